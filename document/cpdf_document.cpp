@@ -1,0 +1,161 @@
+#include "document/cpdf_document.h"
+
+#include <new>
+
+#include "module/engine_call.h"
+#include "module/strings.h"
+#include "module/tovpdf_module.h"
+#include "platform/debug_output.h"
+
+namespace {
+
+// The open routine's internal error codes for the two refusals.
+constexpr int kErrorHasPassword = 100;
+constexpr int kErrorEmptyContent = 101;
+
+// The engine raises "try later" only while a file is still arriving
+// (progressive loading). For a local file it never lasts; the bound only keeps
+// a misbehaving stream from hanging the host.
+constexpr int kMaxTryLater = 1000;
+
+}  // namespace
+
+CpdfDocument::CpdfDocument() = default;
+
+CpdfDocument::~CpdfDocument() {
+  StopPageImageExport();
+  if (engineDoc_ != nullptr) {
+    fz_context* ctx = EngineContext();
+    if (ctx != nullptr) fz_drop_document(ctx, engineDoc_);
+    engineDoc_ = nullptr;
+  }
+  cmmAutoLock guard(recordLock_);
+  pageImageRecord_.clear();
+}
+
+pdf_document* CpdfDocument::Pdf() const noexcept {
+  if (engineDoc_ == nullptr) return nullptr;
+  fz_context* ctx = EngineContext();
+  return ctx != nullptr ? pdf_specifics(ctx, engineDoc_) : nullptr;
+}
+
+int32_t CpdfDocument::OpenGuarded(CpdfDocument* document, const tovchar_t* path) {
+  try {
+    return document->Open(path) < 0 ? TOV_FAILED : TOV_OK;
+  } catch (const std::bad_alloc&) {
+    tov::platform::DebugOutput(u"oepn file error");
+    return TOV_FAILED;
+  }
+}
+
+int32_t CpdfDocument::Open(const tovchar_t* path) {
+  cmmAutoLock guard(documentLock_);
+  fz_context* ctx = EngineContext();
+  if (ctx == nullptr) return TOV_E_OPEN_FAILED;
+
+  widePath_.Assign(DupWide(path));
+  utf8Path_.Assign(WideToMultiByte(widePath_.Get(), TOV_CP_UTF8));
+  if (!utf8Path_) return TOV_E_OPEN_FAILED;
+  const char* utf8Path = utf8Path_.Get();
+
+  // Stage 1: open the file and note its newest cross-reference section.
+  fz_document* doc = nullptr;
+  int32_t savedCount = 0;
+  int code = EngineTry(ctx, [&] {
+    fz_set_use_document_css(ctx, 1);
+    doc = fz_open_document(ctx, utf8Path);
+    // The engine picks its handler by content as well as by name, so a file
+    // called .pdf may open as something else. Everything after this point
+    // (saving above all) needs the PDF view: refuse such a file.
+    pdf_document* pdf = pdf_specifics(ctx, doc);
+    if (pdf == nullptr || pdf->xref_sections == nullptr || pdf->num_xref_sections < 1)
+      EngineFail(ctx, "not a PDF document");
+    savedCount = pdf->xref_sections[0].num_objects;
+  });
+  engineDoc_ = doc;  // also on failure, so that teardown drops it
+  if (code != 0) return TOV_E_OPEN_FAILED;
+  savedObjectCount_ = savedCount;
+
+  // Stage 2: refuse documents that need a password or have no pages.
+  code = EngineTry(ctx, [&] {
+    if (fz_needs_password(ctx, doc))
+      EngineFailWithCode(ctx, kErrorHasPassword, "TOVERR_HAS_PASSWORD");
+  });
+  int32_t count = 0;
+  for (int attempt = 0; code == 0; ++attempt) {
+    code = EngineTry(ctx, [&] {
+      count = fz_count_pages(ctx, doc);
+      if (count <= 0) EngineFailWithCode(ctx, kErrorEmptyContent, "TOVERR_EMPTY_CONTENT");
+    });
+    if (code != FZ_ERROR_TRYLATER || attempt >= kMaxTryLater) break;
+    code = 0;
+  }
+  switch (code) {
+    case 0:
+      pageCount_ = count;
+      return 0;
+    case kErrorHasPassword:
+      return TOV_E_NEEDS_PASSWORD;
+    case kErrorEmptyContent:
+      return TOV_E_NO_PAGES;
+    default:
+      return TOV_FAILED;
+  }
+}
+
+int32_t CpdfDocument::RequestPageCount(PageCountCallback callback, intptr_t a, intptr_t b) {
+  if (callback != nullptr) callback(-1, pageCount_, a, b);
+  return 1;
+}
+
+int32_t CpdfDocument::GetMetadata(const char* key, char* buffer, int32_t size) {
+  cmmAutoLock guard(documentLock_);
+  if (buffer != nullptr && size > 0) buffer[0] = 0;
+  if (engineDoc_ == nullptr || key == nullptr) return -1;
+  fz_context* ctx = EngineContext();
+  if (ctx == nullptr) return -1;
+  // The engine writes through the buffer whenever its size is above 0: hand
+  // it no buffer at all unless there is one with room.
+  char* dst = (buffer != nullptr && size > 0) ? buffer : nullptr;
+  const int dstSize = dst != nullptr ? size : 0;
+  fz_document* doc = engineDoc_;
+  int result = -1;
+  if (EngineTry(ctx, [&] { result = fz_lookup_metadata(ctx, doc, key, dst, dstSize); }) != 0)
+    return -1;
+  return result;
+}
+
+int32_t CpdfDocument::Reserved8() { return 0; }
+
+int32_t CpdfDocument::GetPageCount() { return pageCount_; }
+
+ITovPage* CpdfDocument::LoadRelativePage(ITovPage* page, int32_t offset) {
+  if (page == nullptr) return nullptr;
+  const int64_t index = static_cast<int64_t>(page->GetPageIndex()) + offset;
+  if (index < 0 || index >= pageCount_) return nullptr;
+  return LoadPage(static_cast<int32_t>(index));
+}
+
+ITovPage* CpdfDocument::LoadPageAt(const PageLocation* location) {
+  if (location == nullptr) return nullptr;
+  return LoadPage(location->pageIndex);
+}
+
+ITovPage* CpdfDocument::LoadPage(int32_t /*index*/) {
+  // Pages are not loaded yet.
+  return nullptr;
+}
+
+ITovPage* CpdfDocument::RetainPage(ITovPage* page) {
+  if (page != nullptr) page->AddRef();
+  return page;
+}
+
+ITovPage* CpdfDocument::LoadPageAtOrFirst(const PageLocation* location) {
+  if (location != nullptr) return LoadPageAt(location);
+  const PageLocation first = {};
+  return LoadPageAt(&first);
+}
+
+void CpdfDocument::Reserved18() {}
+void CpdfDocument::Reserved19() {}

@@ -1,0 +1,348 @@
+// tovpdf.h - the host interface of the TovPdf module.
+//
+// This header is all a host needs: it declares every interface of the module
+// as a C++ abstract class whose virtual functions stand in exactly the order of
+// the module's slot tables, the records that cross the interfaces, the
+// callbacks, the annotation type codes and the result values. It includes no
+// engine header.
+//
+// Binary contract (Itanium C++ ABI: GCC, Clang on Linux; MSVC on Windows):
+//  * An object's first word points at its slot table; slot N is the N-th
+//    virtual function declared below, counting the IBaseObject slots first.
+//  * Nothing else is virtual. The destructor slot sits after each leaf
+//    interface's last operation (on this ABI it takes two table entries).
+//    Hosts never delete objects: they call Release().
+//  * ITovAnnotManager has no base and no destructor: its table starts with
+//    CreateFromRecord.
+//  * Text is UTF-16 (tovchar_t); paths cross as UTF-16 and reach the engine
+//    as UTF-8.
+//
+// Threads: the host calls the module from one thread at a time. The only
+// other thread is the background page-image export worker, which calls the
+// host's PageImageCallback.
+//
+// Ownership: an object returned by an operation carries one reference that the
+// host releases, unless the operation says otherwise (the module itself, the
+// annotation manager, and the annotations returned by the manager's creating
+// operations are borrowed). A page holds no reference to its document: release
+// every page, and everything made from a page, before the document.
+#ifndef TOVPDF_TOVPDF_H
+#define TOVPDF_TOVPDF_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#define TOVPDF_CALL __cdecl
+#if defined(TOVPDF_BUILDING)
+#define TOVPDF_EXPORT __declspec(dllexport)
+#else
+#define TOVPDF_EXPORT __declspec(dllimport)
+#endif
+#else
+#define TOVPDF_CALL
+#define TOVPDF_EXPORT __attribute__((visibility("default")))
+#endif
+
+// One UTF-16 code unit. wchar_t is 32 bits on Linux, so char16_t stands in.
+#if defined(_WIN32)
+typedef wchar_t tovchar_t;
+#else
+typedef char16_t tovchar_t;
+#endif
+
+// ---------------------------------------------------------------------------
+// Result values
+// ---------------------------------------------------------------------------
+enum : int32_t {
+  TOV_OK = 0,                                  // success of OpenDocument
+  TOV_DONE = 1,                                // done / true
+  TOV_FAILED = -1,                             // failure
+  TOV_E_INVALIDARG = (int32_t)0x80000002,      // invalid argument
+  TOV_E_OPEN_FAILED = (int32_t)0x80000069,     // the engine failed to open the file
+  TOV_E_NEEDS_PASSWORD = (int32_t)0x8000006A,  // the document needs a password
+  TOV_E_NO_PAGES = (int32_t)0x8000006E,        // the document has no pages
+  TOV_E_PAGE_LOAD = (int32_t)0x8000006F,       // the page failed to load
+  TOV_E_STEXT = (int32_t)0x80000082,           // making the structured text failed
+};
+
+// Annotation type codes (ITovAnnot::GetType, low 8 bits).
+enum : int32_t {
+  TOV_ANNOT_INK = 1,
+  TOV_ANNOT_UNDERLINE = 2,
+  TOV_ANNOT_STRIKEOUT = 3,
+  TOV_ANNOT_HIGHLIGHT = 4,
+};
+
+// Annotation record tags (word 0 and the last word of a record).
+enum : uint32_t {
+  TOV_RECORD_INK = 0x696E6B61u,    // bytes 61 6B 6E 69
+  TOV_RECORD_STEXT = 0x73747874u,  // bytes 74 78 74 73
+};
+
+// ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+
+// A point in page space: points (1/72 inch), y growing downward.
+// Layout-identical to the engine's point.
+struct TovPoint {
+  float x;
+  float y;
+};
+
+// A quadrilateral: upper-left, upper-right, lower-left, lower-right.
+// Layout-identical to the engine's quad.
+struct TovQuad {
+  TovPoint ul, ur, ll, lr;
+};
+
+// A text box in page space. Note the order: left, right, top, bottom.
+// As the argument of the copy operations it carries a start point
+// (left, top) and an end point (right, bottom).
+struct StextRect {
+  float left;
+  float right;
+  float top;
+  float bottom;
+};
+
+// Names a page: a 0-based index, then 8 bytes that the module writes as 0.
+struct PageLocation {
+  int32_t pageIndex;
+  uint8_t reserved[8];
+};
+
+// The 16-byte value of ITovAnnot::Reserved11 (always all zero).
+struct TovReserved16 {
+  uint8_t bytes[16];
+};
+
+// ---------------------------------------------------------------------------
+// Callbacks
+// ---------------------------------------------------------------------------
+
+// RequestPageCount: called once, on the caller's thread, with -1, the page
+// count and the two host values.
+typedef void(TOVPDF_CALL* PageCountCallback)(int32_t reserved, int32_t pageCount,
+                                             intptr_t hostA, intptr_t hostB);
+
+// StartPageImageExport: called on the export worker thread with no module lock
+// held, once per page whose image exists (its 0-based index), then once with
+// -1 at the end of the run.
+typedef void(TOVPDF_CALL* PageImageCallback)(int32_t pageIndex, void* userData);
+
+// ---------------------------------------------------------------------------
+// Interfaces
+// ---------------------------------------------------------------------------
+struct ITovModule;
+struct ITovDocument;
+struct ITovPage;
+struct ITovBitmap;
+struct ITovAnnotManager;
+struct ITovAnnot;
+struct ITovInkAnnot;
+struct ITovStextAnnot;
+struct ITovAnnotList;
+struct ITovStructuredTextPage;
+struct ITovStextQuadList;
+
+// The root of every interface but ITovAnnotManager.
+struct IBaseObject {
+  virtual int32_t AddRef() = 0;                      // 0: count after the increment
+  virtual int32_t Release() = 0;                     // 1: count after the decrement
+  virtual const tovchar_t* GetClassName() = 0;       // 2: the class-name text
+  virtual bool IsClass(const tovchar_t* name) = 0;   // 3: name is GetClassName()'s very pointer
+
+ protected:
+  ~IBaseObject() = default;
+};
+
+// The module singleton (TovGetModule). Borrowed: never release it.
+struct ITovModule : IBaseObject {
+  virtual int32_t Reserved4() = 0;                            // 4: always 1
+  virtual const tovchar_t* GetFormatName(int32_t variant) = 0;  // 5: u"PDF" for 0, else u""
+  // 6: opens a PDF file whose path ends in ".pdf" (exactly, with case).
+  // 0 and a new document in *out; 0x80000002 for a null or empty path or a
+  // null out; -1 for every other failure (out untouched).
+  virtual int32_t OpenDocument(const tovchar_t* path, ITovDocument** out) = 0;
+
+ protected:
+  virtual ~ITovModule() = default;                            // 7
+};
+
+struct ITovDocument : IBaseObject {
+  // 4: calls callback(-1, page count, a, b) once before returning 1.
+  virtual int32_t RequestPageCount(PageCountCallback callback, intptr_t a, intptr_t b) = 0;
+  // 5: starts writing a PNG of every page (480 pixels on the longer side) in
+  // the background; file names are prefix + %06d page index + "A" for pages
+  // with annotations + ".png". Always 1.
+  virtual int32_t StartPageImageExport(PageImageCallback callback, void* userData,
+                                       const tovchar_t* prefix) = 0;
+  // 6: copies the export prefix into dst (size in UTF-16 units); 0 when dst is null.
+  virtual int32_t GetPageImagePrefix(tovchar_t* dst, int32_t size) = 0;
+  // 7: the engine's metadata lookup ("format", "encryption", "info:Title", ...);
+  // clears buffer[0] first; -1 on failure.
+  virtual int32_t GetMetadata(const char* key, char* buffer, int32_t size) = 0;
+  virtual int32_t Reserved8() = 0;                                         // 8: 0
+  virtual int32_t GetPageCount() = 0;                                      // 9
+  virtual ITovPage* LoadRelativePage(ITovPage* page, int32_t offset) = 0;  // 10
+  virtual ITovPage* LoadPageAt(const PageLocation* location) = 0;          // 11
+  virtual ITovPage* LoadPage(int32_t index) = 0;                           // 12
+  // 13: the image path of a page that the export has written or found; dst
+  // holds 256 units. 1 when there is one and it fits, else 0.
+  virtual int32_t GetPageImagePath(int32_t index, tovchar_t* dst, uint8_t* annotated) = 0;
+  virtual int32_t GetAnnotatedPageImageCount() = 0;                        // 14
+  // 15: appends the changes as an incremental update to path (null: the
+  // document's own file, which must exist). 1 written or nothing to write, 0 failed.
+  virtual int32_t Save(const tovchar_t* path) = 0;
+  virtual ITovPage* RetainPage(ITovPage* page) = 0;                        // 16: AddRef, same pointer
+  virtual ITovPage* LoadPageAtOrFirst(const PageLocation* location) = 0;   // 17
+  virtual void Reserved18() = 0;                                           // 18
+  virtual void Reserved19() = 0;                                           // 19
+
+ protected:
+  virtual ~ITovDocument() = default;                                       // 20
+};
+
+struct ITovPage : IBaseObject {
+  // 4: left, right, top, bottom of the page rectangle in points; 1.
+  virtual int32_t GetBounds(StextRect* out) = 0;
+  virtual int32_t Reserved5() = 0;  // 5: 0
+  virtual int32_t Reserved6() = 0;  // 6: 0
+  // 7: a new bitmap of the page at zoom (1 = one pixel per point), on opaque
+  // white when whiteBackground is not 0, else on transparent; null on failure.
+  virtual ITovBitmap* Render(float zoom, int32_t whiteBackground) = 0;
+  virtual int32_t GetPageIndex() = 0;                      // 8
+  virtual int32_t GetLocation(PageLocation* out) = 0;      // 9: 1
+  virtual ITovAnnotManager* GetAnnotManager() = 0;         // 10: borrowed, lives with the page
+  // 11: copies the text between r's start point (left, top) and end point
+  // (right, bottom) into dst (dstSize UTF-16 units, terminator included).
+  // 1 when the engine gave a text, 0 when none. Never writes past dstSize:
+  // a longer text is cut at a whole character and terminated.
+  virtual int32_t CopySelectionText(const StextRect* r, tovchar_t* dst, int32_t dstSize) = 0;
+  virtual ITovStructuredTextPage* CreateStructuredTextPage() = 0;  // 12
+
+ protected:
+  virtual ~ITovPage() = default;                           // 13
+};
+
+// A rendered page: BGRA, 8 bits per sample, premultiplied alpha, rows top to
+// bottom, 4 * width bytes per row without gaps.
+struct ITovBitmap : IBaseObject {
+  virtual uint8_t* GetPixels() = 0;  // 4: null for a 0 x 0 bitmap
+  virtual int32_t GetWidth() = 0;    // 5
+  virtual int32_t GetHeight() = 0;   // 6
+
+ protected:
+  virtual ~ITovBitmap() = default;   // 7
+};
+
+// The page's annotations: the second interface of a page (no reference count).
+struct ITovAnnotManager {
+  // 0: recreates an annotation from a record of `size` bytes. Borrowed result.
+  virtual ITovAnnot* CreateFromRecord(const uint32_t* record, int32_t size) = 0;
+  virtual void* Reserved1() = 0;  // 1: null
+  // 2: one pen stroke; color is R, G, B (0..255) or null for black. Borrowed result.
+  virtual ITovInkAnnot* AddInk(const TovPoint* points, int32_t count, const int32_t* color,
+                               float width) = 0;
+  // 3-5: a mark over the quad list's rectangles; color has colorCount
+  // components 0..255 (null: yellow for highlights, black otherwise). Borrowed result.
+  virtual ITovStextAnnot* AddHighlight(ITovStextQuadList* quads, const int32_t* color,
+                                       int32_t colorCount) = 0;
+  virtual ITovStextAnnot* AddStrikeOut(ITovStextQuadList* quads, const int32_t* color,
+                                       int32_t colorCount) = 0;
+  virtual ITovStextAnnot* AddUnderline(ITovStextQuadList* quads, const int32_t* color,
+                                       int32_t colorCount) = 0;
+  virtual ITovAnnot* FindById(uint64_t id) = 0;            // 6: one reference added
+  virtual uint64_t GetId(ITovAnnot* annot) = 0;            // 7: 0 when not on this page
+  virtual ITovAnnot* GetFirst() = 0;                       // 8: one reference added
+  virtual ITovAnnot* GetNext(ITovAnnot* annot) = 0;        // 9: one reference added
+  // 10: null array: the count; else copies up to capacity, one reference each.
+  virtual int32_t GetAll(ITovAnnot** array, int32_t capacity) = 0;
+  // 11: the ink annotations that the polyline crosses; -1 when they do not fit.
+  virtual int32_t HitTestInk(const TovPoint* points, int32_t count, ITovAnnot** array,
+                             int32_t capacity) = 0;
+  virtual void Remove(ITovAnnot* annot) = 0;               // 12
+
+ protected:
+  ~ITovAnnotManager() = default;
+};
+
+struct ITovAnnot : IBaseObject {
+  virtual int32_t GetType() = 0;             // 4: TOV_ANNOT_*
+  virtual const char* GetTypeName() = 0;     // 5: "ink" or "underline"
+  virtual void* Reserved6() = 0;             // 6: null
+  virtual ITovInkAnnot* AsInk() = 0;         // 7: borrowed
+  virtual ITovStextAnnot* AsStext() = 0;     // 8: borrowed
+  // 9: writes the annotation's record; null buffer: the size it needs;
+  // capacity (bytes) too small: -1 and nothing written.
+  virtual int32_t Serialize(uint32_t* buffer, uint32_t capacity) = 0;
+  virtual void Reserved10() = 0;             // 10
+  virtual TovReserved16 Reserved11() = 0;    // 11: all zero
+  // (no destructor here: the leaf interfaces below carry it)
+};
+
+struct ITovInkAnnot : ITovAnnot {
+  virtual void Reserved12() = 0;      // 12
+  virtual int32_t Reserved13() = 0;   // 13: 0
+
+ protected:
+  virtual ~ITovInkAnnot() = default;  // 14
+};
+
+struct ITovStextAnnot : ITovAnnot {
+  virtual ITovStextQuadList* GetQuadList() = 0;  // 12: borrowed, lives with the annotation
+
+ protected:
+  virtual ~ITovStextAnnot() = default;           // 13
+};
+
+struct ITovAnnotList : IBaseObject {
+  virtual int32_t GetAnnotCount() = 0;           // 4
+  virtual ITovAnnot* GetAnnot(int32_t index) = 0;  // 5: one reference added; null out of range
+
+ protected:
+  virtual ~ITovAnnotList() = default;            // 6
+};
+
+struct ITovStructuredTextPage : IBaseObject {
+  // 4: selects the text between a and b. 1 and a new quad list in *outQuads
+  // (and, when outAnnots is not null, a new list of the text marks that the
+  // selection touches); 0 and nothing stored when nothing is selected. With
+  // extend, the selection is widened once over the marks it touches.
+  virtual int32_t SelectText(const TovPoint* a, const TovPoint* b, ITovStextQuadList** outQuads,
+                             ITovAnnotList** outAnnots, int32_t extend) = 0;
+  // 5: the text between r's start and end point; returns its length in UTF-16
+  // units (terminator not counted); with dst, copies at most dstSize - 1 units
+  // (cut at a whole character) and a terminator.
+  virtual int32_t CopyText(const StextRect* r, tovchar_t* dst, int32_t dstSize) = 0;
+
+ protected:
+  virtual ~ITovStructuredTextPage() = default;   // 6
+};
+
+struct ITovStextQuadList : IBaseObject {
+  virtual void GetStartPoint(TovPoint* out) = 0;           // 4
+  virtual void GetEndPoint(TovPoint* out) = 0;             // 5
+  virtual int32_t GetCount() = 0;                          // 6
+  virtual void GetRect(int32_t index, StextRect* out) = 0;  // 7: out untouched when out of range
+  virtual const StextRect* GetRectPtr(int32_t index) = 0;  // 8: null when out of range
+
+ protected:
+  virtual ~ITovStextQuadList() = default;                  // 9
+};
+
+// ---------------------------------------------------------------------------
+// Exports
+// ---------------------------------------------------------------------------
+extern "C" {
+// The module singleton, created on the first call. Borrowed (no reference).
+TOVPDF_EXPORT ITovModule* TOVPDF_CALL TovGetModule(void);
+
+// Writes a new PDF at outputPath with one page per ".png", ".jpg" or ".jpeg"
+// picture of folder, oldest first. Returns nothing; see the README.
+TOVPDF_EXPORT void TOVPDF_CALL TovCreatePdf(const tovchar_t* folder, const tovchar_t* outputPath);
+}
+
+#endif  // TOVPDF_TOVPDF_H

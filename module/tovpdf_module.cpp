@@ -1,0 +1,109 @@
+#include "module/tovpdf_module.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "document/cpdf_document.h"
+#include "module/engine_call.h"
+
+namespace {
+
+std::atomic<CTovpdfModule*> gModule{nullptr};
+
+// The engine calls these for every one of its lock numbers; one recursive
+// lock serves them all. They never throw.
+void LockEngine(void* user, int /*lock*/) { static_cast<cmmLock*>(user)->Lock(); }
+void UnlockEngine(void* user, int /*lock*/) { static_cast<cmmLock*>(user)->Unlock(); }
+
+const tovchar_t kFormatPdf[] = u"PDF";
+const tovchar_t kFormatNone[] = u"";
+
+// True when the path's text from its last "." on is exactly ".pdf". The search
+// takes the whole path, so a "." only in a folder name fails.
+bool HasPdfExtension(const tovchar_t* path) {
+  const tovchar_t* dot = nullptr;
+  for (const tovchar_t* p = path; *p != 0; ++p) {
+    if (*p == u'.') dot = p;
+  }
+  if (dot == nullptr) return false;
+  static const tovchar_t kExt[] = u".pdf";
+  for (int i = 0; i < 5; ++i) {
+    if (dot[i] != kExt[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+CTovpdfModule::~CTovpdfModule() {
+  if (ctx_ != nullptr) fz_drop_context(ctx_);
+}
+
+bool CTovpdfModule::MakeContext() noexcept {
+  fz_locks_context locks;
+  locks.user = &engineLock_;
+  locks.lock = LockEngine;
+  locks.unlock = UnlockEngine;
+  fz_context* ctx = fz_new_context(nullptr, &locks, FZ_STORE_UNLIMITED);
+  if (ctx == nullptr) return false;
+  // Registered once for the context (and its clones, which share the list);
+  // registering again on every open would only re-read the list.
+  const int code = EngineTry(ctx, [&] { fz_register_document_handlers(ctx); });
+  if (code != 0) {
+    fz_drop_context(ctx);
+    return false;
+  }
+  ctx_ = ctx;
+  bgr_ = fz_device_bgr(ctx);
+  return true;
+}
+
+CTovpdfModule* CTovpdfModule::Instance() {
+  CTovpdfModule* module = gModule.load(std::memory_order_acquire);
+  if (module != nullptr) return module;
+
+  // Two first calls on two threads must not make two modules: creation is
+  // serialised, and the pointer is published only once the context exists.
+  static std::mutex creation;
+  std::lock_guard<std::mutex> guard(creation);
+  module = gModule.load(std::memory_order_acquire);
+  if (module != nullptr) return module;
+
+  CTovpdfModule* fresh = NewObject<CTovpdfModule>();
+  if (!fresh->MakeContext()) {
+    fresh->Release();  // heap-owned: destroyed
+    return nullptr;
+  }
+  // The module lives until the process ends. A host that releases it too
+  // often must not destroy the context every document depends on, so the
+  // published singleton is not heap-owned: no Release destroys it.
+  fresh->ClearHeapOwned();
+  gModule.store(fresh, std::memory_order_release);
+  return fresh;
+}
+
+fz_context* EngineContext() {
+  CTovpdfModule* module = CTovpdfModule::Instance();
+  return module != nullptr ? module->Context() : nullptr;
+}
+
+int32_t CTovpdfModule::Reserved4() { return 1; }
+
+const tovchar_t* CTovpdfModule::GetFormatName(int32_t variant) {
+  return variant == 0 ? kFormatPdf : kFormatNone;
+}
+
+int32_t CTovpdfModule::OpenDocument(const tovchar_t* path, ITovDocument** out) {
+  if (path == nullptr || path[0] == 0 || out == nullptr) return TOV_E_INVALIDARG;
+  if (!HasPdfExtension(path)) return TOV_FAILED;
+
+  CpdfDocument* document = NewObject<CpdfDocument>();
+  if (CpdfDocument::OpenGuarded(document, path) != 0) {
+    document->Release();
+    return TOV_FAILED;
+  }
+  *out = document;
+  return TOV_OK;
+}

@@ -1,0 +1,85 @@
+// The POSIX (Linux) forms of the platform services.
+#if !defined(_WIN32)
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "platform/debug_output.h"
+#include "platform/file_system.h"
+#include "platform/manual_reset_event.h"
+#include "platform/recursive_lock.h"
+#include "platform/thread_priority.h"
+#include "platform/utf.h"
+
+namespace tov::platform {
+
+RecursiveLock::RecursiveLock() = default;
+RecursiveLock::~RecursiveLock() = default;
+void RecursiveLock::Lock() noexcept { mutex_.lock(); }
+void RecursiveLock::Unlock() noexcept { mutex_.unlock(); }
+
+ManualResetEvent::ManualResetEvent(bool initiallySet) : set_(initiallySet) {}
+ManualResetEvent::~ManualResetEvent() = default;
+
+void ManualResetEvent::Set() noexcept {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    set_ = true;
+  }
+  changed_.notify_all();
+}
+
+void ManualResetEvent::Reset() noexcept {
+  std::lock_guard<std::mutex> guard(mutex_);
+  set_ = false;
+}
+
+bool ManualResetEvent::IsSet() noexcept {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return set_;
+}
+
+bool ManualResetEvent::Wait(int64_t timeoutMs) noexcept {
+  std::unique_lock<std::mutex> guard(mutex_);
+  if (timeoutMs < 0) {
+    changed_.wait(guard, [this] { return set_; });
+    return true;
+  }
+  return changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [this] { return set_; });
+}
+
+bool LowerCurrentThreadPriority() noexcept {
+  // On Linux a nice value can be set per thread through its thread id.
+  const id_t tid = static_cast<id_t>(syscall(SYS_gettid));
+  errno = 0;
+  const int current = getpriority(PRIO_PROCESS, tid);
+  if (current == -1 && errno != 0) return false;
+  if (current >= 19) return true;  // already as low as it goes
+  return setpriority(PRIO_PROCESS, tid, current + 1) == 0;
+}
+
+bool PathExists(const char* utf8Path) noexcept {
+  if (utf8Path == nullptr || *utf8Path == 0) return false;
+  struct stat info;
+  return stat(utf8Path, &info) == 0;
+}
+
+void DebugOutput(const tovchar_t* message) noexcept {
+  try {
+    const std::string line = Utf16ToUtf8(message);
+    std::fprintf(stderr, "%s\n", line.c_str());
+  } catch (...) {
+    // Out of memory while formatting a debug line: drop the line.
+  }
+}
+
+}  // namespace tov::platform
+
+#endif  // !_WIN32

@@ -1,0 +1,84 @@
+#include "platform/utf.h"
+
+#include <iterator>
+
+#include <utf8.h>
+
+namespace tov::platform {
+
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+}  // namespace
+
+std::size_t Utf16Length(const tovchar_t* text) noexcept {
+  if (text == nullptr) return 0;
+  std::size_t n = 0;
+  while (text[n] != 0) ++n;
+  return n;
+}
+
+std::string Utf16ToUtf8(const tovchar_t* text, std::size_t length) {
+  std::string out;
+  if (text == nullptr || length == 0) return out;
+  // utfcpp refuses unpaired surrogates (it throws); the Windows converter
+  // replaces them. Pair them up here so that the library only ever sees
+  // well-formed UTF-16.
+  std::u16string clean;
+  clean.reserve(length);
+  for (std::size_t i = 0; i < length; ++i) {
+    const char16_t u = static_cast<char16_t>(text[i]);
+    if (IsHighSurrogate(u)) {
+      if (i + 1 < length && IsLowSurrogate(static_cast<char16_t>(text[i + 1]))) {
+        clean.push_back(u);
+        clean.push_back(static_cast<char16_t>(text[++i]));
+      } else {
+        clean.push_back(kReplacement);
+      }
+    } else if (IsLowSurrogate(u)) {
+      clean.push_back(kReplacement);
+    } else {
+      clean.push_back(u);
+    }
+  }
+  out.reserve(clean.size() * 3);
+  utf8::utf16to8(clean.begin(), clean.end(), std::back_inserter(out));
+  return out;
+}
+
+std::string Utf16ToUtf8(const tovchar_t* zeroTerminated) {
+  return Utf16ToUtf8(zeroTerminated, Utf16Length(zeroTerminated));
+}
+
+Utf16String Utf8ToUtf16(const char* text, std::size_t length) {
+  Utf16String out;
+  if (text == nullptr || length == 0) return out;
+  const char* end = text + length;
+  // Fast path: valid input (the common case) needs no copy.
+  std::string replaced;
+  const char* first = text;
+  const char* last = end;
+  if (utf8::find_invalid(text, end) != end) {
+    replaced.reserve(length + 8);
+    utf8::replace_invalid(text, end, std::back_inserter(replaced), 0xFFFDu);
+    first = replaced.data();
+    last = replaced.data() + replaced.size();
+  }
+  out.reserve(static_cast<std::size_t>(last - first));
+  std::u16string tmp;
+  tmp.reserve(static_cast<std::size_t>(last - first));
+  utf8::unchecked::utf8to16(first, last, std::back_inserter(tmp));
+  out.assign(tmp.begin(), tmp.end());
+  return out;
+}
+
+Utf16String Utf8ToUtf16(const char* zeroTerminated) {
+  if (zeroTerminated == nullptr) return Utf16String();
+  return Utf8ToUtf16(zeroTerminated, std::char_traits<char>::length(zeroTerminated));
+}
+
+}  // namespace tov::platform

@@ -1,0 +1,43 @@
+// A host that includes nothing of the module but its public header.
+#include <tovpdf/tovpdf.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(HeaderOnlyHost, ReachesTheModule) {
+  ITovModule* module = TovGetModule();
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(TovGetModule(), module);
+  EXPECT_EQ(module->Reserved4(), 1);
+  EXPECT_EQ(std::u16string(module->GetFormatName(0)), u"PDF");
+  EXPECT_EQ(std::u16string(module->GetFormatName(1)), u"");
+  EXPECT_EQ(std::u16string(module->GetFormatName(-1)), u"");
+  EXPECT_EQ(std::u16string(module->GetClassName()), u"CTovpdfModule");
+  EXPECT_TRUE(module->IsClass(module->GetClassName()));
+  ITovDocument* doc = reinterpret_cast<ITovDocument*>(0x1);
+  EXPECT_EQ(module->OpenDocument(nullptr, &doc), TOV_E_INVALIDARG);
+  EXPECT_EQ(doc, reinterpret_cast<ITovDocument*>(0x1));
+}
+
+TEST(HeaderOnlyHost, ModuleSurvivesAHostThatReleasesItTooOften) {
+  ITovModule* module = TovGetModule();
+  // The count stays at its one creation reference across AddRef/Release pairs.
+  EXPECT_EQ(module->AddRef(), 2);
+  EXPECT_EQ(module->Release(), 1);
+  // A host that drops the last reference must not destroy the module.
+  EXPECT_EQ(module->Release(), 0);
+  EXPECT_EQ(TovGetModule(), module);
+  EXPECT_EQ(module->Reserved4(), 1);
+  module->AddRef();  // back to 1 for the other tests
+}
+
+TEST(HeaderOnlyHost, RecordsHaveTheirBinaryLayout) {
+  static_assert(sizeof(StextRect) == 16, "four floats");
+  static_assert(sizeof(PageLocation) == 12, "index and 8 bytes");
+  static_assert(sizeof(TovPoint) == 8, "two floats");
+  static_assert(sizeof(TovQuad) == 32, "four points");
+  static_assert(sizeof(TovReserved16) == 16, "16 bytes");
+  static_assert(sizeof(tovchar_t) == 2, "UTF-16 units");
+  SUCCEED();
+}

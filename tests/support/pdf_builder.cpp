@@ -1,0 +1,212 @@
+#include "tests/support/pdf_builder.h"
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <cstdio>
+#include <sstream>
+#include <stdexcept>
+
+namespace tovtest {
+
+int PdfBuilder::Reserve() { return next_++; }
+
+int PdfBuilder::Add(const std::string& body) {
+  const int n = Reserve();
+  Set(n, body);
+  return n;
+}
+
+void PdfBuilder::Set(int number, const std::string& body) {
+  objects_[number] = body;
+  if (number >= next_) next_ = number + 1;
+}
+
+int PdfBuilder::AddStream(const std::string& dict, const std::string& data) {
+  const int n = Reserve();
+  SetStream(n, dict, data);
+  return n;
+}
+
+void PdfBuilder::SetStream(int number, const std::string& dict, const std::string& data) {
+  Set(number, "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+                  "\nendstream");
+}
+
+std::string PdfBuilder::Build(int root, const Options& options) const {
+  std::string out = "%PDF-" + options.version + "\n%\xE2\xE3\xCF\xD3\n";
+  const int size = next_;
+  std::vector<long> offsets(static_cast<size_t>(size), -1);
+  for (const auto& [num, body] : objects_) {
+    offsets[static_cast<size_t>(num)] = static_cast<long>(out.size());
+    out += std::to_string(num) + " 0 obj\n" + body + "\nendobj\n";
+  }
+  const long xref = static_cast<long>(out.size());
+  out += "xref\n0 " + std::to_string(size) + "\n";
+  char line[32];
+  std::snprintf(line, sizeof line, "%010d %05d f\r\n", 0, 65535);
+  out += line;
+  for (int i = 1; i < size; ++i) {
+    long ofs = offsets[static_cast<size_t>(i)];
+    if (ofs < 0) {
+      std::snprintf(line, sizeof line, "%010d %05d f\r\n", 0, 0);
+    } else {
+      if (options.brokenXref) ofs += 7;  // points into the middle of nowhere
+      std::snprintf(line, sizeof line, "%010ld %05d n\r\n", ofs, 0);
+    }
+    out += line;
+  }
+  out += "trailer\n<< /Size " + std::to_string(size) + " /Root " + std::to_string(root) + " 0 R " +
+         options.trailerExtra + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
+namespace {
+
+std::string Num(double v) {
+  std::ostringstream s;
+  s << v;
+  return s.str();
+}
+
+std::string PdfLiteral(const std::string& text) {
+  std::string out = "(";
+  for (unsigned char c : text) {
+    if (c == '(' || c == ')' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7F) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\%03o", c);
+      out += esc;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + ")";
+}
+
+}  // namespace
+
+std::string TextLine(double x, double yTop, double pageHeight, double size, const std::string& text) {
+  // yTop is the baseline in page space (from the top).
+  return "BT /F1 " + Num(size) + " Tf " + Num(x) + " " + Num(pageHeight - yTop) + " Td " +
+         PdfLiteral(text) + " Tj ET\n";
+}
+
+std::string FilledRect(double x, double yTop, double w, double h, double pageHeight, double r,
+                       double g, double b) {
+  return Num(r) + " " + Num(g) + " " + Num(b) + " rg " + Num(x) + " " + Num(pageHeight - yTop - h) +
+         " " + Num(w) + " " + Num(h) + " re f\n";
+}
+
+std::string MakePdf(const DocSpec& spec) {
+  PdfBuilder b;
+  const int catalog = b.Reserve();
+  const int pages = b.Reserve();
+  const int font1 = b.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  const int font2 = b.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>");
+  std::string kids;
+  int count = 0;
+  if (!spec.emptyPageTree) {
+    for (const PageSpec& page : spec.pages) {
+      const int pageNum = b.Reserve();
+      int contents;
+      if (page.damagedContent) {
+        contents = b.AddStream("/Filter /FlateDecode", page.content + "\x01\x02 not deflate data");
+      } else {
+        contents = b.AddStream("", page.content);
+      }
+      std::string annots;
+      for (const std::string& a : page.annots) {
+        // Each annotation gets /P to its page unless it has one.
+        std::string dict = a;
+        if (dict.find("/P ") == std::string::npos && dict.size() > 2)
+          dict.insert(2, " /P " + std::to_string(pageNum) + " 0 R ");
+        annots += std::to_string(b.Add(dict)) + " 0 R ";
+      }
+      std::string body = "<< /Type /Page /Parent " + std::to_string(pages) + " 0 R /MediaBox [0 0 " +
+                         Num(page.width) + " " + Num(page.height) + "] /Resources << /Font << /F1 " +
+                         std::to_string(font1) + " 0 R /F2 " + std::to_string(font2) +
+                         " 0 R >> >> /Contents " + std::to_string(contents) + " 0 R";
+      if (!annots.empty()) body += " /Annots [" + annots + "]";
+      if (page.rotate != 0) body += " /Rotate " + std::to_string(page.rotate);
+      body += " >>";
+      b.Set(pageNum, body);
+      kids += std::to_string(pageNum) + " 0 R ";
+      ++count;
+    }
+  }
+  b.Set(pages, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>");
+  b.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+  PdfBuilder::Options options;
+  options.brokenXref = spec.brokenXref;
+  if (!spec.info.empty()) {
+    std::string info = "<<";
+    for (const auto& [key, value] : spec.info) info += " /" + key + " " + PdfLiteral(value);
+    info += " >>";
+    options.trailerExtra = "/Info " + std::to_string(b.Add(info)) + " 0 R";
+  }
+  return b.Build(catalog, options);
+}
+
+std::string MakeBlankPdf(int pages, double width, double height) {
+  DocSpec spec;
+  for (int i = 0; i < pages; ++i) {
+    PageSpec p;
+    p.width = width;
+    p.height = height;
+    spec.pages.push_back(p);
+  }
+  return MakePdf(spec);
+}
+
+std::string EncryptPdf(const std::string& pdf, const std::string& userPassword) {
+  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
+  if (ctx == nullptr) throw std::runtime_error("no engine context");
+  std::string out;
+  fz_buffer* in = nullptr;
+  fz_stream* stm = nullptr;
+  pdf_document* doc = nullptr;
+  fz_buffer* result = nullptr;
+  fz_output* output = nullptr;
+  bool ok = true;
+  fz_var(in);
+  fz_var(stm);
+  fz_var(doc);
+  fz_var(result);
+  fz_var(output);
+  fz_try(ctx) {
+    in = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(pdf.data()),
+                                        pdf.size());
+    stm = fz_open_buffer(ctx, in);
+    doc = pdf_open_document_with_stream(ctx, stm);
+    pdf_write_options opts = pdf_default_write_options;
+    opts.do_encrypt = PDF_ENCRYPT_RC4_128;
+    fz_strlcpy(opts.upwd_utf8, userPassword.c_str(), sizeof opts.upwd_utf8);
+    fz_strlcpy(opts.opwd_utf8, "owner", sizeof opts.opwd_utf8);
+    opts.permissions = -1;
+    result = fz_new_buffer(ctx, pdf.size() + 1024);
+    output = fz_new_output_with_buffer(ctx, result);
+    pdf_write_document(ctx, doc, output, &opts);
+    fz_close_output(ctx, output);
+  }
+  fz_always(ctx) {
+    fz_drop_output(ctx, output);
+    pdf_drop_document(ctx, doc);
+    fz_drop_stream(ctx, stm);
+    fz_drop_buffer(ctx, in);
+  }
+  fz_catch(ctx) { ok = false; }
+  if (ok) {
+    unsigned char* data = nullptr;
+    const size_t len = fz_buffer_storage(ctx, result, &data);
+    out.assign(reinterpret_cast<const char*>(data), len);
+  }
+  fz_drop_buffer(ctx, result);
+  fz_drop_context(ctx);
+  if (!ok) throw std::runtime_error("encrypting the fixture failed");
+  return out;
+}
+
+}  // namespace tovtest

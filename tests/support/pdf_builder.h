@@ -1,0 +1,71 @@
+// A tiny writer of PDF files for test fixtures: objects and streams from
+// readable source, and a cross-reference table computed from the bytes.
+#ifndef TOVPDF_TESTS_SUPPORT_PDF_BUILDER_H
+#define TOVPDF_TESTS_SUPPORT_PDF_BUILDER_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tovtest {
+
+class PdfBuilder {
+ public:
+  // The number the next new object gets.
+  int Reserve();
+  // Adds an object whose body is `body` (for example "<< /Type /Catalog >>").
+  int Add(const std::string& body);
+  void Set(int number, const std::string& body);
+  // Adds a stream; `dict` holds the entries without /Length (it is added).
+  int AddStream(const std::string& dict, const std::string& data);
+  void SetStream(int number, const std::string& dict, const std::string& data);
+
+  struct Options {
+    std::string version = "1.7";
+    std::string trailerExtra;  // more trailer entries, e.g. "/Info 9 0 R"
+    bool brokenXref = false;   // every offset wrong: the engine must repair
+  };
+  // The whole file: header, objects in number order, xref, trailer.
+  std::string Build(int root, const Options& options) const;
+  std::string Build(int root) const { return Build(root, Options()); }
+
+ private:
+  int next_ = 1;
+  std::map<int, std::string> objects_;
+};
+
+// One page of a fixture.
+struct PageSpec {
+  double width = 612;
+  double height = 792;
+  std::string content;                // the page's content stream
+  std::vector<std::string> annots;    // annotation dictionaries, "<< ... >>"
+  bool damagedContent = false;        // content stream declared Flate but not
+  int rotate = 0;
+};
+
+struct DocSpec {
+  std::vector<PageSpec> pages;
+  std::map<std::string, std::string> info;  // Title, Author, Producer, Creator ...
+  bool emptyPageTree = false;               // /Kids [] /Count 0, pages ignored
+  bool brokenXref = false;
+};
+
+// A PDF whose pages use /F1 (Helvetica, WinAnsiEncoding) and /F2 (Courier).
+std::string MakePdf(const DocSpec& spec);
+// Shorthand: n blank pages of the given size.
+std::string MakeBlankPdf(int pages, double width = 612, double height = 792);
+// A content stream that writes `text` at (x, y) in page space (y down from the
+// top of a page of height pageHeight) in Helvetica of the given size. The text
+// is written as a PDF literal string (escaped); bytes are WinAnsi.
+std::string TextLine(double x, double yTop, double pageHeight, double size, const std::string& text);
+// A filled rectangle in page space (top-left origin) in an RGB colour.
+std::string FilledRect(double x, double yTop, double w, double h, double pageHeight,
+                       double r, double g, double b);
+
+// The same document encrypted (RC4 128) with a user password, through MuPDF.
+std::string EncryptPdf(const std::string& pdf, const std::string& userPassword);
+
+}  // namespace tovtest
+
+#endif

@@ -1,0 +1,13 @@
+// Every subcommand of the command-line host registers itself here.
+#ifndef TOVPDF_TOOLS_COMMANDS_H
+#define TOVPDF_TOOLS_COMMANDS_H
+
+#include <CLI/CLI.hpp>
+
+namespace cli {
+
+void AddInfoCommand(CLI::App& app);
+
+}  // namespace cli
+
+#endif

@@ -1,0 +1,12 @@
+// tovpdf: the command-line host of the TovPdf module.
+#include <CLI/CLI.hpp>
+
+#include "tovpdf/commands.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"tovpdf: try the TovPdf module on a PDF file"};
+  app.require_subcommand(1);
+  cli::AddInfoCommand(app);
+  CLI11_PARSE(app, argc, argv);
+  return 0;
+}
