@@ -61,6 +61,7 @@ int32_t CpdfDocument::Open(const tovchar_t* path) {
   // Stage 1: open the file and note its newest cross-reference section.
   fz_document* doc = nullptr;
   int32_t savedCount = 0;
+  int64_t fileSize = 0;
   int code = EngineTry(ctx, [&] {
     fz_set_use_document_css(ctx, 1);
     doc = fz_open_document(ctx, utf8Path);
@@ -71,10 +72,12 @@ int32_t CpdfDocument::Open(const tovchar_t* path) {
     if (pdf == nullptr || pdf->xref_sections == nullptr || pdf->num_xref_sections < 1)
       EngineFail(ctx, "not a PDF document");
     savedCount = pdf->xref_sections[0].num_objects;
+    fileSize = pdf->file_size;
   });
   engineDoc_ = doc;  // also on failure, so that teardown drops it
   if (code != 0) return TOV_E_OPEN_FAILED;
   savedObjectCount_ = savedCount;
+  savedFileSize_ = fileSize;
 
   // Stage 2: refuse documents that need a password or have no pages.
   code = EngineTry(ctx, [&] {

@@ -71,6 +71,11 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   // Object count of the newest cross-reference section at opening and after
   // every successful save.
   int32_t savedObjectCount_ = 0;
+  // The size that the target of the next save must have: the file's size at
+  // opening, then the size that the last successful save left. A file of
+  // another size does not end with this document's last update, and an
+  // update appended to it would refer to objects it lacks.
+  int64_t savedFileSize_ = 0;
   cmmDeletePtr<tovchar_t> widePath_;
   cmmDeletePtr<char> utf8Path_;
   std::atomic<uint8_t> modified_{0};

@@ -2,10 +2,32 @@
 #ifndef TOVPDF_PLATFORM_FILE_SYSTEM_H
 #define TOVPDF_PLATFORM_FILE_SYSTEM_H
 
+#include <cstddef>
+#include <cstdint>
+
 namespace tov::platform {
 
 // True when something (a file or a folder) exists at the UTF-8 path.
 bool PathExists(const char* utf8Path) noexcept;
+
+// An open file (a descriptor on Linux, a handle on Windows).
+struct FileHandle {
+  intptr_t value = -1;
+  bool IsOpen() const noexcept { return value != -1; }
+};
+
+// Opens an existing regular file for reading and writing without creating or
+// truncating it; its size goes to *size. False when it does not exist or
+// cannot be opened so.
+bool OpenExistingForUpdate(const char* utf8Path, FileHandle* file, int64_t* size) noexcept;
+// Writes all n bytes at offset. False on failure; *error gets the system's
+// message (static text).
+bool WriteAt(FileHandle file, int64_t offset, const void* data, std::size_t n,
+             const char** error) noexcept;
+bool TruncateTo(FileHandle file, int64_t size) noexcept;
+// Flushes the file's data to stable storage.
+bool SyncFile(FileHandle file) noexcept;
+bool CloseFile(FileHandle* file) noexcept;
 
 // The path separator of this system.
 #if defined(_WIN32)

@@ -1,6 +1,7 @@
 // The POSIX (Linux) forms of the platform services.
 #if !defined(_WIN32)
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/debug_output.h"
@@ -69,6 +71,50 @@ bool PathExists(const char* utf8Path) noexcept {
   if (utf8Path == nullptr || *utf8Path == 0) return false;
   struct stat info;
   return stat(utf8Path, &info) == 0;
+}
+
+bool OpenExistingForUpdate(const char* utf8Path, FileHandle* file, int64_t* size) noexcept {
+  if (utf8Path == nullptr || *utf8Path == 0) return false;
+  const int fd = open(utf8Path, O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return false;
+  }
+  file->value = fd;
+  *size = static_cast<int64_t>(info.st_size);
+  return true;
+}
+
+bool WriteAt(FileHandle file, int64_t offset, const void* data, std::size_t n,
+             const char** error) noexcept {
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t w = pwrite(static_cast<int>(file.value), p, n, static_cast<off_t>(offset));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      if (error != nullptr) *error = std::strerror(errno);
+      return false;
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+    offset += w;
+  }
+  return true;
+}
+
+bool TruncateTo(FileHandle file, int64_t size) noexcept {
+  return ftruncate(static_cast<int>(file.value), static_cast<off_t>(size)) == 0;
+}
+
+bool SyncFile(FileHandle file) noexcept { return fsync(static_cast<int>(file.value)) == 0; }
+
+bool CloseFile(FileHandle* file) noexcept {
+  if (!file->IsOpen()) return true;
+  const bool ok = close(static_cast<int>(file->value)) == 0;
+  file->value = -1;
+  return ok;
 }
 
 void DebugOutput(const tovchar_t* message) noexcept {
