@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "document/export_control.h"
 #include "module/engine_call.h"
 #include "module/strings.h"
 #include "module/tovpdf_module.h"
@@ -20,7 +21,7 @@ constexpr int kMaxTryLater = 1000;
 
 }  // namespace
 
-CpdfDocument::CpdfDocument() = default;
+CpdfDocument::CpdfDocument() : exportControl_(std::make_shared<tov::document::ExportControl>()) {}
 
 CpdfDocument::~CpdfDocument() {
   StopPageImageExport();

@@ -13,12 +13,18 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 
 #include "module/base_object.h"
 #include "module/class_names.h"
 #include "module/cmm_lock.h"
 #include "module/holders.h"
 #include "tovpdf/tovpdf.h"
+
+namespace tov::document {
+class ExportControl;
+struct PageImageWorker;
+}  // namespace tov::document
 
 class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpdfDocument> {
  public:
@@ -66,6 +72,11 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   // touch this document any more. Returns at once when none runs.
   void StopPageImageExport() noexcept;
 
+  // The page-image export's worker reaches the document's export state.
+  friend struct tov::document::PageImageWorker;
+  // The export prefix, copied under the record lock.
+  void CopyExportPrefix(tovchar_t* dst) noexcept;
+
   fz_document* engineDoc_ = nullptr;
   int32_t pageCount_ = 0;
   // Object count of the newest cross-reference section at opening and after
@@ -81,6 +92,10 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   std::atomic<uint8_t> modified_{0};
 
   // --- background page-image export -------------------------------------
+  // Shared with every export worker started on this document; it outlives
+  // the document for workers that end after its teardown.
+  std::shared_ptr<tov::document::ExportControl> exportControl_;
+  // Guards pageImageRecord_ and exportPrefix_.
   cmmLock recordLock_;
   // Page index -> bit 0: an image exists; bit 1: it is the annotated variant.
   std::map<int32_t, uint8_t> pageImageRecord_;

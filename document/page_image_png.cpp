@@ -1,0 +1,52 @@
+#include "document/page_image_png.h"
+
+#include <png.h>
+
+#include <cstdio>
+
+namespace tov::document {
+
+namespace {
+
+// libpng reports errors with longjmp to png_jmpbuf: this function keeps to
+// plain data so that nothing with a destructor is skipped.
+bool Encode(FILE* file, const uint8_t* pixels, int width, int height, int stride) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_compression_level(png, 2);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB | PNG_FILTER_UP);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+               PNG_FILTER_TYPE_BASE);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y)
+    png_write_row(png, const_cast<png_bytep>(pixels + static_cast<ptrdiff_t>(y) * stride));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+bool WriteRgbaPng(const char* utf8Path, const uint8_t* pixels, int width, int height,
+                  int stride) noexcept {
+  if (utf8Path == nullptr || pixels == nullptr || width <= 0 || height <= 0) return false;
+  FILE* file = std::fopen(utf8Path, "wb");
+  if (file == nullptr) return false;
+  bool ok = Encode(file, pixels, width, height, stride);
+  ok = (std::fclose(file) == 0) && ok;
+  if (!ok) std::remove(utf8Path);
+  return ok;
+}
+
+}  // namespace tov::document

@@ -1,0 +1,21 @@
+// Writing a page image as an ordinary 8-bit RGBA PNG file.
+#ifndef TOVPDF_DOCUMENT_PAGE_IMAGE_PNG_H
+#define TOVPDF_DOCUMENT_PAGE_IMAGE_PNG_H
+
+#include <cstdint>
+
+namespace tov::document {
+
+// Writes width x height pixels of 4 bytes (R, G, B, A; straight alpha), rows
+// `stride` bytes apart, to utf8Path. False when the file cannot be written
+// (a partly written file is removed).
+//
+// libpng at a fast deflate level: page images are mostly flat colour, which
+// the fast level compresses nearly as well as the default at a fraction of
+// the time, and the encoding is most of a thumbnail's cost.
+bool WriteRgbaPng(const char* utf8Path, const uint8_t* pixels, int width, int height,
+                  int stride) noexcept;
+
+}  // namespace tov::document
+
+#endif

@@ -1,0 +1,321 @@
+// The background page-image export: files, records, callbacks and teardown.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "document/cpdf_document.h"
+#include "tests/support/files.h"
+#include "tests/support/pdf_builder.h"
+#include "tests/support/png_file.h"
+
+using namespace std::chrono_literals;
+using tovtest::TempDir;
+using tovtest::U16;
+using tovtest::WriteFile;
+
+namespace {
+
+// Collects the callbacks of one run.
+struct Calls {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<int> pages;
+  bool ended = false;
+  std::function<void(int)> onPage;  // runs inside the callback
+
+  static void TOVPDF_CALL Callback(int32_t page, void* user) {
+    auto* self = static_cast<Calls*>(user);
+    if (self->onPage) self->onPage(page);
+    std::lock_guard<std::mutex> guard(self->mutex);
+    if (page == -1) self->ended = true;
+    else self->pages.push_back(page);
+    self->changed.notify_all();
+  }
+
+  bool WaitEnd(std::chrono::milliseconds limit = 20s) {
+    std::unique_lock<std::mutex> guard(mutex);
+    return changed.wait_for(guard, limit, [&] { return ended; });
+  }
+  std::vector<int> Pages() {
+    std::lock_guard<std::mutex> guard(mutex);
+    return pages;
+  }
+};
+
+CpdfDocument* Open(const std::string& path) {
+  CpdfDocument* doc = NewObject<CpdfDocument>();
+  if (CpdfDocument::OpenGuarded(doc, U16(path).c_str()) != 0) {
+    doc->Release();
+    return nullptr;
+  }
+  return doc;
+}
+
+std::vector<int> Range(int n) {
+  std::vector<int> v;
+  for (int i = 0; i < n; ++i) v.push_back(i);
+  return v;
+}
+
+const char* kHighlight =
+    "<< /Type /Annot /Subtype /Highlight /Rect [70 640 370 660] /C [1 1 0] "
+    "/QuadPoints [72 658 368 658 72 642 368 642] >>";
+
+class PageImageExport : public ::testing::Test {
+ protected:
+  std::string Prefix() const { return dir_.path() + "/thumb-"; }
+  std::string Name(int page, bool annotated = false) const {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%06d", page);
+    return Prefix() + digits + (annotated ? "A" : "") + ".png";
+  }
+  TempDir dir_;
+};
+
+TEST_F(PageImageExport, PixelSizesFollowTheLongerSide) {
+  const struct {
+    double w, h;
+    int pw, ph;
+  } cases[] = {{612, 792, 370, 480}, {842, 595, 480, 339}, {500, 500, 480, 480}, {612.9, 792.4, 370, 480}};
+  tovtest::DocSpec spec;
+  for (const auto& c : cases) {
+    tovtest::PageSpec p;
+    p.width = c.w;
+    p.height = c.h;
+    spec.pages.push_back(p);
+  }
+  const std::string path = dir_.File("sizes.pdf");
+  WriteFile(path, tovtest::MakePdf(spec));
+  CpdfDocument* doc = Open(path);
+  ASSERT_NE(doc, nullptr);
+  Calls calls;
+  ASSERT_EQ(doc->StartPageImageExport(&Calls::Callback, &calls, U16(Prefix()).c_str()), 1);
+  ASSERT_TRUE(calls.WaitEnd());
+  EXPECT_EQ(calls.Pages(), Range(4));
+  for (int i = 0; i < 4; ++i) {
+    const tovtest::PngInfo info = tovtest::ReadPngInfo(Name(i));
+    EXPECT_EQ(info.width, cases[i].pw) << i;
+    EXPECT_EQ(info.height, cases[i].ph) << i;
+    EXPECT_EQ(info.bitDepth, 8);
+    EXPECT_EQ(info.colorType, 6);  // RGBA
+  }
+  doc->Release();
+}
+
+TEST_F(PageImageExport, ImagesAreOpaqueAndRedIsRed) {
+  tovtest::DocSpec spec;
+  tovtest::PageSpec p;
+  p.width = p.height = 480;
+  p.content = tovtest::FilledRect(0, 0, 240, 480, 480, 1, 0, 0);
+  spec.pages.push_back(p);
+  const std::string path = dir_.File("red.pdf");
+  WriteFile(path, tovtest::MakePdf(spec));
+  CpdfDocument* doc = Open(path);
+  Calls calls;
+  doc->StartPageImageExport(&Calls::Callback, &calls, U16(Prefix()).c_str());
+  ASSERT_TRUE(calls.WaitEnd());
+  int w = 0, h = 0;
+  const std::vector<uint8_t> px = tovtest::ReadPngRgba(Name(0), &w, &h);
+  ASSERT_EQ(w, 480);
+  const uint8_t* left = &px[(240 * 480 + 100) * 4];
+  const uint8_t* right = &px[(240 * 480 + 400) * 4];
+  EXPECT_EQ(std::vector<int>(left, left + 4), (std::vector<int>{255, 0, 0, 255}));
+  EXPECT_EQ(std::vector<int>(right, right + 4), (std::vector<int>{255, 255, 255, 255}));
+  doc->Release();
+}
+
+TEST_F(PageImageExport, SecondRunReusesImagesAndPlainWinsOverAnnotated) {
+  tovtest::DocSpec spec;
+  spec.pages.resize(3);
+  spec.pages[1].annots.push_back(kHighlight);
+  const std::string path = dir_.File("three.pdf");
+  WriteFile(path, tovtest::MakePdf(spec));
+  CpdfDocument* doc = Open(path);
+  ASSERT_NE(doc, nullptr);
+  {
+    Calls calls;
+    doc->StartPageImageExport(&Calls::Callback, &calls, U16(Prefix()).c_str());
+    ASSERT_TRUE(calls.WaitEnd());
+    EXPECT_EQ(calls.Pages(), Range(3));
+  }
+  EXPECT_TRUE(tovtest::FileExists(Name(0)));
+  EXPECT_TRUE(tovtest::FileExists(Name(1, true)));
+  EXPECT_FALSE(tovtest::FileExists(Name(1)));
+  EXPECT_EQ(doc->GetAnnotatedPageImageCount(), 1);
+  tovchar_t buf[256];
+  uint8_t annotated = 7;
+  ASSERT_EQ(doc->GetPageImagePath(1, buf, &annotated), 1);
+  EXPECT_EQ(tovtest::U8(buf), Name(1, true));
+  EXPECT_EQ(annotated, 1);
+
+  // A plain image next to the annotated one wins; nothing is rendered again.
+  WriteFile(Name(1), tovtest::ReadFile(Name(0)));
+  const auto stamp = std::filesystem::last_write_time(Name(0));
+  std::this_thread::sleep_for(20ms);
+  {
+    Calls calls;
+    doc->StartPageImageExport(&Calls::Callback, &calls, U16(Prefix()).c_str());
+    ASSERT_TRUE(calls.WaitEnd());
+    EXPECT_EQ(calls.Pages(), Range(3));
+  }
+  EXPECT_EQ(std::filesystem::last_write_time(Name(0)), stamp);
+  EXPECT_EQ(doc->GetAnnotatedPageImageCount(), 0);
+  ASSERT_EQ(doc->GetPageImagePath(1, buf, &annotated), 1);
+  EXPECT_EQ(tovtest::U8(buf), Name(1));
+  EXPECT_EQ(annotated, 0);
+  doc->Release();
+}
+
+TEST_F(PageImageExport, PathQueryAnswersFromTheRecordOnly) {
+  const std::string path = dir_.File("two.pdf");
+  WriteFile(path, tovtest::MakeBlankPdf(2));
+  // An image on disk before any run is not in the record.
+  WriteFile(Name(0), "x");
+  CpdfDocument* doc = Open(path);
+  tovchar_t buf[256] = {u'q', 0};
+  uint8_t annotated = 9;
+  for (int index : {0, -1, 2, 1000}) {
+    EXPECT_EQ(doc->GetPageImagePath(index, buf, &annotated), 0);
+    EXPECT_EQ(buf[0], u'q');
+    EXPECT_EQ(annotated, 9);
+  }
+  EXPECT_EQ(doc->GetPageImagePath(0, nullptr, &annotated), 0);
+  doc->Release();
+}
+
+TEST_F(PageImageExport, CallerErrorsGetCleanResults) {
+  const std::string path = dir_.File("one.pdf");
+  WriteFile(path, tovtest::MakeBlankPdf(1));
+  CpdfDocument* doc = Open(path);
+  EXPECT_EQ(doc->StartPageImageExport(nullptr, nullptr, nullptr), 0);
+  const std::u16string tooLong(260, u'x');
+  EXPECT_EQ(doc->StartPageImageExport(nullptr, nullptr, tooLong.c_str()), 0);
+  tovchar_t small[4] = {u'z', u'z', u'z', u'z'};
+  EXPECT_EQ(doc->GetPageImagePrefix(nullptr, 4), 0);
+  // The prefix is still empty: it fits.
+  EXPECT_EQ(doc->GetPageImagePrefix(small, 4), 1);
+  EXPECT_EQ(small[0], 0);
+  Calls calls;
+  ASSERT_EQ(doc->StartPageImageExport(&Calls::Callback, &calls, U16(Prefix()).c_str()), 1);
+  ASSERT_TRUE(calls.WaitEnd());
+  // A buffer smaller than the prefix gets an empty string and 0.
+  small[0] = u'z';
+  EXPECT_EQ(doc->GetPageImagePrefix(small, 4), 0);
+  EXPECT_EQ(small[0], 0);
+  tovchar_t full[260];
+  EXPECT_EQ(doc->GetPageImagePrefix(full, 260), 1);
+  EXPECT_EQ(tovtest::U8(full), Prefix());
+  doc->Release();
+}
+
+TEST_F(PageImageExport, PageWithoutValidSizeGetsNothing) {
+  tovtest::DocSpec spec;
+  spec.pages.resize(3);
+  // (The engine itself turns a media box under one point into 1 x 1.)
+  spec.pages[1].width = 1;
+  spec.pages[1].height = 1000;  // 1 * 480 / 1000 truncates to 0
+  spec.pages[2].width = 2000;
+  spec.pages[2].height = 1;
+  const std::string path = dir_.File("tiny.pdf");
+  WriteFile(path, tovtest::MakePdf(spec));
+  CpdfDocument* doc = Open(path);
+  Calls calls;
+  doc->StartPageImageExport(&Calls::Callback, &calls, U16(Prefix()).c_str());
+  ASSERT_TRUE(calls.WaitEnd());
+  EXPECT_EQ(calls.Pages(), std::vector<int>{0});
+  EXPECT_FALSE(tovtest::FileExists(Name(1)));
+  EXPECT_FALSE(tovtest::FileExists(Name(2)));
+  doc->Release();
+}
+
+TEST_F(PageImageExport, StartDuringARunLeavesItRunning) {
+  const std::string path = dir_.File("many.pdf");
+  WriteFile(path, tovtest::MakeBlankPdf(40));
+  CpdfDocument* doc = Open(path);
+  Calls first, second;
+  std::atomic<bool> startedSecond{false};
+  first.onPage = [&](int page) {
+    if (page == 2 && !startedSecond.exchange(true))
+      doc->StartPageImageExport(&Calls::Callback, &second, U16(Prefix()).c_str());
+  };
+  doc->StartPageImageExport(&Calls::Callback, &first, U16(Prefix()).c_str());
+  ASSERT_TRUE(first.WaitEnd());
+  EXPECT_EQ(first.Pages(), Range(40));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(second.Pages().empty());
+  EXPECT_FALSE(second.ended);
+  doc->Release();
+}
+
+TEST_F(PageImageExport, TeardownDuringARunStopsItAndNothingFollows) {
+  const std::string path = dir_.File("many.pdf");
+  WriteFile(path, tovtest::MakeBlankPdf(200));
+  CpdfDocument* doc = Open(path);
+  Calls calls;
+  doc->StartPageImageExport(&Calls::Callback, &calls, U16(Prefix()).c_str());
+  while (calls.Pages().size() < 3) std::this_thread::sleep_for(1ms);
+  doc->Release();
+  const size_t atRelease = calls.Pages().size();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(calls.Pages().size(), atRelease);
+  EXPECT_LT(atRelease, 200u);
+  EXPECT_FALSE(calls.ended);
+}
+
+TEST_F(PageImageExport, ReleasingTheDocumentFromACallbackIsSafe) {
+  const std::string path = dir_.File("many.pdf");
+  WriteFile(path, tovtest::MakeBlankPdf(20));
+  CpdfDocument* doc = Open(path);
+  Calls calls;
+  std::atomic<bool> released{false};
+  calls.onPage = [&](int page) {
+    if (page == 1) {
+      doc->Release();
+      released = true;
+    }
+  };
+  doc->StartPageImageExport(&Calls::Callback, &calls, U16(Prefix()).c_str());
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!released && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(released);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(calls.Pages(), (std::vector<int>{0, 1}));
+  EXPECT_FALSE(calls.ended);
+}
+
+TEST_F(PageImageExport, ManyStartCloseCycles) {
+  const std::string path = dir_.File("cycles.pdf");
+  WriteFile(path, tovtest::MakeBlankPdf(6, 100, 100));
+  for (int i = 0; i < 200; ++i) {
+    CpdfDocument* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    Calls calls;
+    doc->StartPageImageExport(&Calls::Callback, &calls, U16(dir_.File("c" + std::to_string(i % 3) + "-")).c_str());
+    if (i % 2 == 0) doc->StartPageImageExport(&Calls::Callback, &calls, U16(Prefix()).c_str());
+    if (i % 5 == 0) std::this_thread::sleep_for(1ms);
+    doc->Release();
+    // Nothing reaches `calls` once the release has returned.
+    const size_t seen = calls.Pages().size();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    EXPECT_EQ(calls.Pages().size(), seen);
+  }
+}
+
+TEST_F(PageImageExport, ClosingWithoutExportIsImmediate) {
+  const std::string path = dir_.File("one.pdf");
+  WriteFile(path, tovtest::MakeBlankPdf(1));
+  CpdfDocument* doc = Open(path);
+  const auto start = std::chrono::steady_clock::now();
+  doc->Release();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+}
+
+}  // namespace
