@@ -82,13 +82,17 @@ class CpdfStextQuadsList
 // boxes that only share an edge do not overlap.
 int32_t FindOverlap(ITovStextQuadList* list, StextRect r);
 
-// Splices the boxes of `source` into `target`: the source's first box goes in
-// front of the target's first when the source starts earlier, its last box
-// behind the target's last when it ends later, and the boxes between are
-// inserted after the start position. False when the source is empty, when the
-// target is empty (the merge needs a first and a last target box), when the
-// two runs overlap neither at the start or neither at the end, or when memory
-// ran out; see the .cpp for which of these leave boxes already inserted.
+// Splices the boxes of `source` into `target` (used to widen a selection over
+// the text marks it touches): the source's first box goes in front of the
+// target's first when the source starts earlier, its last box behind the
+// target's last when it ends later, and the boxes between go in after the
+// start position. Only the first and last boxes of the result are meaningful.
+// Returns false when:
+//  * source or target is null or empty, or no target box overlaps the
+//    source's first box and no source box the target's first: the target is
+//    unchanged;
+//  * likewise at the end (source's last box, target's last box), or memory
+//    ran out: the source's boxes already inserted stay in the target.
 bool MergeFrom(CpdfStextQuadsList* target, ITovStextQuadList* source);
 
 #endif
