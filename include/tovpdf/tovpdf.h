@@ -323,11 +323,16 @@ struct ITovStructuredTextPage : IBaseObject {
 };
 
 struct ITovStextQuadList : IBaseObject {
-  virtual void GetStartPoint(TovPoint* out) = 0;           // 4
-  virtual void GetEndPoint(TovPoint* out) = 0;             // 5
+  // 4: the left edge of the first box at its vertical middle; (0, 0) when
+  // the list is empty.
+  virtual void GetStartPoint(TovPoint* out) = 0;
+  // 5: the right edge of the last box at its vertical middle; (0, 0) when empty.
+  virtual void GetEndPoint(TovPoint* out) = 0;
   virtual int32_t GetCount() = 0;                          // 6
   virtual void GetRect(int32_t index, StextRect* out) = 0;  // 7: out untouched when out of range
-  virtual const StextRect* GetRectPtr(int32_t index) = 0;  // 8: null when out of range
+  // 8: the box in the list's own storage, valid until the list is released;
+  // null when out of range.
+  virtual const StextRect* GetRectPtr(int32_t index) = 0;
 
  protected:
   virtual ~ITovStextQuadList() = default;                  // 9

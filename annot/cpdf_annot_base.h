@@ -1,0 +1,32 @@
+// CpdfAnnotBase: what the module's annotation classes share beyond the object
+// model, the ITovAnnot slots whose results are fixed.
+//
+//   class CpdfInkAnnot
+//       : public CpdfAnnotBase<CpdfInkAnnot, ITovInkAnnot, &glszBNCpdfInkAnnot> { ... };
+//
+// T, I and Name are those of cmmBaseObject; I derives from ITovAnnot.
+#ifndef TOVPDF_ANNOT_CPDF_ANNOT_BASE_H
+#define TOVPDF_ANNOT_CPDF_ANNOT_BASE_H
+
+#include <type_traits>
+
+#include "module/base_object.h"
+#include "tovpdf/tovpdf.h"
+
+template <class T, class I, const tovchar_t* const* Name>
+class CpdfAnnotBase : public cmmBaseObject<T, I, Name> {
+  static_assert(std::is_base_of_v<ITovAnnot, I>, "an annotation class implements ITovAnnot");
+
+ public:
+  // Slot 6: always null.
+  void* Reserved6() override { return nullptr; }
+  // Slot 10: does nothing.
+  void Reserved10() override {}
+  // Slot 11: sixteen zero bytes.
+  TovReserved16 Reserved11() override { return TovReserved16{}; }
+
+ protected:
+  CpdfAnnotBase() = default;
+};
+
+#endif
