@@ -44,7 +44,7 @@ int32_t CpdfDocument::OpenGuarded(CpdfDocument* document, const tovchar_t* path)
   try {
     return document->Open(path) < 0 ? TOV_FAILED : TOV_OK;
   } catch (const std::bad_alloc&) {
-    tov::platform::DebugOutput(u"oepn file error");
+    tov::platform::DebugOutput(TOVPDF_TEXT("oepn file error"));
     return TOV_FAILED;
   }
 }

@@ -1,13 +1,11 @@
 #include "module/class_names.h"
 
-#define TOV_WIDE(text) u"" text
-
-const tovchar_t* const glszBNCTovpdfModule = TOV_WIDE("CTovpdfModule");
-const tovchar_t* const glszBNCpdfDocument = TOV_WIDE("CpdfDocument");
-const tovchar_t* const glszBNCpdfPage = TOV_WIDE("CpdfPage");
-const tovchar_t* const glszBNCpdfBitmap = TOV_WIDE("CpdfBitmap");
-const tovchar_t* const glszBNCpdfInkAnnot = TOV_WIDE("CpdfInkAnnot");
-const tovchar_t* const glszBNCpdfdAnnotList = TOV_WIDE("CpdfdAnnotList");
-const tovchar_t* const glszBNCpdfStextAnnot = TOV_WIDE("CpdfStextAnnot");
-const tovchar_t* const glszBNCpdfStextPage = TOV_WIDE("CpdfStextPage");
-const tovchar_t* const glszBNCpdfStextQuadsList = TOV_WIDE("CpdfStextQuadsList");
+const tovchar_t* const glszBNCTovpdfModule = TOVPDF_TEXT("CTovpdfModule");
+const tovchar_t* const glszBNCpdfDocument = TOVPDF_TEXT("CpdfDocument");
+const tovchar_t* const glszBNCpdfPage = TOVPDF_TEXT("CpdfPage");
+const tovchar_t* const glszBNCpdfBitmap = TOVPDF_TEXT("CpdfBitmap");
+const tovchar_t* const glszBNCpdfInkAnnot = TOVPDF_TEXT("CpdfInkAnnot");
+const tovchar_t* const glszBNCpdfdAnnotList = TOVPDF_TEXT("CpdfdAnnotList");
+const tovchar_t* const glszBNCpdfStextAnnot = TOVPDF_TEXT("CpdfStextAnnot");
+const tovchar_t* const glszBNCpdfStextPage = TOVPDF_TEXT("CpdfStextPage");
+const tovchar_t* const glszBNCpdfStextQuadsList = TOVPDF_TEXT("CpdfStextQuadsList");

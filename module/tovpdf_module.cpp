@@ -17,18 +17,18 @@ std::atomic<CTovpdfModule*> gModule{nullptr};
 void LockEngine(void* user, int /*lock*/) { static_cast<cmmLock*>(user)->Lock(); }
 void UnlockEngine(void* user, int /*lock*/) { static_cast<cmmLock*>(user)->Unlock(); }
 
-const tovchar_t kFormatPdf[] = u"PDF";
-const tovchar_t kFormatNone[] = u"";
+const tovchar_t kFormatPdf[] = TOVPDF_TEXT("PDF");
+const tovchar_t kFormatNone[] = TOVPDF_TEXT("");
 
 // True when the path's text from its last "." on is exactly ".pdf". The search
 // takes the whole path, so a "." only in a folder name fails.
 bool HasPdfExtension(const tovchar_t* path) {
   const tovchar_t* dot = nullptr;
   for (const tovchar_t* p = path; *p != 0; ++p) {
-    if (*p == u'.') dot = p;
+    if (*p == TOVPDF_TEXT('.')) dot = p;
   }
   if (dot == nullptr) return false;
-  static const tovchar_t kExt[] = u".pdf";
+  static const tovchar_t kExt[] = TOVPDF_TEXT(".pdf");
   for (int i = 0; i < 5; ++i) {
     if (dot[i] != kExt[i]) return false;
   }

@@ -2,9 +2,47 @@
 
 #include <iterator>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <utf8.h>
+#endif
 
 namespace tov::platform {
+
+#if defined(_WIN32)
+
+// The system's converters, without flags: invalid input becomes U+FFFD.
+std::size_t Utf16Length(const tovchar_t* text) noexcept {
+  if (text == nullptr) return 0;
+  std::size_t n = 0;
+  while (text[n] != 0) ++n;
+  return n;
+}
+
+std::string Utf16ToUtf8(const tovchar_t* text, std::size_t length) {
+  std::string out;
+  if (text == nullptr || length == 0 || length > 0x7FFFFFFF) return out;
+  const int units = static_cast<int>(length);
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, units, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return out;
+  out.resize(static_cast<std::size_t>(bytes));
+  WideCharToMultiByte(CP_UTF8, 0, text, units, &out[0], bytes, nullptr, nullptr);
+  return out;
+}
+
+Utf16String Utf8ToUtf16(const char* text, std::size_t length) {
+  Utf16String out;
+  if (text == nullptr || length == 0 || length > 0x7FFFFFFF) return out;
+  const int bytes = static_cast<int>(length);
+  const int units = MultiByteToWideChar(CP_UTF8, 0, text, bytes, nullptr, 0);
+  if (units <= 0) return out;
+  out.resize(static_cast<std::size_t>(units));
+  MultiByteToWideChar(CP_UTF8, 0, text, bytes, &out[0], units);
+  return out;
+}
+
+#else
 
 namespace {
 
@@ -75,6 +113,8 @@ Utf16String Utf8ToUtf16(const char* text, std::size_t length) {
   out.assign(tmp.begin(), tmp.end());
   return out;
 }
+
+#endif  // _WIN32
 
 Utf16String Utf8ToUtf16(const char* zeroTerminated) {
   if (zeroTerminated == nullptr) return Utf16String();

@@ -45,11 +45,15 @@
 #endif
 
 // One UTF-16 code unit. wchar_t is 32 bits on Linux, so char16_t stands in.
+// TOVPDF_TEXT("abc") is a literal of that type.
 #if defined(_WIN32)
 typedef wchar_t tovchar_t;
+#define TOVPDF_TEXT_(s) L##s
 #else
 typedef char16_t tovchar_t;
+#define TOVPDF_TEXT_(s) u##s
 #endif
+#define TOVPDF_TEXT(s) TOVPDF_TEXT_(s)
 
 // ---------------------------------------------------------------------------
 // Result values

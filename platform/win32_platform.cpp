@@ -1,0 +1,125 @@
+// The Win32 forms of the platform services.
+#if defined(_WIN32)
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/debug_output.h"
+#include "platform/file_system.h"
+#include "platform/manual_reset_event.h"
+#include "platform/recursive_lock.h"
+#include "platform/thread_priority.h"
+#include "platform/utf.h"
+
+namespace tov::platform {
+
+namespace {
+
+std::wstring Wide(const char* utf8) {
+  const Utf16String w = Utf8ToUtf16(utf8);
+  return std::wstring(w.begin(), w.end());
+}
+
+HANDLE AsHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file.value); }
+
+}  // namespace
+
+RecursiveLock::RecursiveLock() { InitializeCriticalSection(&section_); }
+RecursiveLock::~RecursiveLock() { DeleteCriticalSection(&section_); }
+void RecursiveLock::Lock() noexcept { EnterCriticalSection(&section_); }
+void RecursiveLock::Unlock() noexcept { LeaveCriticalSection(&section_); }
+
+ManualResetEvent::ManualResetEvent(bool initiallySet)
+    : handle_(CreateEventW(nullptr, TRUE, initiallySet ? TRUE : FALSE, nullptr)) {}
+ManualResetEvent::~ManualResetEvent() {
+  if (handle_ != nullptr) CloseHandle(handle_);
+}
+void ManualResetEvent::Set() noexcept { SetEvent(handle_); }
+void ManualResetEvent::Reset() noexcept { ResetEvent(handle_); }
+bool ManualResetEvent::IsSet() noexcept { return WaitForSingleObject(handle_, 0) == WAIT_OBJECT_0; }
+bool ManualResetEvent::Wait(int64_t timeoutMs) noexcept {
+  const DWORD ms = timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs);
+  return WaitForSingleObject(handle_, ms) == WAIT_OBJECT_0;
+}
+
+bool LowerCurrentThreadPriority() noexcept {
+  return SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL) != 0;
+}
+
+bool PathExists(const char* utf8Path) noexcept {
+  if (utf8Path == nullptr || *utf8Path == 0) return false;
+  try {
+    return GetFileAttributesW(Wide(utf8Path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool OpenExistingForUpdate(const char* utf8Path, FileHandle* file, int64_t* size) noexcept {
+  if (utf8Path == nullptr || *utf8Path == 0) return false;
+  HANDLE h = INVALID_HANDLE_VALUE;
+  try {
+    h = CreateFileW(Wide(utf8Path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  } catch (...) {
+    return false;
+  }
+  if (h == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER length;
+  if (!GetFileSizeEx(h, &length)) {
+    CloseHandle(h);
+    return false;
+  }
+  file->value = reinterpret_cast<intptr_t>(h);
+  *size = length.QuadPart;
+  return true;
+}
+
+bool WriteAt(FileHandle file, int64_t offset, const void* data, std::size_t n,
+             const char** error) noexcept {
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFF);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const DWORD chunk = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
+    DWORD written = 0;
+    if (!WriteFile(AsHandle(file), p, chunk, &written, &at)) {
+      if (error != nullptr) *error = "WriteFile failed";
+      return false;
+    }
+    p += written;
+    n -= written;
+    offset += written;
+  }
+  return true;
+}
+
+bool TruncateTo(FileHandle file, int64_t size) noexcept {
+  LARGE_INTEGER at;
+  at.QuadPart = size;
+  return SetFilePointerEx(AsHandle(file), at, nullptr, FILE_BEGIN) && SetEndOfFile(AsHandle(file));
+}
+
+bool SyncFile(FileHandle file) noexcept { return FlushFileBuffers(AsHandle(file)) != 0; }
+
+bool CloseFile(FileHandle* file) noexcept {
+  if (!file->IsOpen()) return true;
+  const bool ok = CloseHandle(AsHandle(*file)) != 0;
+  file->value = -1;
+  return ok;
+}
+
+void DebugOutput(const tovchar_t* message) noexcept { OutputDebugStringW(message); }
+
+}  // namespace tov::platform
+
+// The library's load notifications: thread attach and detach are turned off;
+// loading and unloading do nothing else.
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
+  if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
+  return TRUE;
+}
+
+#endif  // _WIN32
