@@ -1,6 +1,7 @@
 #include "create/image_pdf_builder.h"
 
 #include "create/image_page_content.h"
+#include "create/load_picture.h"
 #include "module/engine_call.h"
 #include "platform/temp_file.h"
 
@@ -77,13 +78,14 @@ bool ImagePdfBuilder::AddImagePage(const ImageEntry& entry) {
   pdf_obj* imageObject = nullptr;
   pdf_obj* page = nullptr;
   char* text = nullptr;
+  PictureParts parts;
   const int code = EngineTry(
       ctx,
       [&] {
         firstNewObject = pdf_xref_len(ctx, doc);
         resources = pdf_new_dict(ctx, doc, kResourceDictSize);
         content = fz_new_buffer(ctx, kContentBufferSize);
-        image = fz_new_image_from_file(ctx, path);
+        image = LoadPicture(ctx, path, &parts);
         if (image == nullptr) EngineFail(ctx, "fz_new_image_from_file failed");
         if (image->w <= 0 || image->h <= 0) EngineFail(ctx, "image without pixels");
         const float w = static_cast<float>(image->w);
@@ -92,8 +94,9 @@ bool ImagePdfBuilder::AddImagePage(const ImageEntry& entry) {
         pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
         if (xobjects == nullptr)
           xobjects = pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), kXObjectDictSize);
-        // A JPEG keeps its bytes (DCTDecode); other pictures are decoded into
-        // pixels, which the save deflates.
+        // A JPEG keeps its bytes (DCTDecode), and so does a plain PNG
+        // (FlateDecode with the PNG predictor); other pictures are decoded
+        // into pixels, which the save deflates.
         imageObject = pdf_add_image(ctx, doc, image);
         pdf_dict_puts(ctx, xobjects, name, imageObject);
 
@@ -112,6 +115,7 @@ bool ImagePdfBuilder::AddImagePage(const ImageEntry& entry) {
         pdf_drop_obj(ctx, page);
         pdf_drop_obj(ctx, imageObject);
         fz_drop_image(ctx, image);
+        DropPictureParts(ctx, &parts);
         fz_drop_buffer(ctx, content);
         pdf_drop_obj(ctx, resources);
       });

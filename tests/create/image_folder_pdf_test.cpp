@@ -33,6 +33,8 @@ struct PageRead {
   std::string imageFilter;   // its /Filter ("" for none)
   std::string imageRaw;      // its stream as stored
   int imageWidth = 0, imageHeight = 0;
+  int predictor = 0;         // its /DecodeParms /Predictor (0 for none)
+  bool softMask = false;     // it has an /SMask
 };
 
 struct PdfRead {
@@ -89,6 +91,8 @@ PdfRead ReadPdf(const std::string& path) {
                   filter = pdf_to_name(ctx, pdf_dict_get(ctx, image, PDF_NAME(Filter)));
                   page.imageWidth = pdf_dict_get_int(ctx, image, PDF_NAME(Width));
                   page.imageHeight = pdf_dict_get_int(ctx, image, PDF_NAME(Height));
+                  page.predictor = pdf_to_int(ctx, pdf_dict_getp(ctx, image, "DecodeParms/Predictor"));
+                  page.softMask = pdf_dict_get(ctx, image, PDF_NAME(SMask)) != nullptr;
                   raw = pdf_load_raw_stream(ctx, image);
                 }
               }),
@@ -176,8 +180,82 @@ TEST_F(ImageFolderPdf, PagesFollowTheWriteTimesAndHaveThePicturesSizes) {
   // The JPEGs are stored byte for byte, not decoded and encoded again.
   EXPECT_EQ(pdf.pages[1].imageRaw, tovtest::ReadFile(Pic("2.jpg")));
   EXPECT_EQ(pdf.pages[2].imageRaw, tovtest::ReadFile(Pic("3.jpeg")));
-  // The PNG's pixels were deflated on saving: far smaller than 64*48*3.
-  EXPECT_LT(pdf.pages[0].imageRaw.size(), 64u * 48u * 3u / 4u);
+  // So is the PNG's compressed pixel data, rows with their PNG filter bytes.
+  EXPECT_EQ(pdf.pages[0].predictor, 15);
+  EXPECT_NE(tovtest::ReadFile(Pic("1.png")).find(pdf.pages[0].imageRaw), std::string::npos);
+}
+
+TEST_F(ImageFolderPdf, PngsThatCannotGoInAsTheyAreAreDecodedAndDeflated) {
+  tovtest::PngSpec rgba;
+  rgba.w = 64;
+  rgba.h = 48;
+  rgba.colorType = 6;
+  tovtest::PngSpec deep = rgba;
+  deep.colorType = 2;
+  deep.bitDepth = 16;
+  tovtest::WriteFile(Pic("a.png"), tovtest::PngBytes(rgba));
+  tovtest::WriteFile(Pic("b.png"), tovtest::PngBytes(deep));
+  SetTime(Pic("a.png"), 1);
+  SetTime(Pic("b.png"), 2);
+  ASSERT_EQ(Run().pages, 2);
+  const PdfRead pdf = ReadPdf(out_);
+  ASSERT_EQ(pdf.pages.size(), 2u);
+  for (const PageRead& page : pdf.pages) {
+    EXPECT_EQ(page.imageFilter, "FlateDecode");
+    EXPECT_EQ(page.predictor, 0);
+    EXPECT_LT(page.imageRaw.size(), 64u * 48u * 3u / 4u);  // deflated on saving
+  }
+  EXPECT_TRUE(pdf.pages[0].softMask);  // the alpha channel as a soft mask
+  EXPECT_EQ(pdf.imageObjects, 3);
+}
+
+// The engine draws a PNG that went in as it is with the picture's pixels
+// (Poppler's view of every kind is in the host tests).
+TEST_F(ImageFolderPdf, TheEngineDrawsStoredPngsRight) {
+  struct Kind {
+    int colorType, bitDepth;
+  } kinds[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {2, 8}, {3, 2}, {3, 8}};
+  const uint32_t quadrants[4] = {0xFF2040, 0x10E070, 0x4020FF, 0x808080};
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE("type " + std::to_string(k.colorType) + " depth " + std::to_string(k.bitDepth));
+    tovtest::PngSpec spec;
+    spec.w = 16;
+    spec.h = 12;
+    spec.colorType = k.colorType;
+    spec.bitDepth = k.bitDepth;
+    std::copy(std::begin(quadrants), std::end(quadrants), spec.quadrants);
+    tovtest::WriteFile(Pic("k.png"), tovtest::PngBytes(spec));
+    ASSERT_EQ(Run().pages, 1);
+    ASSERT_EQ(ReadPdf(out_).pages.at(0).predictor, 15);
+
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    fz_document* doc = nullptr;
+    fz_pixmap* pix = nullptr;
+    const std::string path = out_;
+    const char* p = path.c_str();
+    ASSERT_EQ(EngineTry(ctx, [&] {
+                fz_register_document_handlers(ctx);
+                doc = fz_open_document(ctx, p);
+                pix = fz_new_pixmap_from_page_number(ctx, doc, 0, fz_identity, fz_device_rgb(ctx), 0);
+              }),
+              0);
+    const unsigned maxValue = (1u << k.bitDepth) - 1;
+    const int probes[4][2] = {{4, 3}, {12, 3}, {4, 9}, {12, 9}};
+    for (int q = 0; q < 4; ++q) {
+      uint32_t want = quadrants[q];
+      if (k.colorType == 0) {
+        const uint32_t grey = (quadrants[q] >> 16) * maxValue / 255 * 255 / maxValue;
+        want = (grey << 16) | (grey << 8) | grey;
+      }
+      const unsigned char* px = fz_pixmap_samples(ctx, pix) + probes[q][1] * fz_pixmap_stride(ctx, pix) +
+                                probes[q][0] * fz_pixmap_components(ctx, pix);
+      const uint32_t got = (uint32_t{px[0]} << 16) | (uint32_t{px[1]} << 8) | px[2];
+      EXPECT_EQ(got, want) << "quadrant " << q;
+    }
+    fz_drop_pixmap(ctx, pix);
+    fz_drop_document(ctx, doc);
+    fz_drop_context(ctx);
+  }
 }
 
 TEST_F(ImageFolderPdf, OnlyReadablePicturesBecomePages) {

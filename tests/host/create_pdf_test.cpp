@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,22 +38,35 @@ Command Shell(const std::string& command) {
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
-// The colour at (x, y) of a page rendered by pdftoppm at 72 dpi (one pixel
-// per point), as 0xRRGGBB; -1 when it cannot be rendered.
-long PixelAt(const std::string& pdf, int page, int x, int y, const std::string& scratch) {
-  const std::string prefix = scratch + "/render";
-  const std::string p = std::to_string(page);
-  if (Shell("pdftoppm -r 72 -f " + p + " -l " + p + " -singlefile " + Quote(pdf) + " " + Quote(prefix))
-          .status != 0)
-    return -1;
-  const std::string ppm = tovtest::ReadFile(prefix + ".ppm");
-  int w = 0, h = 0, max = 0, used = 0;
-  if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &w, &h, &max, &used) != 3 || x >= w || y >= h) return -1;
-  const size_t at = static_cast<size_t>(used) + 1 + (static_cast<size_t>(y) * w + x) * 3;
-  if (at + 2 >= ppm.size()) return -1;
-  const auto c = [&](size_t i) { return static_cast<long>(static_cast<unsigned char>(ppm[at + i])); };
-  return (c(0) << 16) | (c(1) << 8) | c(2);
-}
+// A page rendered by pdftoppm at 72 dpi (one pixel per point).
+class Rendered {
+ public:
+  Rendered(const std::string& pdf, int page, const std::string& scratch) {
+    const std::string prefix = scratch + "/render";
+    const std::string p = std::to_string(page);
+    if (Shell("pdftoppm -r 72 -f " + p + " -l " + p + " -singlefile " + Quote(pdf) + " " + Quote(prefix))
+            .status != 0)
+      return;
+    ppm_ = tovtest::ReadFile(prefix + ".ppm");
+    int max = 0, used = 0;
+    if (std::sscanf(ppm_.c_str(), "P6 %d %d %d%n", &w_, &h_, &max, &used) != 3) w_ = h_ = 0;
+    start_ = static_cast<size_t>(used) + 1;
+  }
+  // The colour at (x, y) as 0xRRGGBB; -1 outside the page or when it could
+  // not be rendered.
+  long At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= w_ || y >= h_) return -1;
+    const size_t at = start_ + (static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x)) * 3;
+    if (at + 2 >= ppm_.size()) return -1;
+    const auto c = [&](size_t i) { return static_cast<long>(static_cast<unsigned char>(ppm_[at + i])); };
+    return (c(0) << 16) | (c(1) << 8) | c(2);
+  }
+
+ private:
+  std::string ppm_;
+  int w_ = 0, h_ = 0;
+  size_t start_ = 0;
+};
 
 bool Near(long rgb, long want, int tolerance) {
   for (int shift = 0; shift <= 16; shift += 8) {
@@ -130,7 +144,7 @@ TEST_F(CreatePdf, IndependentReadersSeeOnePagePerPictureInTimeOrder) {
   } probes[] = {{1, 40, 30, 0xE00000}, {2, 20, 50, 0x00C000}, {3, 24, 16, 0x0000E0}};
   for (const Probe& p : probes) {
     for (const auto& xy : {std::pair{0, 0}, std::pair{p.w - 1, p.h - 1}, std::pair{p.w / 2, p.h / 2}}) {
-      const long rgb = PixelAt(out_, p.page, xy.first, xy.second, dir_.path());
+      const long rgb = Rendered(out_, p.page, dir_.path()).At(xy.first, xy.second);
       EXPECT_TRUE(Near(rgb, p.rgb, 12)) << "page " << p.page << " at " << xy.first << "," << xy.second
                                         << ": " << std::hex << rgb;
     }
@@ -139,6 +153,58 @@ TEST_F(CreatePdf, IndependentReadersSeeOnePagePerPictureInTimeOrder) {
   // The name with a space is drawn through its escaped token.
   const Command qdf = Shell("qpdf --qdf --object-streams=disable " + Quote(out_) + " -");
   EXPECT_NE(qdf.output.find("/my#20photo.jpg Do"), std::string::npos);
+}
+
+// Every kind of PNG shows the same pixels, whether it goes in as it is or
+// through the engine's decoder.
+TEST_F(CreatePdf, EveryKindOfPngShowsItsPixels) {
+  struct Kind {
+    const char* name;
+    int colorType, bitDepth;
+    bool interlaced, colourKey;
+  } kinds[] = {
+      {"grey1", 0, 1, false, false},   {"grey2", 0, 2, false, false},  {"grey4", 0, 4, false, false},
+      {"grey8", 0, 8, false, false},   {"grey16", 0, 16, false, false}, {"rgb8", 2, 8, false, false},
+      {"rgb16", 2, 16, false, false},  {"palette8", 3, 8, false, false}, {"palette2", 3, 2, false, false},
+      {"greyalpha", 4, 8, false, false}, {"rgba", 6, 8, false, false},  {"interlaced", 2, 8, true, false},
+      {"keyed", 2, 8, false, true},    {"keyedgrey", 0, 8, false, true},
+  };
+  const uint32_t quadrants[4] = {0xFF2040, 0x10E070, 0x4020FF, 0x808080};
+  const int probes[4][2] = {{4, 3}, {12, 3}, {4, 9}, {12, 9}};
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    tovtest::PngSpec spec;
+    spec.w = 16;
+    spec.h = 12;
+    spec.colorType = k.colorType;
+    spec.bitDepth = k.bitDepth;
+    spec.interlaced = k.interlaced;
+    spec.colourKey = k.colourKey;
+    std::copy(std::begin(quadrants), std::end(quadrants), spec.quadrants);
+    const std::string folder = dir_.File(k.name);
+    fs::create_directory(folder);
+    tovtest::WriteFile(folder + "/" + k.name + ".png", tovtest::PngBytes(spec));
+    Create(folder);
+    const Rendered page(out_, 1, dir_.path());
+    const unsigned maxValue = (1u << k.bitDepth) - 1;
+    for (int q = 0; q < 4; ++q) {
+      long want = quadrants[q];
+      if (k.colorType == 0 || k.colorType == 4) {
+        // Grey takes the red channel, at the picture's bit depth.
+        const long grey = static_cast<long>((quadrants[q] >> 16) * maxValue / 255 * 255 / maxValue);
+        want = (grey << 16) | (grey << 8) | grey;
+      }
+      if (k.colorType == 4 || k.colorType == 6) {  // half transparent over white
+        long blended = 0;
+        for (int shift = 0; shift <= 16; shift += 8)
+          blended |= (((want >> shift) & 0xFF) + 255 + 1) / 2 << shift;
+        want = blended;
+      }
+      if (k.colourKey && q == 3) want = 0xFFFFFF;  // the keyed colour is transparent
+      const long got = page.At(probes[q][0], probes[q][1]);
+      EXPECT_TRUE(Near(got, want, 12)) << "quadrant " << q << ": " << std::hex << got << " not " << want;
+    }
+  }
 }
 
 TEST_F(CreatePdf, AnEmptyFolderGivesAPdfWithoutPages) {
