@@ -344,9 +344,10 @@ TOVPDF_EXPORT ITovModule* TOVPDF_CALL TovGetModule(void);
 // last write first (pictures written in the same millisecond in the order of
 // their paths). The folder's direct entries are taken when their full path
 // contains ".png", ".jpg" or ".jpeg" (with case: "a.PNG" is not taken). Each
-// page is exactly as large as its picture, one pixel to one point; JPEGs are
-// stored as they are, other pictures as deflated pixels. The image resource
-// is named after the file.
+// page is exactly as large as its picture, one pixel to one point. JPEGs and
+// plain PNGs (grey, RGB or palette, no transparency, not interlaced, up to 8
+// bits) keep their compressed data as it is; other pictures are stored as
+// deflated pixels. The image resource is named after the file.
 //
 // Returns nothing, and reports no failure: an entry that cannot be read as a
 // picture adds no page; a folder that cannot be listed or holds no picture
