@@ -1,8 +1,20 @@
 #include "create/image_folder_pdf.h"
 
+#include "create/image_pdf_builder.h"
+#include "create/wide_to_utf8.h"
+
 namespace tov::create {
 
-// Not built yet: writes nothing.
-void CreatePdfFromImageFolder(const tovchar_t* /*folder*/, const tovchar_t* /*outputPath*/) {}
+ImageFolderPdfResult CreatePdfFromImageFolder(const tovchar_t* folder, const tovchar_t* outputPath) {
+  ImageFolderPdfResult result;
+  if (folder == nullptr || outputPath == nullptr) return result;
+  ImagePdfBuilder builder;
+  if (!builder.Start()) return result;
+  builder.ScanFolder(WideToUtf8(folder));
+  result.candidates = builder.entries().size();
+  result.pages = builder.AddPages();
+  result.saved = builder.Save(WideToUtf8(outputPath));
+  return result;
+}
 
 }  // namespace tov::create

@@ -2,11 +2,25 @@
 #ifndef TOVPDF_CREATE_IMAGE_FOLDER_PDF_H
 #define TOVPDF_CREATE_IMAGE_FOLDER_PDF_H
 
+#include <cstddef>
+
 #include "tovpdf/tovpdf.h"
 
 namespace tov::create {
 
-void CreatePdfFromImageFolder(const tovchar_t* folder, const tovchar_t* outputPath);
+// What one export did (the export itself reports nothing to its host).
+struct ImageFolderPdfResult {
+  std::size_t candidates = 0;  // entries of the folder taken as pictures
+  int pages = 0;               // pages added (pictures that could be read)
+  bool saved = false;          // the file was written
+};
+
+// Writes a new PDF at outputPath with one page per picture of folder, oldest
+// first. Null arguments do nothing. Engine errors stay inside: a picture that
+// cannot be read adds no page, a save that fails writes nothing. Throws
+// std::filesystem::filesystem_error when a picture's last-write time cannot
+// be read; nothing is written then.
+ImageFolderPdfResult CreatePdfFromImageFolder(const tovchar_t* folder, const tovchar_t* outputPath);
 
 }  // namespace tov::create
 

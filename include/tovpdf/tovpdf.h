@@ -349,8 +349,26 @@ extern "C" {
 // The module singleton, created on the first call. Borrowed (no reference).
 TOVPDF_EXPORT ITovModule* TOVPDF_CALL TovGetModule(void);
 
-// Writes a new PDF at outputPath with one page per ".png", ".jpg" or ".jpeg"
-// picture of folder, oldest first. Returns nothing; see the README.
+// Writes a new PDF at outputPath with one page per picture of folder, oldest
+// last write first (pictures written in the same millisecond in the order of
+// their paths). The folder's direct entries are taken when their full path
+// contains ".png", ".jpg" or ".jpeg" (with case: "a.PNG" is not taken). Each
+// page is exactly as large as its picture, one pixel to one point. JPEGs and
+// plain PNGs (grey, RGB or palette, no transparency, not interlaced, up to 8
+// bits) keep their compressed data as it is; other pictures are stored as
+// deflated pixels. The image resource is named after the file.
+//
+// Returns nothing, and reports no failure: an entry that cannot be read as a
+// picture adds no page; a folder that cannot be listed or holds no picture
+// gives a PDF without pages. The file is written whole or not at all: a save
+// that fails (for example because the output folder does not exist) leaves
+// outputPath as it was and no temporary file beside it. Null arguments do
+// nothing. The call never ends the process.
+//
+// Throws std::filesystem::filesystem_error when the last-write time of a
+// listed entry cannot be read (the file went away after the listing, or a
+// symbolic link points nowhere); nothing is written then and everything the
+// call made is released. It may also throw std::bad_alloc.
 TOVPDF_EXPORT void TOVPDF_CALL TovCreatePdf(const tovchar_t* folder, const tovchar_t* outputPath);
 }
 

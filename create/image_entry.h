@@ -1,0 +1,22 @@
+// One picture file accepted by the folder scan.
+#ifndef TOVPDF_CREATE_IMAGE_ENTRY_H
+#define TOVPDF_CREATE_IMAGE_ENTRY_H
+
+#include <cstdint>
+#include <string>
+
+namespace tov::create {
+
+struct ImageEntry {
+  // The file's name (UTF-8): the part of path after its last separator. It
+  // becomes the image's resource name on its page.
+  std::string name;
+  // The file's full path in UTF-8, as the engine's file functions take it.
+  std::string path;
+  // The file's last-write time in whole milliseconds.
+  int64_t time = 0;
+};
+
+}  // namespace tov::create
+
+#endif

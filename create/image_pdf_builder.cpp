@@ -1,0 +1,165 @@
+#include "create/image_pdf_builder.h"
+
+#include "create/image_page_content.h"
+#include "create/load_picture.h"
+#include "module/engine_call.h"
+#include "platform/temp_file.h"
+
+namespace tov::create {
+
+namespace {
+
+// Every stream that is not compressed yet (the page contents, and the pixels
+// of pictures that the engine had to decode, such as PNGs) is deflated on
+// saving; everything else keeps its zero default: a full write, no garbage
+// collection, no linearisation, no appearance regeneration.
+constexpr char kWriteOptions[] = "compress";
+
+// Room the engine reserves in the new dictionaries and the content buffer.
+constexpr int kResourceDictSize = 2;
+constexpr int kXObjectDictSize = 10;
+constexpr size_t kContentBufferSize = 1024;
+
+// The page rotation of a picture page.
+constexpr int kNoRotation = 0;
+// pdf_insert_page's position for "after the last page".
+constexpr int kAtEnd = -1;
+
+}  // namespace
+
+ImagePdfBuilder::~ImagePdfBuilder() {
+  if (ctx_ == nullptr) return;
+  if (doc_ != nullptr) {
+    fz_context* ctx = ctx_;
+    pdf_document* doc = doc_;
+    EngineTry(ctx, [&] { pdf_drop_document(ctx, doc); });
+    doc_ = nullptr;
+  }
+  fz_flush_warnings(ctx_);
+  fz_drop_context(ctx_);
+  ctx_ = nullptr;
+}
+
+bool ImagePdfBuilder::Start() noexcept {
+  if (ctx_ != nullptr) return doc_ != nullptr;
+  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
+  if (ctx == nullptr) return false;
+  ctx_ = ctx;
+  pdf_document* doc = nullptr;
+  pdf_write_options* options = &options_;
+  const int code = EngineTry(ctx, [&] {
+    doc = pdf_create_document(ctx);
+    pdf_parse_write_options(ctx, options, kWriteOptions);
+  });
+  doc_ = doc;  // also on failure, so that the destructor drops it
+  return code == 0 && doc_ != nullptr;
+}
+
+void ImagePdfBuilder::ScanFolder(const std::string& utf8Folder) {
+  entries_.clear();
+  entries_ = tov::create::ScanFolder(utf8Folder);
+}
+
+bool ImagePdfBuilder::AddImagePage(const ImageEntry& entry) {
+  if (doc_ == nullptr) return false;
+  // Everything with a destructor is made before the engine work, which sees
+  // only plain pointers.
+  const std::string token = PdfNameToken(entry.name);
+  const char* path = entry.path.c_str();
+  const char* name = entry.name.c_str();
+  const char* tokenText = token.c_str();
+
+  fz_context* ctx = ctx_;
+  pdf_document* doc = doc_;
+  int firstNewObject = 0;
+  pdf_obj* resources = nullptr;
+  fz_buffer* content = nullptr;
+  fz_image* image = nullptr;
+  pdf_obj* imageObject = nullptr;
+  pdf_obj* page = nullptr;
+  char* text = nullptr;
+  PictureParts parts;
+  const int code = EngineTry(
+      ctx,
+      [&] {
+        firstNewObject = pdf_xref_len(ctx, doc);
+        resources = pdf_new_dict(ctx, doc, kResourceDictSize);
+        content = fz_new_buffer(ctx, kContentBufferSize);
+        image = LoadPicture(ctx, path, &parts);
+        if (image == nullptr) EngineFail(ctx, "fz_new_image_from_file failed");
+        if (image->w <= 0 || image->h <= 0) EngineFail(ctx, "image without pixels");
+        const float w = static_cast<float>(image->w);
+        const float h = static_cast<float>(image->h);
+
+        pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+        if (xobjects == nullptr)
+          xobjects = pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), kXObjectDictSize);
+        // A JPEG keeps its bytes (DCTDecode), and so does a plain PNG
+        // (FlateDecode with the PNG predictor); other pictures are decoded
+        // into pixels, which the save deflates.
+        imageObject = pdf_add_image(ctx, doc, image);
+        pdf_dict_puts(ctx, xobjects, name, imageObject);
+
+        // No fixed buffer: the text is as long as the name makes it.
+        const int length = FormatDrawImageText(nullptr, 0, w, h, tokenText);
+        if (length < 0) EngineFail(ctx, "cannot format the drawing text");
+        text = static_cast<char*>(fz_malloc(ctx, static_cast<size_t>(length) + 1));
+        FormatDrawImageText(text, static_cast<size_t>(length) + 1, w, h, tokenText);
+        fz_append_data(ctx, content, text, static_cast<size_t>(length));
+
+        page = pdf_add_page(ctx, doc, fz_make_rect(0, 0, w, h), kNoRotation, resources, content);
+        pdf_insert_page(ctx, doc, kAtEnd, page);
+      },
+      [&] {
+        fz_free(ctx, text);
+        pdf_drop_obj(ctx, page);
+        pdf_drop_obj(ctx, imageObject);
+        fz_drop_image(ctx, image);
+        DropPictureParts(ctx, &parts);
+        fz_drop_buffer(ctx, content);
+        pdf_drop_obj(ctx, resources);
+      });
+  if (code != 0) {
+    // A picture that fails half-way (a PNG whose header reads but whose
+    // pixels do not) has already added its image object: take it out again,
+    // so that the file holds no object that no page uses.
+    if (firstNewObject > 0) DeleteObjectsFrom(firstNewObject);
+    return false;
+  }
+  return true;
+}
+
+void ImagePdfBuilder::DeleteObjectsFrom(int first) noexcept {
+  fz_context* ctx = ctx_;
+  pdf_document* doc = doc_;
+  EngineTry(ctx, [&] {
+    const int end = pdf_xref_len(ctx, doc);
+    for (int num = first; num < end; ++num) pdf_delete_object(ctx, doc, num);
+  });
+}
+
+int ImagePdfBuilder::AddPages() {
+  int added = 0;
+  for (const auto& entry : entries_) {
+    if (AddImagePage(*entry)) ++added;
+  }
+  return added;
+}
+
+bool ImagePdfBuilder::Save(const std::string& utf8OutputPath) {
+  if (doc_ == nullptr || utf8OutputPath.empty()) return false;
+  const std::string temp = tov::platform::CreateTempFileBeside(utf8OutputPath);
+  if (temp.empty()) return false;
+  fz_context* ctx = ctx_;
+  pdf_document* doc = doc_;
+  const char* tempPath = temp.c_str();
+  const pdf_write_options* options = &options_;
+  const int code = EngineTry(ctx, [&] { pdf_save_document(ctx, doc, tempPath, options); });
+  if (code != 0 || !tov::platform::ReplaceFile(tempPath, utf8OutputPath.c_str())) {
+    tov::platform::RemoveFile(tempPath);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tov::create

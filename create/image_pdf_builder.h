@@ -1,0 +1,64 @@
+// The state of one image-folder export: a private engine context, the new
+// document, the write options and the folder's picture entries. It lives on
+// the call's stack and releases all of it when it goes, also when the folder
+// scan ends the call with an exception.
+#ifndef TOVPDF_CREATE_IMAGE_PDF_BUILDER_H
+#define TOVPDF_CREATE_IMAGE_PDF_BUILDER_H
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <string>
+
+#include "create/scan_folder.h"
+
+namespace tov::create {
+
+class ImagePdfBuilder {
+ public:
+  ImagePdfBuilder() = default;
+  ~ImagePdfBuilder();
+  ImagePdfBuilder(const ImagePdfBuilder&) = delete;
+  ImagePdfBuilder& operator=(const ImagePdfBuilder&) = delete;
+
+  // Creates the private context (no lock functions: only the calling thread
+  // uses it; unlimited store) and the empty document, and parses the write
+  // options. False when the engine cannot start; nothing else works then.
+  bool Start() noexcept;
+
+  // Replaces the entries by the pictures of the UTF-8 folder, oldest first.
+  // Throws std::filesystem::filesystem_error when a file's last-write time
+  // cannot be read.
+  void ScanFolder(const std::string& utf8Folder);
+
+  // Adds one page showing the entry's picture at the end of the document.
+  // False when the file cannot be read as a picture: the document is then as
+  // it was before the call.
+  bool AddImagePage(const ImageEntry& entry);
+
+  // AddImagePage for every entry in order; returns the number of pages added.
+  int AddPages();
+
+  // Writes the whole document to the UTF-8 path: to a new temporary file
+  // beside it, which then replaces the path. False when nothing was written
+  // (the folder does not exist, the engine failed to save, ...); the path is
+  // then untouched and no temporary file is left.
+  bool Save(const std::string& utf8OutputPath);
+
+  const ImageEntries& entries() const { return entries_; }
+  fz_context* context() const { return ctx_; }
+  pdf_document* document() const { return doc_; }
+
+ private:
+  // Deletes the objects from number first on (what a failed page left).
+  void DeleteObjectsFrom(int first) noexcept;
+
+  fz_context* ctx_ = nullptr;
+  pdf_document* doc_ = nullptr;
+  pdf_write_options options_{};
+  ImageEntries entries_;
+};
+
+}  // namespace tov::create
+
+#endif

@@ -1,0 +1,72 @@
+// The drawing text of a picture page and the name token in it.
+#include "create/image_page_content.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+#include <vector>
+
+using tov::create::FormatDrawImageText;
+using tov::create::PdfNameToken;
+
+namespace {
+
+std::string Draw(float w, float h, const std::string& token) {
+  const int n = FormatDrawImageText(nullptr, 0, w, h, token.c_str());
+  EXPECT_GE(n, 0);
+  std::vector<char> text(static_cast<size_t>(n) + 1);
+  EXPECT_EQ(FormatDrawImageText(text.data(), text.size(), w, h, token.c_str()), n);
+  return std::string(text.data(), static_cast<size_t>(n));
+}
+
+TEST(PdfNameToken, EscapesEveryByteThatIsNotARegularNameCharacter) {
+  struct Case {
+    std::string name, token;
+  } cases[] = {
+      {"a.png", "a.png"},
+      {"my photo.jpg", "my#20photo.jpg"},
+      {"50%#1.jpg", "50#25#231.jpg"},
+      {"(a)<b>[c]{d}/e.png", "#28a#29#3Cb#3E#5Bc#5D#7Bd#7D#2Fe.png"},
+      {"tab\tnl\n.png", "tab#09nl#0A.png"},
+      {"del\x7F.png", "del#7F.png"},
+      {"caf\xC3\xA9.jpg", "caf#C3#A9.jpg"},  // UTF-8 bytes, one escape each
+      {"!~\"'*+,-:;=?@\\^_`|.png", "!~\"'*+,-:;=?@\\^_`|.png"},  // regular, kept
+  };
+  for (const Case& c : cases) EXPECT_EQ(PdfNameToken(c.name), c.token) << c.name;
+}
+
+TEST(DrawImageText, IsTheFiveLinesThatScaleTheImageOverThePage) {
+  EXPECT_EQ(Draw(640, 480, "a.png"),
+            "% Draw an image.\nq\n640.000000 0 0 480.000000 0 0 cm\n/a.png Do\nQ\n");
+  EXPECT_EQ(Draw(1, 65535, PdfNameToken("my photo.jpg")),
+            "% Draw an image.\nq\n1.000000 0 0 65535.000000 0 0 cm\n/my#20photo.jpg Do\nQ\n");
+  // A size that is no whole number still reads as "%f" writes it.
+  EXPECT_EQ(Draw(2.5f, 0.125f, "x"), "% Draw an image.\nq\n2.500000 0 0 0.125000 0 0 cm\n/x Do\nQ\n");
+}
+
+TEST(DrawImageText, ALongNameIsNeverCut) {
+  // Far beyond any fixed line buffer: a name of spaces triples in the token.
+  const std::string token = PdfNameToken(std::string(400, ' ') + ".jpg");
+  ASSERT_EQ(token.size(), 400u * 3 + 4);
+  const std::string text = Draw(10, 20, token);
+  EXPECT_EQ(text, "% Draw an image.\nq\n10.000000 0 0 20.000000 0 0 cm\n/" + token + " Do\nQ\n");
+  // A buffer that is too small gets the needed length back, like snprintf.
+  char small[16];
+  EXPECT_EQ(FormatDrawImageText(small, sizeof small, 10, 20, token.c_str()),
+            static_cast<int>(text.size()));
+}
+
+TEST(DrawImageText, DoesNotFollowADecimalCommaLocale) {
+  const char* wanted[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"};
+  const char* set = nullptr;
+  for (const char* name : wanted) {
+    if ((set = std::setlocale(LC_NUMERIC, name)) != nullptr) break;
+  }
+  if (set == nullptr) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  const std::string text = Draw(640, 480, "a.png");
+  std::setlocale(LC_NUMERIC, "C");
+  EXPECT_EQ(text, "% Draw an image.\nq\n640.000000 0 0 480.000000 0 0 cm\n/a.png Do\nQ\n");
+}
+
+}  // namespace
