@@ -9,6 +9,7 @@
 #include "platform/file_system.h"
 #include "platform/manual_reset_event.h"
 #include "platform/recursive_lock.h"
+#include "platform/temp_file.h"
 #include "platform/thread_priority.h"
 #include "platform/utf.h"
 
@@ -112,6 +113,37 @@ bool CloseFile(FileHandle* file) noexcept {
 }
 
 void DebugOutput(const tovchar_t* message) noexcept { OutputDebugStringW(message); }
+
+std::string CreateTempFileBeside(const std::string& target) {
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string candidate =
+        target + ".tmp" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount() + attempt);
+    HANDLE h = CreateFileW(Wide(candidate.c_str()).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      return candidate;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  return std::string();
+}
+
+bool ReplaceFile(const char* from, const char* to) noexcept {
+  try {
+    return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  } catch (...) {
+    return false;
+  }
+}
+
+void RemoveFile(const char* path) noexcept {
+  try {
+    DeleteFileW(Wide(path).c_str());
+  } catch (...) {
+  }
+}
 
 }  // namespace tov::platform
 
