@@ -51,6 +51,9 @@ void WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int wid
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGBA;
+  // Fewer filter trials and a lighter compression: several times faster to
+  // write for a slightly larger file.
+  image.flags = PNG_IMAGE_FLAG_FAST;
   if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), width * 4, nullptr))
     Fail("cannot write " + path + ": " + image.message);
 }
