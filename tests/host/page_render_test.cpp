@@ -268,6 +268,8 @@ TEST_F(PageRender, PageIdentityAndFixedSlots) {
   EXPECT_FALSE(page->IsClass(u"CpdfPage"));  // another pointer to an equal text
   EXPECT_EQ(page->Reserved5(), 0);
   EXPECT_EQ(page->Reserved6(), 0);
+  EXPECT_EQ(page->GetBounds(nullptr), 1);
+  EXPECT_EQ(page->GetLocation(nullptr), 1);
 
   // The manager is the page itself: the same pointer every time, no reference.
   ITovAnnotManager* manager = page->GetAnnotManager();
