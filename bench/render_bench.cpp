@@ -260,7 +260,7 @@ void PrintRatios(const Collector& c, const std::vector<std::unique_ptr<Doc>>& do
   auto ratio = [](double a, double b) -> std::string {
     if (a <= 0 || b <= 0) return "    -";
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%5.2f", a / b);
+    std::snprintf(buf, sizeof buf, a / b < 0.1 ? "%5.3f" : "%5.2f", a / b);
     return buf;
   };
   std::printf(

@@ -90,7 +90,8 @@ TEST_F(PageRender, SizeFollowsZoomAndRoundsOutOnlyBeyondATolerance) {
       {612, 792, 1.5f, 918, 1188},
       {595.5, 842.25, 1.0f, 596, 843},     // partial pixels are rounded out
       {612.0005, 792.0005, 1.0f, 612, 792},  // within 0.001 of a pixel: not widened
-      {612.01, 792.01, 1.0f, 613, 793},      // beyond it: one pixel more
+      {612.002, 792.002, 1.0f, 613, 793},    // beyond it: one pixel more
+      {306.0004, 396.0004, 2.0f, 612, 792},  // the tolerance applies after the zoom
       {100, 50, 3.0f, 300, 150},
   };
   for (const Case& c : cases) {

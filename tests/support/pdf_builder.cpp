@@ -64,7 +64,10 @@ std::string PdfBuilder::Build(int root, const Options& options) const {
 namespace {
 
 std::string Num(double v) {
+  // Enough digits for sizes like 612.0005 (the stream's default of six
+  // would write 612); short numbers come out as before.
   std::ostringstream s;
+  s.precision(10);
   s << v;
   return s.str();
 }
