@@ -210,15 +210,19 @@ struct ITovDocument : IBaseObject {
 };
 
 struct ITovPage : IBaseObject {
-  // 4: left, right, top, bottom of the page rectangle in points; 1.
+  // 4: left, right, top, bottom of the page rectangle in points; 1 (a null
+  // out is left alone).
   virtual int32_t GetBounds(StextRect* out) = 0;
   virtual int32_t Reserved5() = 0;  // 5: 0
   virtual int32_t Reserved6() = 0;  // 6: 0
   // 7: a new bitmap of the page at zoom (1 = one pixel per point), on opaque
-  // white when whiteBackground is not 0, else on transparent; null on failure.
+  // white when whiteBackground is not 0, else on transparent. Zoom 0 gives a
+  // 0 x 0 bitmap. Null when the bitmap cannot be made (a zoom too large for
+  // the memory there is) and for a negative, infinite or NaN zoom.
   virtual ITovBitmap* Render(float zoom, int32_t whiteBackground) = 0;
   virtual int32_t GetPageIndex() = 0;                      // 8
-  virtual int32_t GetLocation(PageLocation* out) = 0;      // 9: 1
+  // 9: writes the page index and 8 zero bytes (a null out is left alone); 1.
+  virtual int32_t GetLocation(PageLocation* out) = 0;
   virtual ITovAnnotManager* GetAnnotManager() = 0;         // 10: borrowed, lives with the page
   // 11: copies the text between r's start point (left, top) and end point
   // (right, bottom) into dst (dstSize UTF-16 units, terminator included).
