@@ -309,6 +309,41 @@ TEST_F(PageImageExport, ManyStartCloseCycles) {
   }
 }
 
+TEST_F(PageImageExport, HostLoadsAndRendersPagesWhileARunGoesOn) {
+  tovtest::DocSpec spec;
+  for (int i = 0; i < 30; ++i) {
+    tovtest::PageSpec p;
+    p.content = tovtest::TextLine(72, 100, 792, 14, "Page " + std::to_string(i)) +
+                tovtest::FilledRect(100, 200, 200, 100, 792, 0, 0, 1);
+    spec.pages.push_back(p);
+  }
+  const std::string path = dir_.File("busy.pdf");
+  WriteFile(path, tovtest::MakePdf(spec));
+  CpdfDocument* doc = Open(path);
+  Calls calls;
+  doc->StartPageImageExport(&Calls::Callback, &calls, U16(Prefix()).c_str());
+  int rendered = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 30; i += 3) {
+      ITovPage* page = doc->LoadPage(i);
+      ASSERT_NE(page, nullptr);
+      ITovBitmap* bitmap = page->Render(0.25f, 1);
+      ASSERT_NE(bitmap, nullptr);
+      // A pixel of the blue box (page space 200, 250 at zoom 0.25).
+      const uint8_t* px = bitmap->GetPixels() + (62 * bitmap->GetWidth() + 50) * 4;
+      EXPECT_EQ(px[0], 255);
+      EXPECT_EQ(px[2], 0);
+      ++rendered;
+      bitmap->Release();
+      page->Release();
+    }
+  }
+  ASSERT_TRUE(calls.WaitEnd());
+  EXPECT_EQ(calls.Pages(), Range(30));
+  EXPECT_EQ(rendered, 30);
+  doc->Release();
+}
+
 TEST_F(PageImageExport, ClosingWithoutExportIsImmediate) {
   const std::string path = dir_.File("one.pdf");
   WriteFile(path, tovtest::MakeBlankPdf(1));
