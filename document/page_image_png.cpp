@@ -23,8 +23,12 @@ bool Encode(FILE* file, const uint8_t* pixels, int width, int height, int stride
     return false;
   }
   png_init_io(png, file);
+  // Measured on typeset manuals: with no row filter, deflate level 2 makes
+  // page images about 1.1 times the size of the default settings' in well
+  // under half the time; the row filters cost time and, on white pages with
+  // anti-aliased text, save nothing.
   png_set_compression_level(png, 2);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB | PNG_FILTER_UP);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
                PNG_FILTER_TYPE_BASE);
