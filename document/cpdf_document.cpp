@@ -4,8 +4,10 @@
 
 #include "document/export_control.h"
 #include "module/engine_call.h"
+#include "module/holders.h"
 #include "module/strings.h"
 #include "module/tovpdf_module.h"
+#include "page/cpdf_page.h"
 #include "platform/debug_output.h"
 
 namespace {
@@ -145,9 +147,13 @@ ITovPage* CpdfDocument::LoadPageAt(const PageLocation* location) {
   return LoadPage(location->pageIndex);
 }
 
-ITovPage* CpdfDocument::LoadPage(int32_t /*index*/) {
-  // Pages are not loaded yet.
-  return nullptr;
+ITovPage* CpdfDocument::LoadPage(int32_t index) {
+  // The engine refuses an index outside the document as well; asking it
+  // first only costs a lookup that is known to fail.
+  if (index < 0 || index >= pageCount_) return nullptr;
+  cmmReleasePtr<CpdfPage> page(NewObject<CpdfPage>(index));
+  if (page->Load(this) < 0) return nullptr;  // the holder destroys the page
+  return page.Detach();
 }
 
 ITovPage* CpdfDocument::RetainPage(ITovPage* page) {

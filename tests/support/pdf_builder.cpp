@@ -117,6 +117,12 @@ std::string MakePdf(const DocSpec& spec) {
       } else {
         contents = b.AddStream("", page.content);
       }
+      std::string contentsRef = std::to_string(contents) + " 0 R";
+      if (!page.moreContents.empty()) {
+        for (const std::string& more : page.moreContents)
+          contentsRef += " " + std::to_string(b.AddStream("", more)) + " 0 R";
+        contentsRef = "[" + contentsRef + "]";
+      }
       std::string annots;
       for (const std::string& a : page.annots) {
         // Each annotation gets /P to its page unless it has one.
@@ -128,7 +134,7 @@ std::string MakePdf(const DocSpec& spec) {
       std::string body = "<< /Type /Page /Parent " + std::to_string(pages) + " 0 R /MediaBox [0 0 " +
                          Num(page.width) + " " + Num(page.height) + "] /Resources << /Font << /F1 " +
                          std::to_string(font1) + " 0 R /F2 " + std::to_string(font2) +
-                         " 0 R >> >> /Contents " + std::to_string(contents) + " 0 R";
+                         " 0 R >> >> /Contents " + contentsRef;
       if (!annots.empty()) body += " /Annots [" + annots + "]";
       if (page.rotate != 0) body += " /Rotate " + std::to_string(page.rotate);
       body += " >>";

@@ -42,6 +42,9 @@ struct PageSpec {
   std::vector<std::string> annots;    // annotation dictionaries, "<< ... >>"
   bool damagedContent = false;        // content stream declared Flate but not
   int rotate = 0;
+  // Further content streams, each intact, drawn after `content`: /Contents
+  // becomes an array of streams when there are any.
+  std::vector<std::string> moreContents;
 };
 
 struct DocSpec {

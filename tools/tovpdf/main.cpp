@@ -7,6 +7,7 @@ int main(int argc, char** argv) {
   CLI::App app{"tovpdf: try the TovPdf module on a PDF file"};
   app.require_subcommand(1);
   cli::AddInfoCommand(app);
+  cli::AddRenderCommand(app);
   cli::AddThumbsCommand(app);
   CLI11_PARSE(app, argc, argv);
   return 0;

@@ -1,0 +1,112 @@
+// CpdfPage: one loaded page of a document.
+//
+// The document makes it (LoadPage and the other loading slots) and runs its
+// page load, which loads the engine page, turns the page's annotations into
+// annotation objects and records the page's own contents once into a display
+// list. Render replays that list at any zoom and then draws the annotation
+// objects, so the content streams are interpreted only once per page object.
+//
+// The page's second interface, ITovAnnotManager, is the page itself: its
+// address is what GetAnnotManager returns, valid as long as the page.
+//
+// Threads and the document lock. A page keeps a plain pointer to its document
+// (no reference: the host releases pages before the document). The engine
+// document is not thread-safe, and the background page-image export works on
+// it from its own thread under the document lock. So every piece of page code
+// that uses the engine objects of the document takes that lock: the page load,
+// Render (display-list replay and the annotations' engine objects) and the
+// destruction (dropping the display list and the engine page, releasing the
+// annotation objects). A host rendering while an export runs waits for the
+// page the worker is on, never races it. The lock is recursive, so the
+// annotation code may take it again inside.
+#ifndef TOVPDF_PAGE_CPDF_PAGE_H
+#define TOVPDF_PAGE_CPDF_PAGE_H
+
+#include <mupdf/fitz.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "module/base_object.h"
+#include "module/class_names.h"
+#include "tovpdf/tovpdf.h"
+
+class CpdfDocument;
+
+class CpdfPage : public cmmBaseObject<CpdfPage, ITovPage, &glszBNCpdfPage>,
+                 public ITovAnnotManager {
+ public:
+  explicit CpdfPage(int32_t pageIndex);
+  ~CpdfPage() override;
+  CpdfPage(const CpdfPage&) = delete;
+  CpdfPage& operator=(const CpdfPage&) = delete;
+
+  // The page load, run once by the document right after construction: 0 when
+  // the page is usable (also when the engine could record only part of the
+  // contents), TOV_E_PAGE_LOAD when the engine page cannot be loaded or its
+  // contents not recorded. Holds document's document lock throughout.
+  int32_t Load(CpdfDocument* document);
+
+  // ITovPage
+  int32_t GetBounds(StextRect* out) override;
+  int32_t Reserved5() override;
+  int32_t Reserved6() override;
+  ITovBitmap* Render(float zoom, int32_t whiteBackground) override;
+  int32_t GetPageIndex() override;
+  int32_t GetLocation(PageLocation* out) override;
+  ITovAnnotManager* GetAnnotManager() override;
+  int32_t CopySelectionText(const StextRect* r, tovchar_t* dst, int32_t dstSize) override;
+  ITovStructuredTextPage* CreateStructuredTextPage() override;
+
+  // ITovAnnotManager (annot/annot_manager.cpp)
+  ITovAnnot* CreateFromRecord(const uint32_t* record, int32_t size) override;
+  void* Reserved1() override;
+  ITovInkAnnot* AddInk(const TovPoint* points, int32_t count, const int32_t* color,
+                       float width) override;
+  ITovStextAnnot* AddHighlight(ITovStextQuadList* quads, const int32_t* color,
+                               int32_t colorCount) override;
+  ITovStextAnnot* AddStrikeOut(ITovStextQuadList* quads, const int32_t* color,
+                               int32_t colorCount) override;
+  ITovStextAnnot* AddUnderline(ITovStextQuadList* quads, const int32_t* color,
+                               int32_t colorCount) override;
+  ITovAnnot* FindById(uint64_t id) override;
+  uint64_t GetId(ITovAnnot* annot) override;
+  ITovAnnot* GetFirst() override;
+  ITovAnnot* GetNext(ITovAnnot* annot) override;
+  int32_t GetAll(ITovAnnot** array, int32_t capacity) override;
+  int32_t HitTestInk(const TovPoint* points, int32_t count, ITovAnnot** array,
+                     int32_t capacity) override;
+  void Remove(ITovAnnot* annot) override;
+
+  // --- for the module's annotation and text code ----------------------------
+  int32_t PageIndex() const noexcept { return pageIndex_; }
+  // The document (plain pointer) and the engine page; set by the page load.
+  CpdfDocument* Document() const noexcept { return document_; }
+  void SetDocument(CpdfDocument* document) noexcept { document_ = document; }
+  // Borrowed: the page holds the one engine reference.
+  fz_page* EnginePage() const noexcept { return enginePage_; }
+  // Stores the engine page that this page owns (the page load's reference).
+  void SetEnginePage(fz_page* page) noexcept { enginePage_ = page; }
+  // The page rectangle in points (x0, y0, x1, y1).
+  const fz_rect& Bounds() const noexcept { return bounds_; }
+  // The page contents recorded at load; null when the load did not get that far.
+  fz_display_list* ContentsList() const noexcept { return contents_; }
+  // The page's annotation objects in order, one reference each held by the
+  // list; the page releases them at destruction, after the engine page.
+  std::vector<ITovAnnot*>& Annotations() noexcept { return annotations_; }
+  const std::vector<ITovAnnot*>& Annotations() const noexcept { return annotations_; }
+
+ private:
+  // Drops the display list and the engine page (engine work: under the
+  // document lock when there is a document).
+  void DropEngineState(fz_context* ctx) noexcept;
+
+  int32_t pageIndex_;
+  CpdfDocument* document_ = nullptr;
+  fz_page* enginePage_ = nullptr;
+  fz_rect bounds_ = {0, 0, 100, 100};
+  fz_display_list* contents_ = nullptr;
+  std::vector<ITovAnnot*> annotations_;
+};
+
+#endif
