@@ -40,18 +40,24 @@ TovPoint ParsePoint(const std::string& text, const char* option) {
   Fail(std::string(option) + " wants two numbers X,Y in points, not '" + text + "'");
 }
 
-void RunText(const TextOptions& o) {
-  if (o.from.empty() != o.to.empty()) Fail("give both --from and --to, or neither");
+// Prints the text (and boxes) of the page between a and b, or the whole page
+// when there are no points. Returns an error message, empty when done: the
+// caller exits only after every module object here has been released.
+std::string PrintText(const TextOptions& o, const TovPoint* from, const TovPoint* to) {
   Ref<ITovDocument> doc = OpenOrExit(o.file);
-  Ref<ITovPage> page = LoadPageOrExit(doc.get(), o.page);
+  const int32_t count = doc->GetPageCount();
+  if (o.page < 0 || o.page >= count)
+    return "page " + std::to_string(o.page) + " is outside 0.." + std::to_string(count - 1);
+  Ref<ITovPage> page(doc->LoadPage(o.page));
+  if (!page) return "page " + std::to_string(o.page) + " cannot be loaded";
   Ref<ITovStructuredTextPage> text(page->CreateStructuredTextPage());
-  if (!text) Fail("the text of page " + std::to_string(o.page) + " cannot be read");
+  if (!text) return "the text of page " + std::to_string(o.page) + " cannot be read";
 
   // Without points: from the top-left to the bottom-right corner of the page.
   StextRect bounds{};
   page->GetBounds(&bounds);
-  const TovPoint a = o.from.empty() ? TovPoint{bounds.left, bounds.top} : ParsePoint(o.from, "--from");
-  const TovPoint b = o.to.empty() ? TovPoint{bounds.right, bounds.bottom} : ParsePoint(o.to, "--to");
+  const TovPoint a = from != nullptr ? *from : TovPoint{bounds.left, bounds.top};
+  const TovPoint b = to != nullptr ? *to : TovPoint{bounds.right, bounds.bottom};
 
   const StextRect ends{a.x, b.x, a.y, b.y};
   const int32_t length = text->CopyText(&ends, nullptr, 0);
@@ -60,12 +66,12 @@ void RunText(const TextOptions& o) {
   const std::string utf8 = ToU8(buffer.data());
   if (!utf8.empty()) std::printf("%s\n", utf8.c_str());
 
-  if (!o.quads) return;
+  if (!o.quads) return "";
   ITovStextQuadList* rawQuads = nullptr;
   ITovAnnotList* rawMarks = nullptr;
   if (text->SelectText(&a, &b, &rawQuads, &rawMarks, 0) == 0) {
     std::printf("no text between (%g, %g) and (%g, %g)\n", a.x, a.y, b.x, b.y);
-    return;
+    return "";
   }
   Ref<ITovStextQuadList> quads(rawQuads);
   Ref<ITovAnnotList> marks(rawMarks);
@@ -75,6 +81,19 @@ void RunText(const TextOptions& o) {
     std::printf("  %.2f %.2f %.2f %.2f\n", r->left, r->right, r->top, r->bottom);
   }
   std::printf("text marks touched: %d\n", marks->GetAnnotCount());
+  return "";
+}
+
+void RunText(const TextOptions& o) {
+  if (o.from.empty() != o.to.empty()) Fail("give both --from and --to, or neither");
+  TovPoint from{}, to{};
+  const bool points = !o.from.empty();
+  if (points) {
+    from = ParsePoint(o.from, "--from");
+    to = ParsePoint(o.to, "--to");
+  }
+  const std::string error = PrintText(o, points ? &from : nullptr, points ? &to : nullptr);
+  if (!error.empty()) Fail(error);
 }
 
 }  // namespace
