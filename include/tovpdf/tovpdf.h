@@ -225,11 +225,17 @@ struct ITovPage : IBaseObject {
   virtual int32_t GetLocation(PageLocation* out) = 0;
   virtual ITovAnnotManager* GetAnnotManager() = 0;         // 10: borrowed, lives with the page
   // 11: copies the text between r's start point (left, top) and end point
-  // (right, bottom) into dst (dstSize UTF-16 units, terminator included).
-  // 1 when the engine gave a text, 0 when none. Never writes past dstSize:
-  // a longer text is cut at a whole character and terminated.
+  // (right, bottom) into dst (dstSize UTF-16 units, terminator included),
+  // running the page afresh. 1 when the engine gave a text (possibly empty),
+  // 0 when none or when it failed (dst then untouched). Never writes past
+  // dstSize: a longer text is cut after a whole character (never inside a
+  // surrogate pair) and terminated. A null r or dst, or a dstSize of 0 or
+  // less: 0 and nothing written.
   virtual int32_t CopySelectionText(const StextRect* r, tovchar_t* dst, int32_t dstSize) = 0;
-  virtual ITovStructuredTextPage* CreateStructuredTextPage() = 0;  // 12
+  // 12: the page's text (contents, annotations, form fields) as structured
+  // text, taken once now; it holds a reference on the page. Null when the
+  // engine fails.
+  virtual ITovStructuredTextPage* CreateStructuredTextPage() = 0;
 
  protected:
   virtual ~ITovPage() = default;                           // 13
@@ -316,14 +322,21 @@ struct ITovAnnotList : IBaseObject {
 
 struct ITovStructuredTextPage : IBaseObject {
   // 4: selects the text between a and b. 1 and a new quad list in *outQuads
-  // (and, when outAnnots is not null, a new list of the text marks that the
-  // selection touches); 0 and nothing stored when nothing is selected. With
-  // extend, the selection is widened once over the marks it touches.
+  // (at most 1000 boxes) and, when outAnnots is not null, a new list of the
+  // highlight, underline and strike-out marks that the selection touches;
+  // 0 and nothing stored when nothing is selected, when a, b or outQuads is
+  // null, or when the engine fails. With extend, the selection is widened
+  // once, from the earliest start to the latest end among itself and the
+  // marks it touches (0 when a touched mark does not meet it at either end).
   virtual int32_t SelectText(const TovPoint* a, const TovPoint* b, ITovStextQuadList** outQuads,
                              ITovAnnotList** outAnnots, int32_t extend) = 0;
   // 5: the text between r's start and end point; returns its length in UTF-16
-  // units (terminator not counted); with dst, copies at most dstSize - 1 units
-  // (cut at a whole character) and a terminator.
+  // units (terminator not counted), whatever the buffer; 0 for a null r, no
+  // text or an engine failure. With dst and a dstSize above 0, dst[0] is
+  // cleared first and at most dstSize - 1 units are copied (a longer text is
+  // cut after a whole character, never inside a surrogate pair) and
+  // terminated; a dstSize of 0 or less writes nothing. Lines are separated by
+  // one U+000A.
   virtual int32_t CopyText(const StextRect* r, tovchar_t* dst, int32_t dstSize) = 0;
 
  protected:

@@ -3,6 +3,7 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
@@ -89,7 +90,53 @@ std::string PdfLiteral(const std::string& text) {
   return out + ")";
 }
 
+// A ToUnicode CMap that maps byte 0x80 + i to chars[i].
+std::string ToUnicodeCMap(const std::u32string& chars) {
+  std::string out =
+      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+      "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+  // At most 100 entries per bfchar block.
+  for (size_t start = 0; start < chars.size(); start += 100) {
+    const size_t end = std::min(chars.size(), start + 100);
+    out += std::to_string(end - start) + " beginbfchar\n";
+    for (size_t i = start; i < end; ++i) {
+      char line[48];
+      const char32_t c = chars[i];
+      if (c > 0xFFFF) {
+        const unsigned v = static_cast<unsigned>(c) - 0x10000u;
+        std::snprintf(line, sizeof line, "<%02X> <%04X%04X>\n", static_cast<unsigned>(0x80 + i),
+                      0xD800u + (v >> 10), 0xDC00u + (v & 0x3FFu));
+      } else {
+        std::snprintf(line, sizeof line, "<%02X> <%04X>\n", static_cast<unsigned>(0x80 + i),
+                      static_cast<unsigned>(c));
+      }
+      out += line;
+    }
+    out += "endbfchar\n";
+  }
+  return out + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+}
+
 }  // namespace
+
+std::string MappedTextLine(double x, double yTop, double pageHeight, double size,
+                           const std::u32string& text, const std::u32string& mappedChars) {
+  std::string bytes;
+  for (char32_t c : text) {
+    if (c >= 0x20 && c < 0x7F) {
+      bytes += static_cast<char>(c);
+      continue;
+    }
+    const size_t i = mappedChars.find(c);
+    if (i == std::u32string::npos || i >= 128)
+      throw std::invalid_argument("MappedTextLine: a character that /F3 does not carry");
+    bytes += static_cast<char>(0x80 + i);
+  }
+  return "BT /F3 " + Num(size) + " Tf " + Num(x) + " " + Num(pageHeight - yTop) + " Td " +
+         PdfLiteral(bytes) + " Tj ET\n";
+}
 
 std::string TextLine(double x, double yTop, double pageHeight, double size, const std::string& text) {
   // yTop is the baseline in page space (from the top).
@@ -109,6 +156,20 @@ std::string MakePdf(const DocSpec& spec) {
   const int pages = b.Reserve();
   const int font1 = b.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
   const int font2 = b.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>");
+  std::string font3Entry;
+  if (!spec.mappedChars.empty()) {
+    if (spec.mappedChars.size() > 128)
+      throw std::invalid_argument("MakePdf: more than 128 mapped characters");
+    const int toUnicode = b.AddStream("", ToUnicodeCMap(spec.mappedChars));
+    std::string differences = "128";
+    for (size_t i = 0; i < spec.mappedChars.size(); ++i) differences += " /a";
+    const int font3 = b.Add(
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
+        "/BaseEncoding /WinAnsiEncoding /Differences [" + differences +
+        "] >> /ToUnicode " +
+        std::to_string(toUnicode) + " 0 R >>");
+    font3Entry = " /F3 " + std::to_string(font3) + " 0 R";
+  }
   std::string kids;
   int count = 0;
   if (!spec.emptyPageTree) {
@@ -137,7 +198,7 @@ std::string MakePdf(const DocSpec& spec) {
       std::string body = "<< /Type /Page /Parent " + std::to_string(pages) + " 0 R /MediaBox [0 0 " +
                          Num(page.width) + " " + Num(page.height) + "] /Resources << /Font << /F1 " +
                          std::to_string(font1) + " 0 R /F2 " + std::to_string(font2) +
-                         " 0 R >> >> /Contents " + contentsRef;
+                         " 0 R" + font3Entry + " >> >> /Contents " + contentsRef;
       if (!annots.empty()) body += " /Annots [" + annots + "]";
       if (page.rotate != 0) body += " /Rotate " + std::to_string(page.rotate);
       body += " >>";

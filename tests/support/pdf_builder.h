@@ -52,9 +52,17 @@ struct DocSpec {
   std::map<std::string, std::string> info;  // Title, Author, Producer, Creator ...
   bool emptyPageTree = false;               // /Kids [] /Count 0, pages ignored
   bool brokenXref = false;
+  // Characters beyond WinAnsi (Cyrillic, CJK, characters beyond U+FFFF ...)
+  // that the font /F3 carries: mappedChars[i] is shown by the byte 0x80 + i,
+  // which the font's ToUnicode map turns into that character. At most 128.
+  // Empty: the pages have no /F3.
+  std::u32string mappedChars;
 };
 
-// A PDF whose pages use /F1 (Helvetica, WinAnsiEncoding) and /F2 (Courier).
+// A PDF whose pages use /F1 (Helvetica, WinAnsiEncoding) and /F2 (Courier),
+// and /F3 when spec.mappedChars is not empty: Helvetica, WinAnsi for ASCII,
+// and every mapped character drawn with the glyph (and width) of "a" but
+// read back through the font's ToUnicode map (see MappedTextLine).
 std::string MakePdf(const DocSpec& spec);
 // Shorthand: n blank pages of the given size.
 std::string MakeBlankPdf(int pages, double width = 612, double height = 792);
@@ -62,6 +70,12 @@ std::string MakeBlankPdf(int pages, double width = 612, double height = 792);
 // top of a page of height pageHeight) in Helvetica of the given size. The text
 // is written as a PDF literal string (escaped); bytes are WinAnsi.
 std::string TextLine(double x, double yTop, double pageHeight, double size, const std::string& text);
+// The same in /F3: ASCII characters stand for themselves, every other
+// character of text must be one of mappedChars (the document's
+// DocSpec::mappedChars) and is written as its byte. Throws
+// std::invalid_argument for a character the font does not carry.
+std::string MappedTextLine(double x, double yTop, double pageHeight, double size,
+                           const std::u32string& text, const std::u32string& mappedChars);
 // A filled rectangle in page space (top-left origin) in an RGB colour.
 std::string FilledRect(double x, double yTop, double w, double h, double pageHeight,
                        double r, double g, double b);

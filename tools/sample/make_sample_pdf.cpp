@@ -7,9 +7,38 @@
 #include "tests/support/files.h"
 #include "tests/support/pdf_builder.h"
 
+namespace {
+
+// 60 lines of 10-point Helvetica, about 100 characters each, filling a page.
+std::string DenseTextPdf() {
+  const char* words[] = {"structured", "text", "select", "copy", "between", "two",
+                         "points", "page", "reader", "pen", "mark", "line",
+                         "highlight", "under", "strike", "note", "quad", "box"};
+  tovtest::DocSpec spec;
+  tovtest::PageSpec page;
+  unsigned next = 7;
+  for (int line = 0; line < 60; ++line) {
+    std::string text;
+    while (text.size() < 100) {
+      next = next * 1103515245u + 12345u;
+      if (!text.empty()) text += ' ';
+      text += words[(next >> 16) % (sizeof words / sizeof *words)];
+    }
+    page.content += tovtest::TextLine(36, 40 + 12.0 * line, 792, 10, text);
+  }
+  spec.pages.push_back(page);
+  return tovtest::MakePdf(spec);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--dense-text") {
+    tovtest::WriteFile(argv[2], DenseTextPdf());
+    return 0;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: make_sample_pdf OUT.pdf\n");
+    std::fprintf(stderr, "usage: make_sample_pdf OUT.pdf | make_sample_pdf --dense-text OUT.pdf\n");
     return 2;
   }
   tovtest::DocSpec spec;

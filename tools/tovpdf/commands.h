@@ -8,6 +8,7 @@ namespace cli {
 
 void AddInfoCommand(CLI::App& app);
 void AddRenderCommand(CLI::App& app);
+void AddTextCommand(CLI::App& app);
 void AddThumbsCommand(CLI::App& app);
 void AddImages2PdfCommand(CLI::App& app);
 

@@ -8,6 +8,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   cli::AddInfoCommand(app);
   cli::AddRenderCommand(app);
+  cli::AddTextCommand(app);
   cli::AddThumbsCommand(app);
   cli::AddImages2PdfCommand(app);
   CLI11_PARSE(app, argc, argv);

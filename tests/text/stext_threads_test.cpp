@@ -1,0 +1,174 @@
+// Structured text against a second thread that works on the same engine
+// document under the document lock, as the background page-image export does.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "document/cpdf_document.h"
+#include "module/engine_call.h"
+#include "module/tovpdf_module.h"
+#include "page/cpdf_page.h"
+#include "tests/support/files.h"
+#include "tests/support/pdf_builder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class StextThreads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tovtest::DocSpec spec;
+    for (int i = 0; i < 4; ++i) {
+      tovtest::PageSpec page;
+      for (int line = 0; line < 20; ++line)
+        page.content += tovtest::TextLine(72, 100 + 20.0 * line, 792, 12,
+                                          "Page " + std::to_string(i) + " line " + std::to_string(line));
+      spec.pages.push_back(page);
+    }
+    const std::string path = dir_.File("four.pdf");
+    tovtest::WriteFile(path, tovtest::MakePdf(spec));
+    ITovDocument* doc = nullptr;
+    ASSERT_EQ(CTovpdfModule::Instance()->OpenDocument(tovtest::U16(path).c_str(), &doc), TOV_OK);
+    doc_ = static_cast<CpdfDocument*>(doc);
+  }
+  void TearDown() override {
+    if (doc_ != nullptr) doc_->Release();
+  }
+
+  // Holds the document lock on another thread until the returned promise is set.
+  std::thread HoldLock(std::promise<void>& locked, std::future<void> unlock) {
+    return std::thread([this, &locked, unlock = std::move(unlock)]() mutable {
+      cmmAutoLock guard(doc_->DocumentLock());
+      locked.set_value();
+      unlock.wait();
+    });
+  }
+
+  tovtest::TempDir dir_;
+  CpdfDocument* doc_ = nullptr;
+};
+
+const StextRect kFirstLine{60, 300, 96, 96};
+
+TEST_F(StextThreads, ExtractionWaitsForTheDocumentLockSelectionDoesNot) {
+  ITovPage* page = doc_->LoadPage(0);
+  ASSERT_NE(page, nullptr);
+
+  std::promise<void> locked, unlock;
+  std::thread holder = HoldLock(locked, unlock.get_future());
+  locked.get_future().wait();
+  auto making = std::async(std::launch::async, [&] { return page->CreateStructuredTextPage(); });
+  auto copying = std::async(std::launch::async, [&] {
+    tovchar_t buffer[64] = {};
+    return page->CopySelectionText(&kFirstLine, buffer, 64);
+  });
+  EXPECT_EQ(making.wait_for(100ms), std::future_status::timeout);
+  EXPECT_EQ(copying.wait_for(1ms), std::future_status::timeout);
+  unlock.set_value();
+  holder.join();
+  ITovStructuredTextPage* text = making.get();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(copying.get(), 1);
+
+  // Selecting and copying read only the structured text: they go ahead while
+  // another thread holds the document lock.
+  std::promise<void> locked2, unlock2;
+  std::thread holder2 = HoldLock(locked2, unlock2.get_future());
+  locked2.get_future().wait();
+  auto selecting = std::async(std::launch::async, [&] {
+    const TovPoint a{60, 96}, b{300, 96};
+    ITovStextQuadList* quads = nullptr;
+    ITovAnnotList* marks = nullptr;
+    const int32_t done = text->SelectText(&a, &b, &quads, &marks, 1);
+    if (quads != nullptr) quads->Release();
+    if (marks != nullptr) marks->Release();
+    tovchar_t buffer[64] = {};
+    return done == 1 && text->CopyText(&kFirstLine, buffer, 64) == 13 &&
+           std::u16string(buffer) == u"Page 0 line 0";
+  });
+  const bool finished = selecting.wait_for(5s) == std::future_status::ready;
+  unlock2.set_value();
+  holder2.join();
+  EXPECT_TRUE(finished);
+  EXPECT_TRUE(selecting.get());
+
+  // Destruction drops the text under the lock.
+  std::promise<void> locked3, unlock3;
+  std::thread holder3 = HoldLock(locked3, unlock3.get_future());
+  locked3.get_future().wait();
+  auto releasing = std::async(std::launch::async, [&] { return text->Release(); });
+  EXPECT_EQ(releasing.wait_for(100ms), std::future_status::timeout);
+  unlock3.set_value();
+  holder3.join();
+  EXPECT_EQ(releasing.get(), 0);
+  EXPECT_EQ(page->Release(), 0);
+  EXPECT_EQ(doc_->DocumentLock().Count(), 0);
+}
+
+TEST_F(StextThreads, HostTextWhileAWorkerRendersTheSameDocument) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> workerPages{0}, workerFailures{0};
+  std::thread worker([&] {
+    fz_context* ctx = fz_clone_context(EngineContext());
+    if (ctx == nullptr) {
+      ++workerFailures;
+      return;
+    }
+    fz_document* doc = doc_->EngineDocument();
+    for (int i = 0; !stop.load() || workerPages.load() < 8; ++i) {
+      cmmAutoLock guard(doc_->DocumentLock());
+      fz_page* page = nullptr;
+      fz_pixmap* pix = nullptr;
+      const int index = i % 4;
+      const int code = EngineTry(
+          ctx,
+          [&] {
+            page = fz_load_page(ctx, doc, index);
+            pix = fz_new_pixmap_from_page(ctx, page, fz_scale(0.5f, 0.5f), fz_device_rgb(ctx), 0);
+          },
+          [&] {
+            fz_drop_pixmap(ctx, pix);
+            fz_drop_page(ctx, page);
+          });
+      if (code != 0) ++workerFailures;
+      ++workerPages;
+    }
+    fz_drop_context(ctx);
+  });
+
+  int failures = 0;
+  for (int round = 0; round < 24; ++round) {
+    const int index = round % 4;
+    ITovPage* page = doc_->LoadPage(index);
+    if (page == nullptr) {
+      ++failures;
+      continue;
+    }
+    const std::u16string expected = u"Page " + std::u16string(1, u'0' + index) + u" line 0";
+    tovchar_t buffer[64] = {};
+    if (page->CopySelectionText(&kFirstLine, buffer, 64) != 1 || std::u16string(buffer) != expected)
+      ++failures;
+    ITovStructuredTextPage* text = page->CreateStructuredTextPage();
+    if (text == nullptr) {
+      ++failures;
+    } else {
+      tovchar_t copied[64] = {};
+      text->CopyText(&kFirstLine, copied, 64);
+      if (std::u16string(copied) != expected) ++failures;
+      text->Release();
+    }
+    page->Release();
+  }
+  stop.store(true);
+  worker.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(workerFailures.load(), 0);
+}
+
+}  // namespace

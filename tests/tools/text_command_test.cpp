@@ -1,0 +1,79 @@
+// tovpdf text as a process: what it prints for a page and a selection.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/support/files.h"
+#include "tests/support/pdf_builder.h"
+
+namespace {
+
+class TextCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifndef TOVPDF_TEST_CLI
+    GTEST_SKIP() << "the command-line host is not built";
+#else
+    tovtest::DocSpec spec;
+    spec.mappedChars = U"Привет";
+    tovtest::PageSpec page;
+    page.content = tovtest::TextLine(72, 100, 792, 12, "Hello brave new world") +
+                   tovtest::TextLine(72, 130, 792, 12, "Caf\xE9 ") +
+                   tovtest::MappedTextLine(72, 160, 792, 12, U"Привет", spec.mappedChars);
+    spec.pages = {tovtest::PageSpec(), page};
+    pdf_ = dir_.File("text.pdf");
+    tovtest::WriteFile(pdf_, tovtest::MakePdf(spec));
+#endif
+  }
+
+  // Runs the command; its standard output in *out, its exit status back.
+  int Run(const std::string& args, std::string* out) {
+    out->clear();
+#ifdef TOVPDF_TEST_CLI
+    const std::string command = std::string("'") + TOVPDF_TEST_CLI + "' " + args + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return -1;
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out->append(chunk, n);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#else
+    (void)args;
+    return -1;
+#endif
+  }
+
+  tovtest::TempDir dir_;
+  std::string pdf_;
+};
+
+TEST_F(TextCommand, PrintsTheWholePageAsUtf8) {
+  std::string out;
+  ASSERT_EQ(Run("text '" + pdf_ + "' --page 1", &out), 0);
+  EXPECT_EQ(out, "Hello brave new world\nCaf\xC3\xA9 \n\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n");
+  // A page without text prints nothing.
+  ASSERT_EQ(Run("text '" + pdf_ + "' --page 0", &out), 0);
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(TextCommand, PrintsASelectionAndItsBoxes) {
+  std::string out;
+  ASSERT_EQ(Run("text '" + pdf_ + "' --page 1 --from 103,96 --to 133.5,96 --quads", &out), 0);
+  EXPECT_EQ(out,
+            "brave\n"
+            "1 boxes (left right top bottom, points):\n"
+            "  102.67 132.68 87.10 103.59\n"
+            "text marks touched: 0\n");
+}
+
+TEST_F(TextCommand, RefusesPointsItCannotRead) {
+  std::string out;
+  EXPECT_EQ(Run("text '" + pdf_ + "' --page 1 --from 1, --to 3,4", &out), 1);
+  EXPECT_EQ(Run("text '" + pdf_ + "' --page 1 --from 1,2", &out), 1);
+  EXPECT_EQ(Run("text '" + pdf_ + "' --page 5", &out), 1);
+}
+
+}  // namespace
