@@ -7,6 +7,10 @@ int main(int argc, char** argv) {
   CLI::App app{"tovpdf: try the TovPdf module on a PDF file"};
   app.require_subcommand(1);
   cli::AddInfoCommand(app);
+  cli::AddInkCommand(app);
+  cli::AddMarkCommand(app);
+  cli::AddAnnotsCommand(app);
+  cli::AddEraseCommand(app);
   cli::AddRenderCommand(app);
   cli::AddThumbsCommand(app);
   CLI11_PARSE(app, argc, argv);
