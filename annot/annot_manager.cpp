@@ -158,7 +158,9 @@ ITovInkAnnot* CpdfPage::AddInk(const TovPoint* points, int32_t count, const int3
 // The text marks: one function per kind, each through AddTextMark.
 static ITovStextAnnot* AddTextMark(CpdfPage* page, int32_t typeCode, ITovStextQuadList* quads,
                                    const int32_t* color, int32_t colorCount) {
-  if (quads == nullptr) return nullptr;
+  // The engine takes no other colour counts; refusing them first also means
+  // that no colour integer is read beyond those a valid count announces.
+  if (quads == nullptr || !IsEngineColourCount(colorCount)) return nullptr;
   // Components from (0, 0, 0, 1). Only as many integers as the host says it
   // passes are read (three at most for components 0 to 2, the fourth with a
   // count of 4 or more), so a one-component grey is never read past its end.

@@ -50,6 +50,7 @@ TEST_F(InkAnnot, AddInkRefusesStrokesWithoutUsablePoints) {
   EXPECT_EQ(m->AddInk(ok, 2, nullptr, std::nanf("")), nullptr);
   EXPECT_FALSE(doc->IsModified());
   EXPECT_EQ(m->GetAll(nullptr, 0), 0);
+  EXPECT_EQ(m->GetFirst(), nullptr);
   EXPECT_EQ(annottest::PageAnnotsLength(page.get()), 0);
 }
 

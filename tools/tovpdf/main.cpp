@@ -1,7 +1,9 @@
 // tovpdf: the command-line host of the TovPdf module.
 #include <CLI/CLI.hpp>
+#include <cstdio>
 
 #include "tovpdf/commands.h"
+#include "tovpdf/host.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"tovpdf: try the TovPdf module on a PDF file"};
@@ -13,6 +15,11 @@ int main(int argc, char** argv) {
   cli::AddEraseCommand(app);
   cli::AddRenderCommand(app);
   cli::AddThumbsCommand(app);
-  CLI11_PARSE(app, argc, argv);
+  try {
+    CLI11_PARSE(app, argc, argv);
+  } catch (const cli::CommandFailure& failure) {
+    std::fprintf(stderr, "tovpdf: %s\n", failure.what());
+    return 1;
+  }
   return 0;
 }
