@@ -441,3 +441,30 @@ TEST_F(InkAnnot, AFailedCreationLeavesThePageAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InkAnnot, StrokeLongerThanARecordCanCountHasNoRecord) {
+  // 1,048,576 points: one more than a stroke header's 20 bits hold. Such a
+  // stroke can come only from a PDF (or a writer) other than the pen path.
+  CpdfDocument* doc = docs_.OpenBytes(annottest::BlankPdf());
+  PageRef page(doc->LoadPage(0));
+  InkStrokeList strokes;
+  InkStroke* stroke = strokes.AppendNew();
+  const int32_t n = CpdfInkAnnot::kMaxRecordStrokePoints + 1;
+  ASSERT_TRUE(stroke->Reserve(n));
+  for (int32_t i = 0; i < n; ++i)
+    stroke->Append(fz_make_point(static_cast<float>(i % 500), static_cast<float>(i / 2000)));
+  fz_context* ctx = EngineContext();
+  cmmAutoLock guard(doc->DocumentLock());
+  CpdfInkAnnot* ink = NewObject<CpdfInkAnnot>();
+  const float black[4] = {0, 0, 0, 0};
+  ASSERT_TRUE(ink->Write(ctx, pdf_page_from_fz_page(ctx, page->EnginePage()), strokes, black, 3, 1));
+  ASSERT_EQ(ink->Strokes().At(0)->Count(), n);
+  EXPECT_EQ(ink->Serialize(nullptr, 0), -1);
+  uint32_t buffer[8];
+  EXPECT_EQ(ink->Serialize(buffer, sizeof buffer), -1);
+  ink->Release();
+}
+
+}  // namespace
