@@ -62,6 +62,14 @@ void IdContent(ITovAnnot* annot, int32_t type, int32_t* count, uint32_t* checksu
   }
 }
 
+// Room for one more element of the page's list, made before any engine work
+// so that registering a new annotation cannot fail afterwards (growing
+// geometrically: a page with many annotations does not copy its list on
+// every creation). Throws std::bad_alloc like any allocation.
+void MakeRoomForOne(std::vector<ITovAnnot*>& list) {
+  if (list.size() == list.capacity()) list.reserve(list.size() < 8 ? 8 : list.size() * 2);
+}
+
 bool PointsAreFinite(const TovPoint* points, int32_t count) {
   for (int32_t i = 0; i < count; ++i)
     if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return false;
@@ -93,7 +101,7 @@ ITovAnnot* CpdfPage::CreateFromRecord(const uint32_t* record, int32_t size) {
     fz_context* ctx = EngineContext();
     pdf_page* pdfPage = PdfPageOf(ctx, enginePage_);
     if (pdfPage == nullptr) return nullptr;
-    annotations_.reserve(annotations_.size() + 1);
+    MakeRoomForOne(annotations_);
     cmmReleasePtr<CpdfInkAnnot> ink(NewObject<CpdfInkAnnot>());
     if (!ink->CreateFromRecord(ctx, pdfPage, record, size)) return nullptr;
     return RegisterNew(this, ink);
@@ -135,7 +143,7 @@ ITovInkAnnot* CpdfPage::AddInk(const TovPoint* points, int32_t count, const int3
   fz_context* ctx = EngineContext();
   pdf_page* pdfPage = PdfPageOf(ctx, enginePage_);
   if (pdfPage == nullptr) return nullptr;
-  annotations_.reserve(annotations_.size() + 1);
+  MakeRoomForOne(annotations_);
   cmmReleasePtr<CpdfInkAnnot> ink(NewObject<CpdfInkAnnot>());
 
   // One stroke of the pen samples, prepared: duplicates out, thinned,
@@ -175,7 +183,7 @@ static ITovStextAnnot* AddTextMark(CpdfPage* page, int32_t typeCode, ITovStextQu
   fz_context* ctx = EngineContext();
   pdf_page* pdfPage = PdfPageOf(ctx, page->EnginePage());
   if (pdfPage == nullptr) return nullptr;
-  page->Annotations().reserve(page->Annotations().size() + 1);
+  MakeRoomForOne(page->Annotations());
   cmmReleasePtr<CpdfStextAnnot> mark(NewObject<CpdfStextAnnot>());
   if (!mark->Write(ctx, pdfPage, quads, typeCode, colour, colorCount, kMarkWidth)) return nullptr;
   return RegisterNew(page, mark);
