@@ -468,3 +468,26 @@ TEST_F(InkAnnot, StrokeLongerThanARecordCanCountHasNoRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InkAnnot, StrokeDrawnAfterASaveGetsItsAppearanceToo) {
+  CpdfDocument* doc = docs_.OpenBytes(annottest::BlankPdf(1, 200, 200));
+  PageRef page(doc->LoadPage(0));
+  ITovAnnotManager* m = page.manager();
+  const std::vector<TovPoint> first = Line(20, 40, 180, 40, 10);
+  ASSERT_NE(m->AddInk(first.data(), 10, nullptr, 4), nullptr);
+  ASSERT_EQ(doc->Save(nullptr), 1);
+  const int32_t red[] = {255, 0, 0};
+  const std::vector<TovPoint> second = Line(20, 100, 180, 100, 10);
+  ITovInkAnnot* ink = m->AddInk(second.data(), 10, red, 6);
+  ASSERT_NE(ink, nullptr);
+  fz_context* ctx = EngineContext();
+  EXPECT_NE(pdf_annot_ap(ctx, Ink(ink)->EngineAnnot()), nullptr);  // written into the PDF
+  ITovBitmap* bitmap = page->Render(1.0f, 1);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(annottest::PixelOf(bitmap, 100, 100), (std::vector<int>{0, 0, 255, 255}));
+  bitmap->Release();
+}
+
+}  // namespace
