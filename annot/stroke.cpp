@@ -300,7 +300,10 @@ void Smooth(InkStroke* stroke) noexcept {
 void PrepareStroke(InkStroke* stroke, float tolerance, float dotSize) noexcept {
   if (stroke == nullptr || stroke->Count() == 0) return;
   RemoveDuplicates(stroke);
-  ThinStrokeRange(stroke, 0, stroke->Count() - 1, tolerance);
+  // The thinned range runs from the second point to the last but one: its
+  // chord ends are those two points, and the stroke's own end points are
+  // never looked at, let alone removed.
+  ThinStrokeRange(stroke, 1, stroke->Count() - 2, tolerance);
 
   const fz_point first = stroke->At(0);
   const fz_point last = stroke->At(stroke->Count() - 1);

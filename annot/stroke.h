@@ -100,7 +100,8 @@ class InkStrokeList {
 
 // The distance of p from the straight line through f and l, in 32-bit floats:
 // |(yL - yF) xP + (xF - xL) yP + (yF xL - xF yL)| / sqrt((xF - xL)^2 + (yL - yF)^2).
-// Infinite for a p off coinciding f and l, not a number for p on them.
+// Not a number when f and l coincide (every term is then 0), so such a chord
+// lets no point count.
 float DistanceFromChord(fz_point f, fz_point l, fz_point p) noexcept;
 
 // Thins the points strictly between first and last (indices of the stroke's
@@ -117,7 +118,8 @@ void ThinStrokeRange(InkStroke* stroke, int32_t first, int32_t last, float toler
 
 // Prepares a pen stroke in place (tolerance T, dot size W):
 //  1. consecutive duplicates (x and y exactly equal) are removed;
-//  2. the points between the first and the last are thinned (ThinStrokeRange);
+//  2. the points from the second to the last but one are thinned
+//     (ThinStrokeRange(1, count - 2));
 //  3. a stroke of at most 6 points whose end points lie less than W apart on
 //     both axes becomes a horizontal dash as wide as W: (a + W, y0), (a, y0)
 //     with a = x0 - W / 2;

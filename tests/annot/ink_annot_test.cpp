@@ -59,7 +59,9 @@ TEST_F(InkAnnot, AddInkWritesAStrokeThatTheNextRenderShows) {
   PageRef page(doc->LoadPage(0));
   ITovAnnotManager* m = page.manager();
 
-  const std::vector<TovPoint> black = Line(20, 40, 180, 40, 30);
+  // Exactly spaced (20 + 5i, 40): every distance from a chord is exactly 0.
+  std::vector<TovPoint> black;
+  for (int i = 0; i < 30; ++i) black.push_back(TovPoint{20.0f + 5.0f * i, 40.0f});
   ITovInkAnnot* first = m->AddInk(black.data(), 30, nullptr, 2);
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(doc->IsModified());

@@ -121,16 +121,13 @@ TEST(PrepareStroke, CasesOfPenInput) {
       {"ten identical points, W = 0: framed point", Repeat({50, 60}, 10), 0, 2, {{50, 59}, {50, 61}}, {}, {}},
       {"twenty collinear points: nothing thinned, 69 samples + 2", Collinear(20), 2, 71, {},
        {0, -1}, {190, 96}},
-      // The zigzag (10i, 2) / (10i, 0): on the first chord (0, 0)-(110, 2),
-      // (10, 2) and (100, 0) tie at 200 / |chord| (below 3) and the lower index
-      // goes; every later chord likewise takes the leftmost high point, so
-      // the seven points (0, 0), (20, 0) ... (100, 0), (110, 2) remain: four
-      // windows, 17 samples, framed.
-      {"zigzag of 2: seven points left, 19 after smoothing", Zigzag(2), 2, 19, {}, {0, -1}, {110, 3}},
+      // The zigzag (10i, 2) / (10i, 0) thins to (0, 0), (10, 2), (30, 2),
+      // (50, 2), (70, 2), (90, 2), (100, 0), (110, 2): five windows, 21
+      // samples, framed.
+      {"zigzag of 2: eight points left, 23 after smoothing", Zigzag(2), 2, 23, {}, {0, -1}, {110, 3}},
       {"zigzag of 5: nothing thinned, 9 windows", Zigzag(5), 2, 4 * 9 + 3, {}, {0, -1}, {110, 6}},
-      // Coinciding ends: every coefficient of the chord's line is 0, so every
-      // distance is 0 / 0, none counts, and the loop keeps its seven points.
-      {"closed loop: not thinned, smoothed", kClosedLoop, 2, 19, {}, {0, -1}, {0, 1}},
+      // (2, 0) and (0.5, -0.5) go; the five left have coinciding ends: a dash.
+      {"closed loop: a dash", kClosedLoop, 2, 2, {{1, 0}, {-1, 0}}, {}, {}},
       {"one point, W = 0", {{3, 4}}, 0, 2, {{3, 3}, {3, 5}}, {}, {}},
       {"two far points: framed", {{0, 0}, {100, 0}}, 2, 2, {{0, -1}, {100, 1}}, {}, {}},
   };
@@ -152,25 +149,31 @@ TEST(PrepareStroke, CasesOfPenInput) {
   }
 }
 
-TEST(PrepareStroke, ThinningOfTheZigzagKeepsTheRightPoints) {
+TEST(PrepareStroke, ThinningKeepsTheRightPoints) {
   struct Case {
     const char* name;
     Points input;
+    bool inner;  // the preparation's range (1, count - 2), else (0, count - 1)
     Points expected;
   };
   const std::vector<Case> cases = {
-      {"zigzag of 2", Zigzag(2), {{0, 0}, {20, 0}, {40, 0}, {60, 0}, {80, 0}, {100, 0}, {110, 2}}},
-      {"zigzag of 5", Zigzag(5), Zigzag(5)},
-      {"closed loop", kClosedLoop, kClosedLoop},
-      {"a point 10 off the chord stays", {{0, 0}, {50, 10}, {100, 0}}, {{0, 0}, {50, 10}, {100, 0}}},
-      {"a point 1 off the chord goes", {{0, 0}, {50, 1}, {100, 0}}, {{0, 0}, {100, 0}}},
-      {"exactly 3 off stays (strict)", {{0, 0}, {50, 3}, {100, 0}}, {{0, 0}, {50, 3}, {100, 0}}},
+      {"zigzag of 2", Zigzag(2), true,
+       {{0, 0}, {10, 2}, {30, 2}, {50, 2}, {70, 2}, {90, 2}, {100, 0}, {110, 2}}},
+      {"zigzag of 5", Zigzag(5), true, Zigzag(5)},
+      {"closed loop", kClosedLoop, true, {{0, 0}, {1, 1}, {1, -1}, {0.2f, 0.1f}, {0, 0}}},
+      // Coinciding chord ends: every term of the distance is 0, so every
+      // distance is 0 / 0 and no point counts.
+      {"chord with coinciding ends", kClosedLoop, false, kClosedLoop},
+      {"a point 10 off the chord stays", {{0, 0}, {50, 10}, {100, 0}}, false, {{0, 0}, {50, 10}, {100, 0}}},
+      {"a point 1 off the chord goes", {{0, 0}, {50, 1}, {100, 0}}, false, {{0, 0}, {100, 0}}},
+      {"exactly 3 off stays (strict)", {{0, 0}, {50, 3}, {100, 0}}, false, {{0, 0}, {50, 3}, {100, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     InkStroke stroke;
     Fill(&stroke, c.input);
-    ThinStrokeRange(&stroke, 0, stroke.Count() - 1, 3.0f);
+    if (c.inner) ThinStrokeRange(&stroke, 1, stroke.Count() - 2, 3.0f);
+    else ThinStrokeRange(&stroke, 0, stroke.Count() - 1, 3.0f);
     const Points out = PointsOf(stroke);
     ASSERT_EQ(out.size(), c.expected.size()) << Show(out);
     for (size_t i = 0; i < out.size(); ++i) {
