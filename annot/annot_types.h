@@ -35,4 +35,11 @@ inline float ColourComponentFromInt(int32_t value) noexcept {
   return static_cast<float>(value / 255.0);
 }
 
+// True for the colour counts the engine takes: 0 (no colour), 1 grey, 3 RGB,
+// 4 CMYK. The engine refuses any other ("color must be 0, 1, 3 or 4
+// components"); the module refuses it before it creates anything.
+constexpr bool IsEngineColourCount(int32_t n) noexcept {
+  return n == 0 || n == 1 || n == 3 || n == 4;
+}
+
 #endif

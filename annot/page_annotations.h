@@ -20,8 +20,8 @@ namespace tov::annot {
 //    annotation objects, the list's growth) freely. It must contain the
 //    engine's errors itself: every engine call goes through EngineTry
 //    (module/engine_call.h), and no engine error may leave this function.
-//  * std::bad_alloc may leave it; the page load lets it through to the host
-//    (nothing leaks: the caller holds the page and the lock in C++ guards).
+//  * Memory exhaustion while an object is made or listed ends the walk like
+//    a failed load (the object is released); no exception leaves it.
 //
 // Returns true after a complete walk, false when it stopped early (a page that
 // is not a PDF page, an annotation that could not be loaded, an engine error);

@@ -6,6 +6,7 @@
 #include "annot/engine_annotation.h"
 #include "annot/page_annotations.h"
 #include "document/cpdf_document.h"
+#include "document/document_lock_scope.h"
 #include "module/engine_call.h"
 #include "module/holders.h"
 #include "module/tovpdf_module.h"
@@ -15,24 +16,6 @@ namespace {
 
 // The page rectangle until the engine page has been bounded.
 constexpr fz_rect kUnboundedRect = {0, 0, 100, 100};
-
-// Holds the document lock of a page's document for a scope; nothing when the
-// page has no document (a page whose load never started).
-class DocumentLockScope {
- public:
-  explicit DocumentLockScope(CpdfDocument* document) noexcept
-      : lock_(document != nullptr ? &document->DocumentLock() : nullptr) {
-    if (lock_ != nullptr) lock_->Lock();
-  }
-  ~DocumentLockScope() {
-    if (lock_ != nullptr) lock_->Unlock();
-  }
-  DocumentLockScope(const DocumentLockScope&) = delete;
-  DocumentLockScope& operator=(const DocumentLockScope&) = delete;
-
- private:
-  cmmLock* lock_;
-};
 
 // Ends the use of a device from the `always` part of an engine call: closes it
 // when the work did not get to (an error stopped it), then drops it. Closing
@@ -57,7 +40,10 @@ CpdfPage::~CpdfPage() {
   if (ctx != nullptr) DropEngineState(ctx);
   // After the engine page: an annotation object that the host still holds
   // keeps only its own data.
-  for (ITovAnnot* annot : annotations_) annot->Release();
+  for (ITovAnnot* annot : annotations_) {
+    tov::annot::ForgetEngineAnnotation(annot);
+    annot->Release();
+  }
   annotations_.clear();
 }
 

@@ -255,13 +255,24 @@ struct ITovBitmap : IBaseObject {
 // The page's annotations: the second interface of a page (no reference count).
 struct ITovAnnotManager {
   // 0: recreates an annotation from a record of `size` bytes. Borrowed result.
+  // Null for a record that does not hold together (shorter than its header,
+  // length word beyond `size`, closing tag missing, ink stroke headers
+  // without their marker or running past the end, points that are not
+  // finite, a colour count other than 0, 1, 3, 4). A text-markup record
+  // selects the text between its two points again and marks it.
   virtual ITovAnnot* CreateFromRecord(const uint32_t* record, int32_t size) = 0;
   virtual void* Reserved1() = 0;  // 1: null
   // 2: one pen stroke; color is R, G, B (0..255) or null for black. Borrowed result.
+  // Null for no points (count 0 or less, or a null array) and for a stroke
+  // with a coordinate or width that is not finite (NaN, infinite): nothing
+  // is written then.
   virtual ITovInkAnnot* AddInk(const TovPoint* points, int32_t count, const int32_t* color,
                                float width) = 0;
   // 3-5: a mark over the quad list's rectangles; color has colorCount
   // components 0..255 (null: yellow for highlights, black otherwise). Borrowed result.
+  // Only colorCount integers of color are read (at most 4). Null for an
+  // empty or null quad list, a rectangle that is not finite, and a
+  // colorCount other than 0, 1, 3 or 4; nothing is written then.
   virtual ITovStextAnnot* AddHighlight(ITovStextQuadList* quads, const int32_t* color,
                                        int32_t colorCount) = 0;
   virtual ITovStextAnnot* AddStrikeOut(ITovStextQuadList* quads, const int32_t* color,
@@ -290,7 +301,9 @@ struct ITovAnnot : IBaseObject {
   virtual ITovInkAnnot* AsInk() = 0;         // 7: borrowed
   virtual ITovStextAnnot* AsStext() = 0;     // 8: borrowed
   // 9: writes the annotation's record; null buffer: the size it needs;
-  // capacity (bytes) too small: -1 and nothing written.
+  // capacity (bytes) too small: -1 and nothing written. -1 also for an ink
+  // annotation (read from a PDF) with a stroke of more than 1,048,575
+  // points, which a record's stroke header cannot count.
   virtual int32_t Serialize(uint32_t* buffer, uint32_t capacity) = 0;
   virtual void Reserved10() = 0;             // 10
   virtual TovReserved16 Reserved11() = 0;    // 11: all zero

@@ -6,7 +6,11 @@
 
 namespace cli {
 
+void AddAnnotsCommand(CLI::App& app);
+void AddEraseCommand(CLI::App& app);
 void AddInfoCommand(CLI::App& app);
+void AddInkCommand(CLI::App& app);
+void AddMarkCommand(CLI::App& app);
 void AddRenderCommand(CLI::App& app);
 void AddTextCommand(CLI::App& app);
 void AddThumbsCommand(CLI::App& app);

@@ -30,10 +30,7 @@ std::string ToU8(const tovchar_t* utf16) {
   return utf16 != nullptr ? ToU8(std::u16string(reinterpret_cast<const char16_t*>(utf16))) : "";
 }
 
-void Fail(const std::string& message) {
-  std::fprintf(stderr, "tovpdf: %s\n", message.c_str());
-  std::exit(1);
-}
+void Fail(const std::string& message) { throw CommandFailure(message); }
 
 Ref<ITovDocument> OpenOrExit(const std::string& path) {
   ITovModule* module = TovGetModule();

@@ -5,6 +5,7 @@
 
 #include <tovpdf/tovpdf.h>
 
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -48,6 +49,12 @@ Ref<ITovDocument> OpenOrExit(const std::string& path);
 // Loads a page or prints why not and exits with 1.
 Ref<ITovPage> LoadPageOrExit(ITovDocument* doc, int index);
 
+// Ends the command with a message and exit status 1. It throws a
+// CommandFailure that main catches, so every Ref on the way out releases its
+// object (pages before their documents) before the process ends.
+struct CommandFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 [[noreturn]] void Fail(const std::string& message);
 
 }  // namespace cli

@@ -1,0 +1,176 @@
+#include "annot/cpdf_ink_annot.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "annot/annot_checksum.h"
+#include "annot/annot_record.h"
+#include "annot/annot_types.h"
+#include "annot/engine_annotation.h"
+#include "annot/trunc_int.h"
+#include "module/engine_call.h"
+
+bool StrokeIsFinite(const InkStroke& stroke) noexcept {
+  for (int32_t i = 0; i < stroke.Count(); ++i)
+    if (!std::isfinite(stroke.At(i).x) || !std::isfinite(stroke.At(i).y)) return false;
+  return true;
+}
+
+int32_t CpdfInkAnnot::GetType() { return TOV_ANNOT_INK; }
+
+const char* CpdfInkAnnot::GetTypeName() { return kInkTypeName; }
+
+ITovInkAnnot* CpdfInkAnnot::AsInk() { return this; }
+
+ITovStextAnnot* CpdfInkAnnot::AsStext() { return nullptr; }
+
+void CpdfInkAnnot::Reserved12() {}
+
+int32_t CpdfInkAnnot::Reserved13() { return 0; }
+
+int32_t CpdfInkAnnot::Serialize(uint32_t* buffer, uint32_t capacity) {
+  uint64_t payloadWords = 0;
+  for (int32_t i = 0; i < strokes_.Count(); ++i) {
+    const int32_t points = strokes_.At(i)->Count();
+    // The stroke header counts points in 20 bits: a longer stroke (possible
+    // only in a PDF written elsewhere) has no faithful record.
+    if (points > kMaxRecordStrokePoints) return -1;
+    payloadWords += 1 + 2 * static_cast<uint64_t>(points);
+  }
+  RecordEnvelope envelope;
+  envelope.tag = kInkRecordTag;
+  envelope.itemCount = strokes_.Count();
+  std::memcpy(envelope.colour, colour_, sizeof colour_);
+  envelope.colourCount = colourCount_;
+  envelope.width = width_;
+  const InkStrokeList& strokes = strokes_;
+  return WriteRecord(buffer, capacity, envelope, payloadWords, [&strokes](RecordWordWriter& out) {
+    for (int32_t i = 0; i < strokes.Count(); ++i) {
+      const InkStroke* stroke = strokes.At(i);
+      out.Put(kInkStrokeMarker | (static_cast<uint32_t>(stroke->Count()) & kInkStrokeCountMask));
+      for (int32_t k = 0; k < stroke->Count(); ++k) {
+        out.PutFloat(stroke->At(k).x);
+        out.PutFloat(stroke->At(k).y);
+      }
+    }
+  });
+}
+
+bool CpdfInkAnnot::Write(fz_context* ctx, pdf_page* page, const InkStrokeList& strokes,
+                         const float colour[4], int32_t colourCount, float width) noexcept {
+  if (ctx == nullptr || page == nullptr || colour == nullptr) return false;
+  if (!IsEngineColourCount(colourCount) || !std::isfinite(width)) return false;
+  bool anyPoint = false;
+  for (int32_t i = 0; i < strokes.Count(); ++i) {
+    const InkStroke* stroke = strokes.At(i);
+    if (stroke->Count() == 0) continue;
+    if (!StrokeIsFinite(*stroke)) return false;
+    anyPoint = true;
+  }
+  if (!anyPoint) return false;
+
+  pdf_annot* annot = nullptr;
+  const int code = EngineTry(ctx, [&] {
+    annot = pdf_create_annot(ctx, page, PDF_ANNOT_INK);
+    pdf_set_annot_border(ctx, annot, width);
+    pdf_set_annot_color(ctx, annot, colourCount, colour);
+    for (int32_t i = 0; i < strokes.Count(); ++i) {
+      const InkStroke* stroke = strokes.At(i);
+      if (stroke->Count() == 0) continue;
+      // The engine reads the points (page space) and converts them into the
+      // PDF's user space; it does not change the array.
+      pdf_add_annot_ink_list(ctx, annot, stroke->Count(), const_cast<fz_point*>(stroke->Points()));
+    }
+    // The engine of this version builds appearance streams in its update
+    // pass: the setters above asked for one, pdf_update_annot builds it now
+    // (so the next render shows the stroke and a save needs no appearance
+    // regeneration) and clears the annotation's "appearance changed" mark.
+    pdf_update_annot(ctx, annot);
+  });
+  if (code != 0 || !Load(ctx, annot)) {
+    // A failed creation leaves the page's annotations as they were.
+    tov::annot::DiscardCreatedAnnotation(ctx, page, annot);
+    annot_ = nullptr;
+    return false;
+  }
+  // pdf_create_annot hands out a reference of its own; the engine page keeps
+  // the annotation alive through its list, this object only points at it.
+  pdf_drop_annot(ctx, annot);
+  return true;
+}
+
+bool CpdfInkAnnot::Load(fz_context* ctx, pdf_annot* annot) noexcept {
+  if (ctx == nullptr || annot == nullptr) return false;
+  annot_ = annot;
+  InkStrokeList loaded;
+  float colour[4];
+  std::memcpy(colour, colour_, sizeof colour);
+  int colourCount = colourCount_;
+  float width = width_;
+  const int code = EngineTry(ctx, [&] {
+    const int count = pdf_annot_ink_list_count(ctx, annot);
+    for (int i = 0; i < count; ++i) {
+      // The length of the stroke's number array / 2: an odd last number is
+      // ignored.
+      const int points = pdf_annot_ink_list_stroke_count(ctx, annot, i);
+      if (points <= 0) continue;
+      InkStroke* stroke = loaded.AppendNew();
+      if (stroke == nullptr || !stroke->Reserve(points)) EngineFail(ctx, "out of memory");
+      for (int k = 0; k < points; ++k)
+        stroke->Append(pdf_annot_ink_list_stroke_vertex(ctx, annot, i, k));
+    }
+    pdf_annot_color(ctx, annot, &colourCount, colour);
+    width = pdf_annot_border(ctx, annot);
+  });
+  if (code != 0 || !strokes_.TakeAllFrom(&loaded)) return false;
+  std::memcpy(colour_, colour, sizeof colour_);
+  colourCount_ = colourCount;
+  width_ = width;
+  return strokes_.Count() > 0;
+}
+
+bool CpdfInkAnnot::CreateFromRecord(fz_context* ctx, pdf_page* page, const void* record,
+                                    int64_t sizeBytes) noexcept {
+  RecordView view;
+  if (!ValidateRecord(record, sizeBytes, kInkRecordTag, &view)) return false;
+  float colour[4];
+  for (int k = 0; k < 4; ++k)
+    colour[k] = static_cast<float>(ColourByte(view.ColourWord(), k) / 255.0);
+  const int32_t colourCount = static_cast<int32_t>(view.ColourCount());
+  const float width = static_cast<float>(view.WidthWord());
+
+  const uint32_t strokeCount = view.ItemCount();
+  if (strokeCount == 0) return false;
+  InkStrokeList strokes;
+  RecordWordReader words = view.Payload();
+  for (uint32_t s = 0; s < strokeCount; ++s) {
+    uint32_t header = 0;
+    if (!words.Next(&header)) return false;  // the header would be the closing tag or beyond
+    if ((header & kInkStrokeMarkerMask) != kInkStrokeMarker) return false;
+    const uint32_t points = header & kInkStrokeCountMask;
+    if (points == 0) continue;
+    if (words.Remaining() < 2 * static_cast<uint64_t>(points)) return false;
+    InkStroke* stroke = strokes.AppendNew();
+    if (stroke == nullptr || !stroke->Reserve(static_cast<int32_t>(points))) return false;
+    for (uint32_t k = 0; k < points; ++k) {
+      fz_point p;
+      words.NextFloat(&p.x);
+      words.NextFloat(&p.y);
+      stroke->Append(p);
+    }
+    if (!StrokeIsFinite(*stroke)) return false;
+  }
+  if (strokes.Count() == 0) return false;
+  return Write(ctx, page, strokes, colour, colourCount, width);
+}
+
+uint32_t CpdfInkAnnot::StrokeChecksum() const noexcept {
+  StrokeChecksumAccumulator sum;
+  for (int32_t i = 0; i < strokes_.Count(); ++i)
+    sum.AddStroke(strokes_.At(i)->Points(), strokes_.At(i)->Count());
+  return sum.Value();
+}
+
+int32_t CpdfInkAnnot::HitTest(const TovPoint* points, int32_t m) const noexcept {
+  return HitTestStrokes(strokes_, points, m);
+}

@@ -1,0 +1,351 @@
+#include "annot/stroke.h"
+
+#include <math.h>
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+constexpr int32_t kMaxInt32 = std::numeric_limits<int32_t>::max();
+
+// Whether a stroke of count points in a buffer of capacity points is under-
+// filled: count - 1 < capacity - kShrinkSlack and count < capacity * 3 / 4.
+bool ShouldShrink(int32_t count, int32_t capacity) noexcept {
+  return capacity > 0 && count - 1 < capacity - InkStroke::kShrinkSlack &&
+         count < static_cast<int64_t>(capacity) * 3 / 4;
+}
+
+}  // namespace
+
+// --- InkStroke -------------------------------------------------------------
+
+InkStroke::~InkStroke() { delete[] points_; }
+
+bool InkStroke::Resize(int32_t capacity) noexcept {
+  if (capacity == 0) {
+    delete[] points_;
+    points_ = nullptr;
+    capacity_ = 0;
+    count_ = 0;
+    return true;
+  }
+  fz_point* block = new (std::nothrow) fz_point[static_cast<size_t>(capacity)];
+  if (block == nullptr) return false;
+  const int32_t keep = count_ < capacity ? count_ : capacity;
+  if (keep > 0) std::memcpy(block, points_, static_cast<size_t>(keep) * sizeof(fz_point));
+  delete[] points_;
+  points_ = block;
+  capacity_ = capacity;
+  count_ = keep;
+  return true;
+}
+
+bool InkStroke::Reserve(int32_t capacity) noexcept {
+  if (capacity <= capacity_) return true;
+  const int64_t steps = (static_cast<int64_t>(capacity) + kGrowStep - 1) / kGrowStep;
+  const int64_t rounded = steps * kGrowStep;
+  if (rounded > kMaxInt32) return false;
+  return Resize(static_cast<int32_t>(rounded));
+}
+
+int32_t InkStroke::InsertAt(int32_t index, fz_point p) noexcept {
+  if (count_ == capacity_) {
+    if (capacity_ > kMaxInt32 - kGrowStep) return -1;
+    if (!Resize(capacity_ + kGrowStep)) return -1;
+  }
+  if (index < 0 || index >= count_) index = count_;
+  if (index < count_)
+    std::memmove(points_ + index + 1, points_ + index,
+                 static_cast<size_t>(count_ - index) * sizeof(fz_point));
+  points_[index] = p;
+  ++count_;
+  return index;
+}
+
+bool InkStroke::RemoveAt(int32_t index) noexcept {
+  if (count_ == 0) return false;
+  if (ShouldShrink(count_, capacity_)) {
+    if (!Resize(capacity_ - kGrowStep)) return false;
+  }
+  if (index < 0 || index >= count_) index = count_ - 1;
+  if (index < count_ - 1)
+    std::memmove(points_ + index, points_ + index + 1,
+                 static_cast<size_t>(count_ - 1 - index) * sizeof(fz_point));
+  --count_;
+  return true;
+}
+
+void InkStroke::Truncate(int32_t count) noexcept {
+  if (count < 0 || count > count_) return;
+  count_ = count;
+  int32_t capacity = capacity_;
+  while (ShouldShrink(count_, capacity) && capacity - kGrowStep >= count_) capacity -= kGrowStep;
+  if (capacity != capacity_) Resize(capacity);  // on failure the larger buffer stays
+}
+
+void InkStroke::TakeFrom(InkStroke* other) noexcept {
+  if (other == this) return;
+  delete[] points_;
+  points_ = other->points_;
+  capacity_ = other->capacity_;
+  count_ = other->count_;
+  other->points_ = nullptr;
+  other->capacity_ = 0;
+  other->count_ = 0;
+}
+
+// --- InkStrokeList ---------------------------------------------------------
+
+InkStrokeList::~InkStrokeList() {
+  Clear();
+  delete[] strokes_;
+}
+
+void InkStrokeList::Clear() noexcept {
+  for (int32_t i = 0; i < count_; ++i) delete strokes_[i];
+  count_ = 0;
+}
+
+int32_t InkStrokeList::InsertAt(int32_t index, InkStroke* stroke) noexcept {
+  if (count_ == capacity_) {
+    if (capacity_ > kMaxInt32 - kGrowStep) return -1;
+    const int32_t capacity = capacity_ + kGrowStep;
+    InkStroke** block = new (std::nothrow) InkStroke*[static_cast<size_t>(capacity)];
+    if (block == nullptr) return -1;
+    if (count_ > 0) std::memcpy(block, strokes_, static_cast<size_t>(count_) * sizeof(InkStroke*));
+    delete[] strokes_;
+    strokes_ = block;
+    capacity_ = capacity;
+  }
+  if (index < 0 || index >= count_) index = count_;
+  if (index < count_)
+    std::memmove(strokes_ + index + 1, strokes_ + index,
+                 static_cast<size_t>(count_ - index) * sizeof(InkStroke*));
+  strokes_[index] = stroke;
+  ++count_;
+  return index;
+}
+
+InkStroke* InkStrokeList::AppendNew() noexcept {
+  InkStroke* stroke = new (std::nothrow) InkStroke;
+  if (stroke == nullptr) return nullptr;
+  if (Append(stroke) < 0) {
+    delete stroke;
+    return nullptr;
+  }
+  return stroke;
+}
+
+bool InkStrokeList::TakeAllFrom(InkStrokeList* other) noexcept {
+  if (other == this || other->count_ == 0) return true;
+  const int64_t needed = static_cast<int64_t>(count_) + other->count_;
+  if (needed > kMaxInt32) return false;
+  if (needed > capacity_) {
+    const int64_t capacity = (needed + kGrowStep - 1) / kGrowStep * kGrowStep;
+    if (capacity > kMaxInt32) return false;
+    InkStroke** block = new (std::nothrow) InkStroke*[static_cast<size_t>(capacity)];
+    if (block == nullptr) return false;
+    if (count_ > 0) std::memcpy(block, strokes_, static_cast<size_t>(count_) * sizeof(InkStroke*));
+    delete[] strokes_;
+    strokes_ = block;
+    capacity_ = static_cast<int32_t>(capacity);
+  }
+  std::memcpy(strokes_ + count_, other->strokes_,
+              static_cast<size_t>(other->count_) * sizeof(InkStroke*));
+  count_ += other->count_;
+  other->count_ = 0;
+  return true;
+}
+
+// --- geometry --------------------------------------------------------------
+
+float DistanceFromChord(fz_point f, fz_point l, fz_point p) noexcept {
+  const float numerator = fabsf((l.y - f.y) * p.x + (f.x - l.x) * p.y + (f.y * l.x - f.x * l.y));
+  const float dx = f.x - l.x;
+  const float dy = l.y - f.y;
+  return numerator / sqrtf(dx * dx + dy * dy);
+}
+
+void ThinStrokeRange(InkStroke* stroke, int32_t first, int32_t last, float tolerance) noexcept {
+  if (stroke == nullptr) return;
+  const int32_t n = stroke->Count();
+  if (first < 0 || last >= n || first + 1 >= last) return;
+
+  // The points stay where they are while the ranges are thinned: a removed
+  // point is unlinked from `next`, the chain of the points still there, and
+  // the stroke is compacted once at the end. Indices are those of the
+  // original points; a range (f, l) of the original rule's current indices
+  // is the same pair of points here.
+  struct Range {
+    int32_t first, last;
+  };
+  int32_t* next = new (std::nothrow) int32_t[static_cast<size_t>(n)];
+  // Pending left parts. They are disjoint and each ends at a distinct point,
+  // so at most n of them wait at once.
+  Range* pending = new (std::nothrow) Range[static_cast<size_t>(n)];
+  if (next == nullptr || pending == nullptr) {
+    delete[] next;
+    delete[] pending;
+    return;
+  }
+  for (int32_t i = 0; i < n; ++i) next[i] = i + 1;
+
+  const fz_point* p = stroke->Points();
+  int32_t waiting = 0;
+  bool removedAny = false;
+  Range range{first, last};
+  for (;;) {
+    // While some point lies strictly inside the range.
+    while (next[range.first] != range.last) {
+      const fz_point f = p[range.first];
+      const fz_point l = p[range.last];
+      float best = 0.0f;  // only a distance above 0 counts; NaN never does
+      int32_t c = -1;
+      int32_t beforeC = -1;
+      for (int32_t before = range.first, i = next[range.first]; i != range.last;
+           before = i, i = next[i]) {
+        const float d = DistanceFromChord(f, l, p[i]);
+        if (d > best) {  // strict: of equal distances the lowest index wins
+          best = d;
+          c = i;
+          beforeC = before;
+        }
+      }
+      if (c < 0) break;  // every inner point on the chord
+      // The split point: c itself, or the point that took its place.
+      int32_t split = c;
+      if (best < tolerance) {
+        next[beforeC] = next[c];
+        split = next[c];
+        removedAny = true;
+      }
+      // The part right of the split is thinned first, then the left part.
+      if (split != range.last) {
+        pending[waiting++] = Range{range.first, split};
+        range.first = split;
+      }
+    }
+    if (waiting == 0) break;
+    range = pending[--waiting];
+  }
+
+  if (removedAny) {
+    fz_point* points = stroke->Points();
+    int32_t kept = 0;
+    for (int32_t i = 0; i < n; i = next[i]) points[kept++] = points[i];
+    stroke->Truncate(kept);
+  }
+  delete[] next;
+  delete[] pending;
+}
+
+namespace {
+
+// Step 1 of the preparation: consecutive duplicates out.
+void RemoveDuplicates(InkStroke* stroke) noexcept {
+  const int32_t n = stroke->Count();
+  fz_point* points = stroke->Points();
+  int32_t kept = 1;
+  for (int32_t i = 1; i < n; ++i) {
+    const fz_point& before = points[kept - 1];
+    if (points[i].x == before.x && points[i].y == before.y) continue;
+    points[kept++] = points[i];
+  }
+  if (kept != n) stroke->Truncate(kept);
+}
+
+// One sample of the uniform cubic B-spline of four control points.
+fz_point SplinePoint(const fz_point* c, float t) noexcept {
+  const float t2 = powf(t, 2.0f);
+  const float t3 = powf(t, 3.0f);
+  const float b0 = powf(1.0f - t, 3.0f) / 6.0f;
+  const float b1 = (3.0f * t3 - 6.0f * t2 + 4.0f) / 6.0f;
+  const float b2 = (3.0f * t2 - 3.0f * t3 + 3.0f * t + 1.0f) / 6.0f;
+  const float b3 = t3 / 6.0f;
+  fz_point s;
+  s.x = b0 * c[0].x + b1 * c[1].x + b2 * c[2].x + b3 * c[3].x;
+  s.y = b0 * c[0].y + b1 * c[1].y + b2 * c[2].y + b3 * c[3].y;
+  return s;
+}
+
+// Steps 4 to 6: the framed spline samples replace the points. Without the
+// memory for the new points the stroke stays as it is.
+void Smooth(InkStroke* stroke) noexcept {
+  const int32_t n = stroke->Count();
+  const int64_t most = n >= 4 ? 4 * (static_cast<int64_t>(n) - 3) + 3 : 2;
+  if (most > kMaxInt32) return;
+  InkStroke smooth;
+  if (!smooth.Reserve(static_cast<int32_t>(most))) return;
+  const fz_point* p = stroke->Points();
+  const fz_point first = p[0];
+  const fz_point last = p[n - 1];
+  smooth.Append(fz_make_point(first.x, first.y - 1.0f));
+  fz_point previous = fz_make_point(0.0f, 0.0f);
+  for (int32_t j = 0; j + 3 < n; ++j) {
+    for (float t = 0.0f; t <= 1.0f; t += 0.25f) {
+      const fz_point s = SplinePoint(p + j, t);
+      if (s.x == previous.x && s.y == previous.y) continue;
+      smooth.Append(s);
+      previous = s;
+    }
+  }
+  smooth.Append(fz_make_point(last.x, last.y + 1.0f));
+  stroke->TakeFrom(&smooth);
+}
+
+}  // namespace
+
+void PrepareStroke(InkStroke* stroke, float tolerance, float dotSize) noexcept {
+  if (stroke == nullptr || stroke->Count() == 0) return;
+  RemoveDuplicates(stroke);
+  // The thinned range runs from the second point to the last but one: its
+  // chord ends are those two points, and the stroke's own end points are
+  // never looked at, let alone removed.
+  ThinStrokeRange(stroke, 1, stroke->Count() - 2, tolerance);
+
+  const fz_point first = stroke->At(0);
+  const fz_point last = stroke->At(stroke->Count() - 1);
+  if (stroke->Count() <= 6 && dotSize > fabsf(first.x - last.x) &&
+      dotSize > fabsf(first.y - last.y)) {
+    // A dot: a short horizontal dash as wide as the pen.
+    const float a = first.x - dotSize * 0.5f;
+    InkStroke dash;
+    if (!dash.Reserve(2)) return;
+    dash.Append(fz_make_point(a + dotSize, first.y));
+    dash.Append(fz_make_point(a, first.y));
+    stroke->TakeFrom(&dash);
+    return;
+  }
+  Smooth(stroke);
+}
+
+bool SegmentsMeet(fz_point a, fz_point b, fz_point e, fz_point g) noexcept {
+  if (fminf(e.x, g.x) > fmaxf(a.x, b.x)) return false;
+  if (fminf(e.y, g.y) > fmaxf(a.y, b.y)) return false;
+  if (fminf(a.x, b.x) > fmaxf(e.x, g.x)) return false;
+  if (fminf(a.y, b.y) > fmaxf(e.y, g.y)) return false;
+  const float sideB = (b.x - e.x) * (g.y - e.y) - (b.y - e.y) * (g.x - e.x);
+  const float sideA = (a.x - e.x) * (g.y - e.y) - (a.y - e.y) * (g.x - e.x);
+  if (sideB * sideA > 0.0f) return false;
+  const float sideG = (g.x - a.x) * (b.y - a.y) - (g.y - a.y) * (b.x - a.x);
+  const float sideE = (e.x - a.x) * (b.y - a.y) - (e.y - a.y) * (b.x - a.x);
+  if (sideG * sideE > 0.0f) return false;
+  return true;
+}
+
+int32_t HitTestStrokes(const InkStrokeList& strokes, const TovPoint* q, int32_t m) noexcept {
+  if (q == nullptr || m < 2) return -1;
+  for (int32_t i = 1; i < m; ++i) {
+    const fz_point a = fz_make_point(q[i - 1].x, q[i - 1].y);
+    const fz_point b = fz_make_point(q[i].x, q[i].y);
+    for (int32_t j = 0; j < strokes.Count(); ++j) {
+      const InkStroke* stroke = strokes.At(j);
+      const fz_point* p = stroke->Points();
+      for (int32_t k = 1; k < stroke->Count(); ++k)
+        if (SegmentsMeet(a, b, p[k - 1], p[k])) return j;
+    }
+  }
+  return -1;
+}

@@ -1,0 +1,102 @@
+// tovpdf ink, annots, erase and mark as processes: the copy they save, the
+// original left alone, the listing, and a picture of the result.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "tests/support/files.h"
+#include "tests/support/pdf_builder.h"
+#include "tests/support/png_file.h"
+
+namespace {
+
+class AnnotCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifndef TOVPDF_TEST_CLI
+    GTEST_SKIP() << "the command-line host is not built";
+#else
+    pdf_ = dir_.File("blank.pdf");
+    tovtest::WriteFile(pdf_, tovtest::MakeBlankPdf(2, 300, 200));
+#endif
+  }
+
+  // Runs the host; its standard output goes to *out when given.
+  int Run(const std::string& args, std::string* out = nullptr) {
+#ifdef TOVPDF_TEST_CLI
+    const std::string capture = dir_.File("stdout.txt");
+    const std::string command =
+        std::string("'") + TOVPDF_TEST_CLI + "' " + args + " >'" + capture + "' 2>/dev/null";
+    const int status = std::system(command.c_str());
+    if (out != nullptr) *out = tovtest::ReadFile(capture);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#else
+    (void)args;
+    (void)out;
+    return -1;
+#endif
+  }
+
+  nlohmann::json Listing(const std::string& pdf) {
+    std::string out;
+    EXPECT_EQ(Run("annots '" + pdf + "' --page 1 --json", &out), 0);
+    return nlohmann::json::parse(out, nullptr, false);
+  }
+
+  tovtest::TempDir dir_;
+  std::string pdf_;
+};
+
+TEST_F(AnnotCommands, InkOnACopyListEraseAndPicture) {
+  const std::string original = tovtest::ReadFile(pdf_);
+  const std::string copy = dir_.File("copy.pdf");
+  const std::string png = dir_.File("ink.png");
+  ASSERT_EQ(Run("ink '" + pdf_ + "' --page 1 --points '20,100 100,100 180,100 280,100' "
+                "--color 255,0,0 --width 6 --out '" + copy + "' -o '" + png + "'"),
+            0);
+  EXPECT_EQ(tovtest::ReadFile(pdf_), original);  // FILE itself is left alone
+  const std::string saved = tovtest::ReadFile(copy);
+  ASSERT_GT(saved.size(), original.size());
+  EXPECT_EQ(saved.compare(0, original.size(), original), 0);  // an appended update
+
+  int width = 0, height = 0;
+  const std::vector<uint8_t> rgba = tovtest::ReadPngRgba(png, &width, &height);
+  ASSERT_EQ(width, 300);
+  const uint8_t* p = &rgba[(100 * static_cast<size_t>(width) + 150) * 4];
+  EXPECT_EQ(p[0], 255);
+  EXPECT_EQ(p[1], 0);
+  EXPECT_EQ(p[2], 0);
+
+  nlohmann::json list = Listing(copy);
+  ASSERT_TRUE(list.is_object());
+  const auto& annots = list["pages"][0]["annotations"];
+  ASSERT_EQ(annots.size(), 1u);
+  EXPECT_EQ(annots[0]["type"], "ink");
+  EXPECT_EQ(annots[0]["color"], nlohmann::json::array({255, 0, 0}));
+  EXPECT_EQ(annots[0]["width"], 6);
+  EXPECT_EQ(annots[0]["id"].get<std::string>().substr(0, 2), "01");
+  EXPECT_EQ(annots[0]["record"].get<std::string>().substr(0, 8), "696e6b61");
+
+  std::string out;
+  ASSERT_EQ(Run("erase '" + copy + "' --page 1 --points '150,50 150,150' --save", &out), 0);
+  EXPECT_NE(out.find("1 ink annotation erased"), std::string::npos) << out;
+  EXPECT_EQ(Listing(copy)["pages"][0]["annotations"].size(), 0u);
+  EXPECT_EQ(std::system(("qpdf --check '" + copy + "' >/dev/null 2>&1").c_str()), 0);
+}
+
+TEST_F(AnnotCommands, MarkWithoutTextAndBadInputFail) {
+  EXPECT_EQ(Run("mark '" + pdf_ + "' --kind highlight --from 10,10 --to 200,10"), 1);
+  EXPECT_EQ(Run("mark '" + pdf_ + "' --kind squiggly --from 10,10 --to 200,10"), 105);
+  EXPECT_NE(Run("ink '" + pdf_ + "' --points '1,2 3'"), 0);
+  EXPECT_NE(Run("ink '" + pdf_ + "' --points '1,2 3,4' --color 300,0,0"), 0);
+  EXPECT_NE(Run("ink '" + pdf_ + "' --page 7 --points '1,2 3,4'"), 0);
+  std::string out;
+  ASSERT_EQ(Run("annots '" + pdf_ + "'", &out), 0);
+  EXPECT_NE(out.find("no ink or text-markup annotations"), std::string::npos) << out;
+}
+
+}  // namespace
