@@ -88,6 +88,28 @@ TEST_F(AnnotCommands, InkOnACopyListEraseAndPicture) {
   EXPECT_EQ(std::system(("qpdf --check '" + copy + "' >/dev/null 2>&1").c_str()), 0);
 }
 
+TEST_F(AnnotCommands, SaveRecreatesARecordOnAnotherPage) {
+  const std::string copy = dir_.File("copy.pdf");
+  ASSERT_EQ(Run("ink '" + pdf_ + "' --page 1 --points '20,100 100,120 180,90 280,100' --out '" + copy + "'"), 0);
+  const std::string record = Listing(copy)["pages"][0]["annotations"][0]["record"];
+  // The same stroke recreated from its record on page 0 of the original.
+  const std::string before = tovtest::ReadFile(pdf_);
+  std::string out;
+  ASSERT_EQ(Run("save '" + pdf_ + "' --page 0 --record '" + record + "'", &out), 0);
+  EXPECT_NE(out.find("ink 0100"), std::string::npos) << out;
+  const std::string after = tovtest::ReadFile(pdf_);
+  ASSERT_GT(after.size(), before.size());
+  EXPECT_EQ(after.compare(0, before.size(), before), 0);
+  ASSERT_EQ(Run("annots '" + pdf_ + "' --page 0 --json", &out), 0);
+  const nlohmann::json list = nlohmann::json::parse(out, nullptr, false);
+  ASSERT_EQ(list["pages"][0]["annotations"].size(), 1u);
+  EXPECT_EQ(list["pages"][0]["annotations"][0]["record"], record);  // same points, same record
+  // Nothing to recreate and nothing changed: the file is not written.
+  ASSERT_EQ(Run("save '" + pdf_ + "'"), 0);
+  EXPECT_EQ(tovtest::ReadFile(pdf_), after);
+  EXPECT_EQ(Run("save '" + pdf_ + "' --record '696e6b61 00000007'"), 1);
+}
+
 TEST_F(AnnotCommands, MarkWithoutTextAndBadInputFail) {
   EXPECT_EQ(Run("mark '" + pdf_ + "' --kind highlight --from 10,10 --to 200,10"), 1);
   EXPECT_EQ(Run("mark '" + pdf_ + "' --kind squiggly --from 10,10 --to 200,10"), 105);

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   cli::AddMarkCommand(app);
   cli::AddAnnotsCommand(app);
   cli::AddEraseCommand(app);
+  cli::AddSaveCommand(app);
   cli::AddRenderCommand(app);
   cli::AddTextCommand(app);
   cli::AddThumbsCommand(app);
