@@ -10,15 +10,16 @@
 
 namespace tov::platform {
 
-#if defined(_WIN32)
-
-// The system's converters, without flags: invalid input becomes U+FFFD.
 std::size_t Utf16Length(const tovchar_t* text) noexcept {
   if (text == nullptr) return 0;
   std::size_t n = 0;
   while (text[n] != 0) ++n;
   return n;
 }
+
+#if defined(_WIN32)
+
+// The system's converters, without flags: invalid input becomes U+FFFD.
 
 std::string Utf16ToUtf8(const tovchar_t* text, std::size_t length) {
   std::string out;
@@ -52,13 +53,6 @@ bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 }  // namespace
-
-std::size_t Utf16Length(const tovchar_t* text) noexcept {
-  if (text == nullptr) return 0;
-  std::size_t n = 0;
-  while (text[n] != 0) ++n;
-  return n;
-}
 
 std::string Utf16ToUtf8(const tovchar_t* text, std::size_t length) {
   std::string out;

@@ -11,13 +11,13 @@
 #include "page/cpdf_page.h"
 #include "text/copy_wide_cut.h"
 #include "text/cpdf_stext_quads_list.h"
-#include "text/page_document_lock.h"
+#include "document/document_lock_scope.h"
 #include "text/stext_copy.h"
 #include "text/stext_extraction.h"
 
 CpdfStextPage::~CpdfStextPage() {
   if (text_ != nullptr) {
-    PageDocumentLock lock(page_);
+    DocumentLockScope lock(page_ != nullptr ? page_->Document() : nullptr);
     DropStructuredText(EngineContext(), text_);
     text_ = nullptr;
   }
@@ -36,7 +36,7 @@ int32_t CpdfStextPage::InitFromPage(CpdfPage* page) {
   }
   fz_context* ctx = EngineContext();
   if (ctx == nullptr) return TOV_E_STEXT;
-  PageDocumentLock lock(page_);
+  DocumentLockScope lock(page_ != nullptr ? page_->Document() : nullptr);
   fz_stext_page* text = nullptr;
   if (ExtractStructuredText(ctx, page_->EnginePage(), &text) != 0) return TOV_E_STEXT;
   DropStructuredText(ctx, text_);
