@@ -345,6 +345,41 @@ TEST_F(InkAnnot, LoadingReadsInkListsAndStopsAtAnEmptyOne) {
   }
 }
 
+// The points are read with the page transform worked out once per
+// annotation; they must be exactly what the engine's own per-point reader
+// gives, on rotated pages too, and for numbers that are not numbers.
+TEST_F(InkAnnot, LoadedPointsAreTheEnginesOnRotatedPages) {
+  const std::string ink =
+      "<< /Type /Annot /Subtype /Ink /Rect [0 0 400 400] "
+      "/InkList [[10.5 20.25 30 40 50 60.75] [100 200 /Oops 400 300.125 10]] /C [0 0 1] >>";
+  for (int rotate : {0, 90, 180, 270}) {
+    SCOPED_TRACE(rotate);
+    tovtest::DocSpec spec;
+    tovtest::PageSpec pageSpec;
+    pageSpec.width = 500;
+    pageSpec.height = 700;
+    pageSpec.rotate = rotate;
+    pageSpec.annots = {ink};
+    spec.pages.push_back(pageSpec);
+    CpdfDocument* doc = docs_.OpenBytes(tovtest::MakePdf(spec));
+    PageRef page(doc->LoadPage(0));
+    ASSERT_EQ(page.manager()->GetAll(nullptr, 0), 1);
+    CpdfInkAnnot* loaded = Ink(page->Annotations()[0]);
+    ASSERT_EQ(loaded->Strokes().Count(), 2);
+    fz_context* ctx = EngineContext();
+    pdf_annot* annot = loaded->EngineAnnot();
+    for (int i = 0; i < 2; ++i) {
+      const InkStroke* stroke = loaded->Strokes().At(i);
+      ASSERT_EQ(stroke->Count(), 3);
+      for (int k = 0; k < 3; ++k) {
+        const fz_point want = pdf_annot_ink_list_stroke_vertex(ctx, annot, i, k);
+        EXPECT_EQ(stroke->At(k).x, want.x) << i << "," << k;
+        EXPECT_EQ(stroke->At(k).y, want.y) << i << "," << k;
+      }
+    }
+  }
+}
+
 // --- hit test and removal ------------------------------------------------------
 
 TEST_F(InkAnnot, HitTestFindsTheCrossedStrokes) {
