@@ -78,22 +78,25 @@ total=$(($(date +%s) - total_start))
   awk '
     function fmt(v,   a) {
       if (v == "-" || v == "") return "-"
+      if (v == int(v)) return sprintf("%d", v)
       a = v < 0 ? -v : v
       if (a >= 1000) return sprintf("%.0f", v)
       if (a >= 100) return sprintf("%.1f", v)
       if (a >= 10) return sprintf("%.2f", v)
       return sprintf("%.3f", v)
     }
-    function row(label, ours, peer, unit, target, check,   ratio, verdict) {
+    function pages(label) { sub(/p$/, "", label); return label == 1 ? "1 page" : label " pages" }
+    function row(label, ours, peer, unit, target, check,   ratio, verdict, c) {
       ratio = (peer == "-" || peer + 0 == 0 || ours == "-") ? "-" : sprintf("%.3f", ours / peer)
       verdict = ""
       if (check != "" && ratio != "-") {
         split(check, c, " ")
-        if (c[1] == "le") verdict = (ratio + 0 <= c[2] + 0) ? " (met)" : " (missed)"
-        if (c[1] == "ge") verdict = (ratio + 0 >= c[2] + 0) ? " (met)" : " (missed)"
-        if (c[1] == "ours_le") verdict = (ours + 0 <= c[2] + 0) ? " (met)" : " (missed)"
+        if (c[1] == "le") verdict = (ratio + 0 <= c[2] + 0) ? ": met" : ": missed"
+        if (c[1] == "ge") verdict = (ratio + 0 >= c[2] + 0) ? ": met" : ": missed"
+        if (c[1] == "ours_le") verdict = (ours + 0 <= c[2] + 0) ? ": met" : ": missed"
       }
-      printf "| %s | %s %s | %s %s | %s | %s%s |\n", label, fmt(ours), unit, fmt(peer), (peer == "-" ? "" : unit), ratio, target, verdict
+      printf "| %s | %s %s | %s%s | %s | %s%s |\n", label, fmt(ours), unit, fmt(peer),
+             (peer == "-" ? "" : " " unit), ratio, target, verdict
     }
     BEGIN {
       print "| benchmark | ours | peer | ratio | target |"
@@ -104,42 +107,47 @@ total=$(($(date +%s) - total_start))
       name = $2; ours = $3; peer = $4; unit = $5
       split(name, part, "/")
       kind = part[1]; what = substr(name, length(kind) + 2)
+      sub(/\/z/, " z", what)
     }
     kind == "render_first" {
-      row("first render (LoadPage + Render), " what ", CPU; peer plain MuPDF load + draw", ours, peer, unit, "<= 1.05", "le 1.05"); next }
+      row("first render " what " (CPU) vs MuPDF load + draw", ours, peer, unit, "ratio <= 1.05", "le 1.05"); next }
     kind == "render_process" {
-      if (what ~ /\/z1$/) row("`tovpdf render` process, " what ", CPU; peer `mutool draw`", ours, peer, unit, "-", "")
+      if (what ~ / z1$/) row("`tovpdf render` " what " (process CPU) vs `mutool draw`", ours, peer, unit, "-", "")
       next }
     kind == "thumbs_rate" {
-      row("thumbnails, gnuplot.pdf 311 pages; peer `mutool draw -w 480 -h 480`", ours, peer, unit, ">= 0.95 (1.5 worth having)", "ge 0.95"); next }
+      row("thumbnails, gnuplot.pdf (311 pages) vs `mutool draw -w 480 -h 480`", ours, peer, unit,
+          "ratio >= 0.95, 1.5 worth having", "ge 0.95"); next }
     kind == "thumbs_rate_pdftoppm" {
-      row("thumbnails, same; peer `pdftoppm -scale-to 480`", ours, peer, unit, "-", ""); next }
+      row("thumbnails, the same vs `pdftoppm -scale-to 480`", ours, peer, unit, "-", ""); next }
     kind == "thumbs_png_bytes" {
-      row("thumbnails, PNG bytes of all pages; peer mutool", ours, peer, unit, "-", ""); next }
+      row("thumbnails, PNG bytes of all pages vs mutool", ours, peer, unit, "-", ""); next }
     kind == "thumbs_peak_rss" {
-      row("peak RSS of `tovpdf thumbs`, " what " pages; peer `mutool draw`", ours, peer, unit, "reference", ""); next }
+      row("peak RSS of a thumbnail run, " what " pages, vs `mutool draw`", ours, peer, unit, "for reference", ""); next }
     kind == "text_stext" {
-      row("structured text + selection, dense page; peer `mutool draw -F stext`", ours, peer, unit, "measured vs stext", ""); next }
+      row("structured text + selection, dense page, vs `mutool draw -F stext`", ours, peer, unit,
+          "measured against stext", ""); next }
     kind == "text_stext_load" {
-      row("the same with LoadPage each round; peer `mutool draw -F stext`", ours, peer, unit, "measured vs stext", ""); next }
+      row("the same + LoadPage every round vs `mutool draw -F stext`", ours, peer, unit, "measured against stext", ""); next }
     kind == "text_txt_load" {
-      row("the same with LoadPage each round; peer `mutool draw -F txt`", ours, peer, unit, "-", ""); next }
+      row("the same + LoadPage every round vs `mutool draw -F txt`", ours, peer, unit, "-", ""); next }
     kind == "images2pdf_time" {
-      row("pictures to PDF, " what ", time; peer img2pdf", ours, peer, unit, "<= 0.2", "le 0.2"); next }
+      row("pictures to PDF, " what ": time vs img2pdf", ours, peer, unit, "ratio <= 0.2", "le 0.2"); next }
     kind == "images2pdf_size" {
-      row("pictures to PDF, " what ", size; peer img2pdf", ours, peer, unit, "<= 1.01", "le 1.01"); next }
+      row("pictures to PDF, " what ": size vs img2pdf", ours, peer, unit, "ratio <= 1.01", "le 1.01"); next }
     kind == "save_time" {
-      row("save after one stroke, " what " file; peer MuPDF incremental save + fsync", ours, peer, unit, "-", ""); next }
+      row("Save after one stroke, " pages(what) " vs MuPDF incremental save + fsync", ours, peer, unit, "-", ""); next }
     kind == "save_growth" {
-      row("save time " what "/small (311 or 622 pages / 1 page); peer MuPDF the same", ours, peer, unit, "ours ~1: no growth with the file", "ours_le 1.5"); next }
+      split(what, g, ":")
+      row("Save time " pages(g[1]) " / " pages(g[2]) " (ours: the module, peer: MuPDF)", ours, peer, unit,
+          "ours ~1 (no growth; met if <= 1.5)", "ours_le 1.5"); next }
     kind == "save_bytes_ink" {
-      row("bytes appended by Save after one stroke (50 samples), " what "; peer MuPDF (raw samples)", ours, peer, unit, "-", ""); next }
+      row("bytes one Save appends after one stroke, " pages(what) ", vs MuPDF", ours, peer, unit, "-", ""); next }
     kind == "save_bytes_highlight" {
-      row("bytes appended by Save after one highlight, " what, ours, peer, unit, "-", ""); next }
+      row("bytes one Save appends after one highlight, " pages(what), ours, peer, unit, "-", ""); next }
     kind == "stroke_prepare" {
-      row("PrepareStroke, " what " samples, per 1k; peer MuPDF writing the raw samples", ours, peer, unit, "report us/1k", ""); next }
+      row("PrepareStroke, " what " samples, vs MuPDF writing them raw", ours, peer, unit, "us per 1k samples", ""); next }
     kind == "stroke_addink" {
-      row("AddInk end to end, " what " samples, per 1k; peer MuPDF writing the raw samples", ours, peer, unit, "report us/1k", ""); next }
+      row("AddInk end to end, " what " samples, vs MuPDF writing them raw", ours, peer, unit, "us per 1k samples", ""); next }
     { row(name, ours, peer, unit, "-", "") }
   ' "$results"
 } | tee "$out/table.md"

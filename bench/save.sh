@@ -36,45 +36,57 @@ trap 'rm -rf "$work"' EXIT
 # The small file: one page of 60 text lines (so that a line can be marked).
 "$build/tools/make_sample_pdf" --dense-text "$work/small.pdf"
 qpdf --empty --pages "$large" "$large" -- "$work/double.pdf"
-docs=("small=$work/small.pdf" "large=$large" "double=$work/double.pdf")
+pages() { pdfinfo "$1" | awk '/^Pages:/ { print $2 }'; }
+# Each file is named by its page count.
+files=("$work/small.pdf" "$large" "$work/double.pdf")
+labels=()
+docs=()
+for f in "${files[@]}"; do
+  labels+=("$(pages "$f")p")
+  docs+=("${labels[-1]}=$f")
+done
+small=${labels[0]}
 
 ours=$("$build/bench/save_bench" "$reps" "${docs[@]}")
 peer=$("$build/bench/save_peer" "$reps" "${docs[@]}")
-# field KIND LABEL [COLUMN] from the programs' "KIND LABEL VALUE [MIN]" lines
-field() { awk -v k="$1" -v l="$2" -v c="${3:-3}" '$1 == k && $2 == l { print $c }'; }
+# get PROGRAM-OUTPUT KIND LABEL: the value of the "KIND LABEL VALUE [MIN]" line
+get() { echo "$1" | awk -v k="$2" -v l="$3" '$1 == k && $2 == l { print $3 }'; }
+ratio() { echo "$1 / $2" | bc -l; }
 
-pages() { pdfinfo "$1" | awk '/^Pages:/ { print $2 }'; }
 echo "one incremental save after one pen stroke of 50 samples; median of $reps saves, each on a fresh copy"
-echo "small: one page of text (make_sample_pdf --dense-text); large: $large; double: large twice over (qpdf)"
-printf '%-8s %6s %9s | %9s %9s %9s | %9s %9s %11s %8s\n' "file" "pages" "bytes" "ink B" "MuPDF B" "mark B" \
+echo "files: ${labels[0]} one page of text (make_sample_pdf --dense-text), ${labels[1]} $large, ${labels[2]} the same twice over (qpdf)"
+printf '%-8s %9s | %9s %9s %9s | %9s %9s %11s %8s\n' "file" "bytes" "ink B" "MuPDF B" "mark B" \
   "save ms" "MuPDF ms" "+fsync ms" "ratio"
-for label in small large double; do
-  case $label in small) f=$work/small.pdf ;; large) f=$large ;; double) f=$work/double.pdf ;; esac
-  printf '%-8s %6d %9d | %9d %9d %9d | %9.3f %9.3f %11.3f %8.2f\n' "$label" "$(pages "$f")" "$(wc -c <"$f")" \
-    "$(echo "$ours" | field bytes_ink $label)" "$(echo "$peer" | field bytes_ink $label)" \
-    "$(echo "$ours" | field bytes_highlight $label)" \
-    "$(echo "$ours" | field save_ms $label)" "$(echo "$peer" | field save_ms $label)" \
-    "$(echo "$peer" | field save_sync_ms $label)" \
-    "$(echo "$(echo "$ours" | field save_ms $label) / $(echo "$peer" | field save_sync_ms $label)" | bc -l)"
+for i in 0 1 2; do
+  l=${labels[$i]}
+  printf '%-8s %9d | %9d %9d %9d | %9.3f %9.3f %11.3f %8.2f\n' "$l" "$(wc -c <"${files[$i]}")" \
+    "$(get "$ours" bytes_ink "$l")" "$(get "$peer" bytes_ink "$l")" "$(get "$ours" bytes_highlight "$l")" \
+    "$(get "$ours" save_ms "$l")" "$(get "$peer" save_ms "$l")" "$(get "$peer" save_sync_ms "$l")" \
+    "$(ratio "$(get "$ours" save_ms "$l")" "$(get "$peer" save_sync_ms "$l")")"
 done
-echo "ink B: bytes that Save appends after the stroke (a second stroke after that save: $(echo "$ours" | field bytes_ink_again small) B on the small file);"
+echo "ink B: bytes that Save appends after the stroke (a second stroke after that save: $(get "$ours" bytes_ink_again "$small") B on the $small file);"
 echo "mark B: after one highlight over a line; ratio: save ms / MuPDF +fsync ms"
-growth() {  # LABEL: large/small save time, ours and MuPDF's
-  local o p
-  o=$(echo "$(echo "$ours" | field save_ms "$1") / $(echo "$ours" | field save_ms small)" | bc -l)
-  p=$(echo "$(echo "$peer" | field save_sync_ms "$1") / $(echo "$peer" | field save_sync_ms small)" | bc -l)
-  printf 'save time %s/small: tovpdf %.2f, MuPDF %.2f\n' "$1" "$o" "$p"
-  [ -z "${BENCH_RESULTS:-}" ] || printf 'RESULT save_growth/%s %.3f %.3f x\n' "$1" "$o" "$p" >>"$BENCH_RESULTS"
-}
-growth large
-growth double
+for l in "${labels[@]:1}"; do
+  printf 'save time %s/%s: tovpdf %.2f, MuPDF %.2f\n' "$l" "$small" \
+    "$(ratio "$(get "$ours" save_ms "$l")" "$(get "$ours" save_ms "$small")")" \
+    "$(ratio "$(get "$peer" save_sync_ms "$l")" "$(get "$peer" save_sync_ms "$small")")"
+done
 
 if [ -n "${BENCH_RESULTS:-}" ]; then
-  for label in small large double; do
-    {
-      echo "RESULT save_time/$label $(echo "$ours" | field save_ms $label) $(echo "$peer" | field save_sync_ms $label) ms"
-      echo "RESULT save_bytes_ink/$label $(echo "$ours" | field bytes_ink $label) $(echo "$peer" | field bytes_ink $label) bytes"
-      echo "RESULT save_bytes_highlight/$label $(echo "$ours" | field bytes_highlight $label) - bytes"
-    } >>"$BENCH_RESULTS"
-  done
+  {
+    for l in "${labels[@]}"; do
+      echo "RESULT save_time/$l $(get "$ours" save_ms "$l") $(get "$peer" save_sync_ms "$l") ms"
+    done
+    for l in "${labels[@]:1}"; do
+      printf 'RESULT save_growth/%s:%s %.3f %.3f x\n' "$l" "$small" \
+        "$(ratio "$(get "$ours" save_ms "$l")" "$(get "$ours" save_ms "$small")")" \
+        "$(ratio "$(get "$peer" save_sync_ms "$l")" "$(get "$peer" save_sync_ms "$small")")"
+    done
+    for l in "${labels[@]}"; do
+      echo "RESULT save_bytes_ink/$l $(get "$ours" bytes_ink "$l") $(get "$peer" bytes_ink "$l") bytes"
+    done
+    for l in "${labels[@]}"; do
+      echo "RESULT save_bytes_highlight/$l $(get "$ours" bytes_highlight "$l") - bytes"
+    done
+  } >>"$BENCH_RESULTS"
 fi
