@@ -13,6 +13,9 @@ bool EngineLookupOfPageEnds(fz_context* ctx, fz_document* doc, int index) {
 
   // The steps of pdf_lookup_page_loc_imp (pdf-page.c), in the same order and
   // with the same tests; where it throws or finds the page, this walk ends.
+  // Note that the engine goes round again whenever its hit is null, which a
+  // null in /Kids where the page should be gives: with the same node, so
+  // that only its cycle test (indirect nodes) ends that.
   pdf_mark_list visited;
   pdf_mark_list_init(ctx, &visited);
   volatile bool ends = true;
@@ -29,9 +32,9 @@ bool EngineLookupOfPageEnds(fz_context* ctx, fz_document* doc, int index) {
         ends = false;
         break;
       }
-      pdf_obj* next = nullptr;
-      bool found = false;
-      for (int i = 0; i < len && next == nullptr && !found; ++i) {
+      pdf_obj* hit = nullptr;
+      int i = 0;
+      for (; i < len; ++i) {
         pdf_obj* kid = pdf_array_get(ctx, kids, i);
         pdf_obj* type = pdf_dict_get(ctx, kid, PDF_NAME(Type));
         const bool treeNode = type != nullptr ? pdf_name_eq(ctx, type, PDF_NAME(Pages))
@@ -39,18 +42,19 @@ bool EngineLookupOfPageEnds(fz_context* ctx, fz_document* doc, int index) {
                                                     pdf_dict_get(ctx, kid, PDF_NAME(MediaBox)) == nullptr;
         if (treeNode) {
           const int count = pdf_dict_get_int(ctx, kid, PDF_NAME(Count));
-          if (skip < count)
-            next = kid;
-          else
-            skip -= count;
+          if (skip < count) {
+            node = kid;
+            break;
+          }
+          skip -= count;
         } else if (skip == 0) {
-          found = true;
+          hit = kid;
+          break;
         } else {
           --skip;
         }
       }
-      if (next == nullptr) break;  // found, or the page is not in the tree
-      node = next;
+      if (hit != nullptr || i >= len) break;  // found, or not in the tree
     }
   }
   fz_always(ctx) { pdf_mark_list_free(ctx, &visited); }

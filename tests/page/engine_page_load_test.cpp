@@ -56,6 +56,9 @@ TEST_F(EnginePageLoad, TreesThatLoopThroughANodeWrittenInPlaceAreRefused) {
       // A node whose /Kids is the array it stands in.
       {"node in its own kids", TreePdf("3 0 R", 1, "3 0 obj [ << /Kids 3 0 R /Count 1 >> ] endobj\n")},
       // The same one level down, behind an indirect node and a page.
+      // A null where the page should be, under a node written in place: the
+      // engine looks at the same node again and again.
+      {"null kid", TreePdf("[<< /Type /Pages /Kids [null] /Count 1 >>]", 1, "")},
       {"behind a page", TreePdf("[4 0 R 5 0 R]", 2,
                                 "3 0 obj [ << /Type /Pages /Kids 3 0 R /Count 9 >> ] endobj\n"
                                 "4 0 obj" + kPage + "5 0 obj << /Type /Pages /Kids 3 0 R /Count 9 >> endobj\n")},
@@ -87,6 +90,9 @@ TEST_F(EnginePageLoad, TreesTheEngineGetsThroughLoadAsBefore) {
                                2, "3 0 obj" + kPage), 2, -1},
       // An indirect loop: the engine's own test stops the lookup.
       {"indirect loop", TreePdf("[3 0 R]", 1, "3 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"), 0, 0},
+      // A null where the page should be, under an indirect node: the same.
+      {"null kid, indirect node", TreePdf("[3 0 R]", 1, "3 0 obj << /Type /Pages /Kids [null] /Count 1 >> endobj\n"),
+       0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
