@@ -12,8 +12,8 @@
 # bench/out/report/NAME.log, the table also to bench/out/report/table.md.
 # Ratios are ours / peer (for rates too: above 1 is faster there).
 #
-# Environment: REPS_RENDER (3), MIN_TIME (0.2), REPS_THUMBS (3),
-# TEXT_ROUNDS (400), RUNS_IMAGES (5), REPS_SAVE (15), REPS_STROKE (3),
+# Environment: REPS_RENDER (5), MIN_TIME (0.2), REPS_THUMBS (3),
+# TEXT_ROUNDS (400), RUNS_IMAGES (5), REPS_SAVE (31), REPS_STROKE (3),
 # JOBS (8), ONLY (space-separated steps to run, e.g. "save stroke").
 # With the defaults the whole run takes about five minutes.
 set -uo pipefail
@@ -62,11 +62,11 @@ step() {  # NAME COMMAND...
 }
 
 total_start=$(date +%s)
-step render env REPS="${REPS_RENDER:-3}" MIN_TIME="${MIN_TIME:-0.2}" bench/render.sh
+step render env REPS="${REPS_RENDER:-5}" MIN_TIME="${MIN_TIME:-0.2}" bench/render.sh
 step thumbs env REPS="${REPS_THUMBS:-3}" bench/thumbs.sh
 step text bench/text.sh build-bench "${TEXT_ROUNDS:-400}"
 step images2pdf bench/images2pdf.sh build-bench "${RUNS_IMAGES:-5}"
-step save env REPS="${REPS_SAVE:-15}" bench/save.sh
+step save env REPS="${REPS_SAVE:-31}" bench/save.sh
 step stroke env REPS="${REPS_STROKE:-3}" MIN_TIME="${MIN_TIME:-0.2}" bench/stroke.sh
 step memory bench/memory.sh
 total=$(($(date +%s) - total_start))
