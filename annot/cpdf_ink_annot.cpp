@@ -71,7 +71,7 @@ bool CpdfInkAnnot::Write(fz_context* ctx, pdf_page* page, const InkStrokeList& s
 
   pdf_annot* annot = nullptr;
   const int code = EngineTry(ctx, [&] {
-    annot = pdf_create_annot(ctx, page, PDF_ANNOT_INK);
+    annot = tov::annot::CreateEngineAnnotation(ctx, page, PDF_ANNOT_INK);
     pdf_set_annot_border(ctx, annot, width);
     pdf_set_annot_color(ctx, annot, colourCount, colour);
     for (int32_t i = 0; i < strokes.Count(); ++i) {
@@ -107,21 +107,44 @@ bool CpdfInkAnnot::Load(fz_context* ctx, pdf_annot* annot) noexcept {
   std::memcpy(colour, colour_, sizeof colour);
   int colourCount = colourCount_;
   float width = width_;
-  const int code = EngineTry(ctx, [&] {
-    const int count = pdf_annot_ink_list_count(ctx, annot);
-    for (int i = 0; i < count; ++i) {
-      // The length of the stroke's number array / 2: an odd last number is
-      // ignored.
-      const int points = pdf_annot_ink_list_stroke_count(ctx, annot, i);
-      if (points <= 0) continue;
-      InkStroke* stroke = loaded.AppendNew();
-      if (stroke == nullptr || !stroke->Reserve(points)) EngineFail(ctx, "out of memory");
-      for (int k = 0; k < points; ++k)
-        stroke->Append(pdf_annot_ink_list_stroke_vertex(ctx, annot, i, k));
-    }
-    pdf_annot_color(ctx, annot, &colourCount, colour);
-    width = pdf_annot_border(ctx, annot);
-  });
+  // The points are read as pdf_annot_ink_list_stroke_vertex reads them (the
+  // two numbers of the stroke's array, through the page transform), but with
+  // the transform worked out once: that call looks the page's boxes up again
+  // for every single point, which made reading a stroke back cost twice as
+  // much as writing it.
+  bool pushed = false;
+  const int code = EngineTry(
+      ctx,
+      [&] {
+        // Also the engine's check that this is an ink annotation.
+        const int count = pdf_annot_ink_list_count(ctx, annot);
+        pdf_annot_push_local_xref(ctx, annot);
+        pushed = true;
+        fz_matrix pageCtm;
+        pdf_page_transform(ctx, pdf_annot_page(ctx, annot), nullptr, &pageCtm);
+        pdf_obj* inkList = pdf_dict_get(ctx, pdf_annot_obj(ctx, annot), PDF_NAME(InkList));
+        for (int i = 0; i < count; ++i) {
+          pdf_obj* numbers = pdf_array_get(ctx, inkList, i);
+          // The length of the stroke's number array / 2: an odd last number
+          // is ignored.
+          const int points = pdf_array_len(ctx, numbers) / 2;
+          if (points <= 0) continue;
+          InkStroke* stroke = loaded.AppendNew();
+          if (stroke == nullptr || !stroke->Reserve(points)) EngineFail(ctx, "out of memory");
+          for (int k = 0; k < points; ++k) {
+            const fz_point p = fz_make_point(pdf_array_get_real(ctx, numbers, 2 * k),
+                                             pdf_array_get_real(ctx, numbers, 2 * k + 1));
+            stroke->Append(fz_transform_point(p, pageCtm));
+          }
+        }
+        pdf_annot_pop_local_xref(ctx, annot);
+        pushed = false;
+        pdf_annot_color(ctx, annot, &colourCount, colour);
+        width = pdf_annot_border(ctx, annot);
+      },
+      [&] {
+        if (pushed) pdf_annot_pop_local_xref(ctx, annot);
+      });
   if (code != 0 || !strokes_.TakeAllFrom(&loaded)) return false;
   std::memcpy(colour_, colour, sizeof colour_);
   colourCount_ = colourCount;

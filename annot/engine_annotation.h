@@ -33,6 +33,16 @@ pdf_annot* EngineAnnotation(ITovAnnot* a);
 // EngineAnnotation answers null for it from now on. Nothing for other objects.
 void ForgetEngineAnnotation(ITovAnnot* a) noexcept;
 
+// A new engine annotation of the given type on page, made by
+// pdf_create_annot (engine work: raises engine errors). The page must be able
+// to take it: when making the annotation fails, pdf_create_annot of this
+// engine version drops its result variable before anything was stored in it
+// and so frees whatever that stack slot held. A page object that is not a
+// dictionary (a page tree entry that points at something else) or an
+// /Annots that is not an array made it fail like that; such pages are
+// refused here with an engine error before the engine is asked.
+pdf_annot* CreateEngineAnnotation(fz_context* ctx, pdf_page* page, enum pdf_annot_type type);
+
 // Deletes annot, made by pdf_create_annot on page, from the page again (its
 // entry in the page's /Annots goes, the engine page's list lets go of it) and
 // drops the reference that pdf_create_annot handed out. For a writing that

@@ -10,7 +10,8 @@
 # Mixes: "mixed" (12 photographs as JPEG, 6 pages as PNG), "photos" (24
 # JPEGs), "pages" (12 PNGs). Run by hand, never by CI. Needs scripts/install-deps
 # (img2pdf, mupdf-tools, python3-pil, poppler-utils) and the command-line host
-# (built here when it is missing).
+# (built here when it is missing). With BENCH_RESULTS=FILE the figures are
+# also appended to FILE as "RESULT NAME OURS PEER UNIT" lines (bench/report.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -73,6 +74,12 @@ bench_mix() {
     printf "  %-20s %9.1f %9.3f %11d %9.4f %10.4f\n", "img2pdf", ti, 1, si, 1, si / in_bytes
     printf "  %-20s %9.1f %9.3f %11d %9.4f %10.4f\n", "mutool convert", tm, tm / ti, sm, sm / si, sm / in_bytes
   }'
+  if [ -n "${BENCH_RESULTS:-}" ]; then
+    {
+      echo "RESULT images2pdf_time/$name $t_tov $t_img ms"
+      echo "RESULT images2pdf_size/$name $(size "$dir/tovpdf.pdf") $(size "$dir/img2pdf.pdf") bytes"
+    } >>"$BENCH_RESULTS"
+  fi
 }
 
 bench_mix mixed 12 6

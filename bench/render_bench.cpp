@@ -16,7 +16,8 @@
 //   proc_tovpdf, proc_mutool, proc_pdftoppm
 //                  `tovpdf render`, `mutool draw` and `pdftoppm -png` as whole
 //                  processes at the same resolution, writing a PNG
-// and at the end a table of ratios. In-process figures are the thread's CPU
+// and at the end a table of ratios (with BENCH_RESULTS=FILE, also appended
+// to FILE as RESULT lines for bench/report.sh). In-process figures are the thread's CPU
 // time; process figures are the children's CPU time (user + system), which
 // the other work on a shared machine disturbs least; wall times are printed
 // by the benchmark library beside them.
@@ -252,6 +253,29 @@ std::string Name(const char* kind, const Doc& doc, float zoom) {
   return std::string(kind) + "/" + doc.name + "/" + ZoomName(zoom);
 }
 
+// With BENCH_RESULTS naming a file, appends the figures of the table to it
+// as lines "RESULT NAME OURS PEER UNIT" (bench/report.sh collects them):
+// first render against plain MuPDF, and tovpdf render against mutool draw.
+void AppendResults(const Collector& c, const std::vector<std::unique_ptr<Doc>>& docs) {
+  const char* path = std::getenv("BENCH_RESULTS");
+  if (path == nullptr || *path == 0) return;
+  FILE* out = std::fopen(path, "a");
+  if (out == nullptr) return;
+  auto cpu = [&](const std::string& name) -> double {
+    const Collector::Figure* f = c.Find(name);
+    return f != nullptr ? f->cpuMs : 0;
+  };
+  for (const auto& d : docs)
+    for (float zoom : kZooms) {
+      const std::string where = d->name + "/" + ZoomName(zoom);
+      std::fprintf(out, "RESULT render_first/%s %.4f %.4f ms\n", where.c_str(),
+                   cpu(Name("module_first", *d, zoom)), cpu(Name("mupdf_ref", *d, zoom)));
+      std::fprintf(out, "RESULT render_process/%s %.3f %.3f ms\n", where.c_str(),
+                   cpu(Name("proc_tovpdf", *d, zoom)), cpu(Name("proc_mutool", *d, zoom)));
+    }
+  std::fclose(out);
+}
+
 void PrintRatios(const Collector& c, const std::vector<std::unique_ptr<Doc>>& docs) {
   auto cpu = [&](const std::string& name) -> double {
     const Collector::Figure* f = c.Find(name);
@@ -422,6 +446,7 @@ int main(int argc, char** argv) {
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   PrintRatios(collector, docs);
+  AppendResults(collector, docs);
 
   for (size_t i = 0; i < docs.size(); ++i) {
     fz_drop_document(ref.ctx, refs[i].doc);

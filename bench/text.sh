@@ -8,6 +8,8 @@
 # the page, runs it into structured text and prints it. The module's figures:
 #   text   structured text + whole-page selection on a loaded page
 #   +load  the same with the page load (contents recorded) in every round
+# With BENCH_RESULTS=FILE the figures are also appended to FILE as
+# "RESULT NAME OURS PEER UNIT" lines (bench/report.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -43,3 +45,10 @@ printf '  tovpdf text      %8.4f\n  tovpdf +load     %8.4f\n  mutool -F stext  %
   "$text" "$load" "$stext" "$txt"
 awk -v a="$text" -v b="$load" -v s="$stext" -v t="$txt" 'BEGIN {
   printf "  ratio text/stext %.2f, +load/stext %.2f, text/txt %.2f, +load/txt %.2f\n", a / s, b / s, a / t, b / t }'
+if [ -n "${BENCH_RESULTS:-}" ]; then
+  {
+    echo "RESULT text_stext $text $stext ms/page"
+    echo "RESULT text_stext_load $load $stext ms/page"
+    echo "RESULT text_txt_load $load $txt ms/page"
+  } >>"$BENCH_RESULTS"
+fi

@@ -7,7 +7,8 @@
 #
 #   bench/thumbs.sh [FILE.pdf]      (default: gnuplot's 311-page manual)
 #
-# Environment: REPS (default 3).
+# Environment: REPS (default 3); BENCH_RESULTS=FILE also appends the figures
+# to FILE as "RESULT NAME OURS PEER UNIT" lines (bench/report.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 reps=${REPS:-3}
@@ -51,3 +52,10 @@ rm -rf "$work"/*; mkdir -p "$work/t" "$work/m"
 "$tovpdf" thumbs "$pdf" "$work/t/page-" >/dev/null; mutool draw -q -w 480 -h 480 -o "$work/m/%06d.png" "$pdf"
 printf 'PNG bytes: tovpdf %d, mutool %d (ratio %.2f)\n' "$(bytes "$work/t")" "$(bytes "$work/m")" \
   "$(echo "$(bytes "$work/t") / $(bytes "$work/m")" | bc -l)"
+if [ -n "${BENCH_RESULTS:-}" ]; then
+  {
+    printf 'RESULT thumbs_rate %.2f %.2f pages/s\n' "$(echo "$pages / $t" | bc -l)" "$(echo "$pages / $m" | bc -l)"
+    printf 'RESULT thumbs_rate_pdftoppm %.2f %.2f pages/s\n' "$(echo "$pages / $t" | bc -l)" "$(echo "$pages / $p" | bc -l)"
+    printf 'RESULT thumbs_png_bytes %d %d bytes\n' "$(bytes "$work/t")" "$(bytes "$work/m")"
+  } >>"$BENCH_RESULTS"
+fi

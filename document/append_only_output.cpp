@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "document/file_stream.h"
+
 namespace tov::document {
 
 namespace {
@@ -36,9 +38,11 @@ int64_t TellAppended(fz_context* /*ctx*/, void* state) {
 void TruncateAppended(fz_context* /*ctx*/, void* /*state*/) {}
 
 // Before it appends, the engine reads the file's start back to check that it
-// still holds the document's original bytes.
+// still holds the document's original bytes, 256 bytes and a seek at a time:
+// a stream over the open file whose seeks stay in its buffer
+// (document/file_stream.h). The engine drops it before it writes.
 fz_stream* StreamFromAppended(fz_context* ctx, void* state) {
-  return fz_open_file(ctx, static_cast<AppendOnlyFile*>(state)->path);
+  return NewFileStreamOver(ctx, static_cast<AppendOnlyFile*>(state)->handle);
 }
 
 }  // namespace
@@ -49,7 +53,6 @@ bool OpenAppendOnlyFile(AppendOnlyFile* file, const char* utf8Path) noexcept {
   file->sizeAtOpen = size;
   file->end = size;
   file->position = size;
-  file->path = utf8Path;
   return true;
 }
 

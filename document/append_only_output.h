@@ -27,11 +27,10 @@ struct AppendOnlyFile {
   int64_t sizeAtOpen = 0;  // nothing below this offset is ever written
   int64_t position = 0;    // where the next write goes
   int64_t end = 0;         // the file's current size
-  const char* path = nullptr;  // UTF-8, for reading the file's start back
 };
 
-// Opens utf8Path (which must outlive the record) for appending, without
-// creating it. False when it does not exist or cannot be opened for writing.
+// Opens utf8Path for appending, without creating it. False when it does not
+// exist or cannot be opened for writing.
 bool OpenAppendOnlyFile(AppendOnlyFile* file, const char* utf8Path) noexcept;
 
 // The engine output over an open file (engine work: raises engine errors).

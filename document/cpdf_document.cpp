@@ -3,6 +3,7 @@
 #include <new>
 
 #include "document/export_control.h"
+#include "document/file_stream.h"
 #include "module/engine_call.h"
 #include "module/holders.h"
 #include "module/strings.h"
@@ -62,12 +63,17 @@ int32_t CpdfDocument::Open(const tovchar_t* path) {
   const char* utf8Path = utf8Path_.Get();
 
   // Stage 1: open the file and note its newest cross-reference section.
+  // The file is read through the module's own stream (document/file_stream.h),
+  // whose seeks within its buffer cost no read; the engine document keeps its
+  // own reference to it.
   fz_document* doc = nullptr;
+  fz_stream* file = nullptr;
   int32_t savedCount = 0;
   int64_t fileSize = 0;
   int code = EngineTry(ctx, [&] {
     fz_set_use_document_css(ctx, 1);
-    doc = fz_open_document(ctx, utf8Path);
+    file = tov::document::OpenFileStream(ctx, utf8Path);
+    doc = fz_open_document_with_stream(ctx, utf8Path, file);
     // The engine picks its handler by content as well as by name, so a file
     // called .pdf may open as something else. Everything after this point
     // (saving above all) needs the PDF view: refuse such a file.
@@ -76,7 +82,7 @@ int32_t CpdfDocument::Open(const tovchar_t* path) {
       EngineFail(ctx, "not a PDF document");
     savedCount = pdf->xref_sections[0].num_objects;
     fileSize = pdf->file_size;
-  });
+  }, [&] { fz_drop_stream(ctx, file); });
   engineDoc_ = doc;  // also on failure, so that teardown drops it
   if (code != 0) return TOV_E_OPEN_FAILED;
   savedObjectCount_ = savedCount;

@@ -25,6 +25,7 @@
 #include "module/engine_call.h"
 #include "module/strings.h"
 #include "module/tovpdf_module.h"
+#include "page/engine_page_load.h"
 #include "platform/file_system.h"
 #include "platform/thread_priority.h"
 #include "platform/utf.h"
@@ -167,7 +168,7 @@ struct PageImageWorker {
         [&] {
           // The engine hands back the page that is already open, so the
           // image shows the page as it is now, unsaved annotations included.
-          page = fz_load_page(ctx, engineDoc, index);
+          page = tov::page::LoadEnginePage(ctx, engineDoc, index);
           if (page == nullptr) EngineFail(ctx, "fz_load_page -> NULL");
           pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page);
           if (pdfPage == nullptr) EngineFail(ctx, "pdf_page_from_fz_page -> NULL");

@@ -4,6 +4,7 @@
 // to a copy, and reopen the copy.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -28,10 +29,18 @@ bool WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
+// A small zoom whose bitmap stays within 1000 pixels on either side, so that
+// a page with an absurd media box (billions of points) exercises the drawing
+// without needing gigabytes for the bitmap.
+float SmallZoom(const StextRect& b) {
+  const float side = std::max(b.right - b.left, b.bottom - b.top);
+  return side > 20000.0f ? 1000.0f / side : 0.05f;
+}
+
 void ExercisePage(ITovPage* page) {
   StextRect bounds{};
   page->GetBounds(&bounds);
-  if (ITovBitmap* bitmap = page->Render(0.05f, 1)) bitmap->Release();
+  if (ITovBitmap* bitmap = page->Render(SmallZoom(bounds), 1)) bitmap->Release();
   ITovStructuredTextPage* text = page->CreateStructuredTextPage();
   if (text != nullptr) {
     const TovPoint a{bounds.left, bounds.top};
@@ -63,7 +72,11 @@ void Exercise(const std::string& path, bool edit) {
     ITovPage* page = doc->LoadPage(i);
     if (page == nullptr) continue;
     if (edit) ExercisePage(page);
-    else if (ITovBitmap* bitmap = page->Render(0.05f, 0)) bitmap->Release();
+    else {
+      StextRect bounds{};
+      page->GetBounds(&bounds);
+      if (ITovBitmap* bitmap = page->Render(SmallZoom(bounds), 0)) bitmap->Release();
+    }
     page->Release();
   }
   if (edit) doc->Save(nullptr);

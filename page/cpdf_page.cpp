@@ -11,6 +11,7 @@
 #include "module/holders.h"
 #include "module/tovpdf_module.h"
 #include "page/cpdf_bitmap.h"
+#include "page/engine_page_load.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ int32_t CpdfPage::Load(CpdfDocument* document) {
   const int32_t index = pageIndex_;
   fz_page* page = nullptr;
   int code = EngineTry(ctx, [&] {
-    page = fz_load_page(ctx, doc, index);
+    page = tov::page::LoadEnginePage(ctx, doc, index);
     if (page == nullptr) EngineFail(ctx, "fz_load_page failed");
   });
   enginePage_ = page;

@@ -20,6 +20,16 @@ struct FileHandle {
 // truncating it; its size goes to *size. False when it does not exist or
 // cannot be opened so.
 bool OpenExistingForUpdate(const char* utf8Path, FileHandle* file, int64_t* size) noexcept;
+// Opens an existing regular file for reading only. Others may still open it
+// for writing (a save appends to a document that is open). False when it does
+// not exist or cannot be read.
+bool OpenExistingForReading(const char* utf8Path, FileHandle* file) noexcept;
+// Reads up to n bytes at offset without moving any file position: the number
+// of bytes read (fewer than n only at the end of the file, 0 at or beyond
+// it), or -1 on failure.
+int64_t ReadAt(FileHandle file, int64_t offset, void* data, std::size_t n) noexcept;
+// The file's current size in bytes, or -1 on failure.
+int64_t FileSizeOf(FileHandle file) noexcept;
 // Writes all n bytes at offset. False on failure; *error gets the system's
 // message (static text).
 bool WriteAt(FileHandle file, int64_t offset, const void* data, std::size_t n,

@@ -87,6 +87,43 @@ bool OpenExistingForUpdate(const char* utf8Path, FileHandle* file, int64_t* size
   return true;
 }
 
+bool OpenExistingForReading(const char* utf8Path, FileHandle* file) noexcept {
+  if (utf8Path == nullptr || *utf8Path == 0) return false;
+  const int fd = open(utf8Path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return false;
+  }
+  file->value = fd;
+  return true;
+}
+
+int64_t ReadAt(FileHandle file, int64_t offset, void* data, std::size_t n) noexcept {
+  char* p = static_cast<char*>(data);
+  int64_t total = 0;
+  while (n > 0) {
+    const ssize_t r = pread(static_cast<int>(file.value), p, n, static_cast<off_t>(offset));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (r == 0) break;  // the end of the file
+    p += r;
+    n -= static_cast<std::size_t>(r);
+    offset += r;
+    total += r;
+  }
+  return total;
+}
+
+int64_t FileSizeOf(FileHandle file) noexcept {
+  struct stat info;
+  if (fstat(static_cast<int>(file.value), &info) != 0) return -1;
+  return static_cast<int64_t>(info.st_size);
+}
+
 bool WriteAt(FileHandle file, int64_t offset, const void* data, std::size_t n,
              const char** error) noexcept {
   const char* p = static_cast<const char*>(data);

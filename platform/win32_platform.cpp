@@ -77,6 +77,53 @@ bool OpenExistingForUpdate(const char* utf8Path, FileHandle* file, int64_t* size
   return true;
 }
 
+bool OpenExistingForReading(const char* utf8Path, FileHandle* file) noexcept {
+  if (utf8Path == nullptr || *utf8Path == 0) return false;
+  HANDLE h = INVALID_HANDLE_VALUE;
+  try {
+    // Others may write: a save opens the same file for appending.
+    h = CreateFileW(Wide(utf8Path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  } catch (...) {
+    return false;
+  }
+  if (h == INVALID_HANDLE_VALUE) return false;
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return false;
+  }
+  file->value = reinterpret_cast<intptr_t>(h);
+  return true;
+}
+
+int64_t ReadAt(FileHandle file, int64_t offset, void* data, std::size_t n) noexcept {
+  char* p = static_cast<char*>(data);
+  int64_t total = 0;
+  while (n > 0) {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFF);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const DWORD chunk = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
+    DWORD got = 0;
+    if (!ReadFile(AsHandle(file), p, chunk, &got, &at)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      return -1;
+    }
+    if (got == 0) break;  // the end of the file
+    p += got;
+    n -= got;
+    offset += got;
+    total += got;
+  }
+  return total;
+}
+
+int64_t FileSizeOf(FileHandle file) noexcept {
+  LARGE_INTEGER length;
+  if (!GetFileSizeEx(AsHandle(file), &length)) return -1;
+  return length.QuadPart;
+}
+
 bool WriteAt(FileHandle file, int64_t offset, const void* data, std::size_t n,
              const char** error) noexcept {
   const char* p = static_cast<const char*>(data);

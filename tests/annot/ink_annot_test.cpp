@@ -8,6 +8,7 @@
 #include "annot/cpdf_ink_annot.h"
 #include "annot/engine_annotation.h"
 #include "tests/annot/annot_fixture.h"
+#include "text/cpdf_stext_quads_list.h"
 
 namespace {
 
@@ -345,6 +346,41 @@ TEST_F(InkAnnot, LoadingReadsInkListsAndStopsAtAnEmptyOne) {
   }
 }
 
+// The points are read with the page transform worked out once per
+// annotation; they must be exactly what the engine's own per-point reader
+// gives, on rotated pages too, and for numbers that are not numbers.
+TEST_F(InkAnnot, LoadedPointsAreTheEnginesOnRotatedPages) {
+  const std::string ink =
+      "<< /Type /Annot /Subtype /Ink /Rect [0 0 400 400] "
+      "/InkList [[10.5 20.25 30 40 50 60.75] [100 200 /Oops 400 300.125 10]] /C [0 0 1] >>";
+  for (int rotate : {0, 90, 180, 270}) {
+    SCOPED_TRACE(rotate);
+    tovtest::DocSpec spec;
+    tovtest::PageSpec pageSpec;
+    pageSpec.width = 500;
+    pageSpec.height = 700;
+    pageSpec.rotate = rotate;
+    pageSpec.annots = {ink};
+    spec.pages.push_back(pageSpec);
+    CpdfDocument* doc = docs_.OpenBytes(tovtest::MakePdf(spec));
+    PageRef page(doc->LoadPage(0));
+    ASSERT_EQ(page.manager()->GetAll(nullptr, 0), 1);
+    CpdfInkAnnot* loaded = Ink(page->Annotations()[0]);
+    ASSERT_EQ(loaded->Strokes().Count(), 2);
+    fz_context* ctx = EngineContext();
+    pdf_annot* annot = loaded->EngineAnnot();
+    for (int i = 0; i < 2; ++i) {
+      const InkStroke* stroke = loaded->Strokes().At(i);
+      ASSERT_EQ(stroke->Count(), 3);
+      for (int k = 0; k < 3; ++k) {
+        const fz_point want = pdf_annot_ink_list_stroke_vertex(ctx, annot, i, k);
+        EXPECT_EQ(stroke->At(k).x, want.x) << i << "," << k;
+        EXPECT_EQ(stroke->At(k).y, want.y) << i << "," << k;
+      }
+    }
+  }
+}
+
 // --- hit test and removal ------------------------------------------------------
 
 TEST_F(InkAnnot, HitTestFindsTheCrossedStrokes) {
@@ -427,6 +463,45 @@ TEST_F(InkAnnot, RemoveDeletesFromThePdfAndTheList) {
   CpdfDocument* again = docs_.OpenPath(path);
   PageRef page(again->LoadPage(0));
   EXPECT_EQ(page.manager()->GetAll(nullptr, 0), 1);
+}
+
+// Pages that cannot take one more annotation: the engine's pdf_create_annot
+// would free an unset pointer on them (a crash the document fuzzer found), so
+// both kinds of annotation are refused there and nothing is written.
+TEST_F(InkAnnot, PagesThatCannotTakeAnAnnotationGetNone) {
+  // Written without a cross-reference table: the engine rebuilds it.
+  auto pdf = [](const std::string& kids, int count, const std::string& page, const std::string& more) {
+    return "%PDF-1.7\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+           "2 0 obj << /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >> endobj\n"
+           "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + page + " >> endobj\n" + more +
+           "trailer << /Root 1 0 R >>\n%%EOF\n";
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"/Annots a number", pdf("3 0 R", 1, "/Annots 5", "")},
+      {"/Annots a dictionary", pdf("3 0 R", 1, "/Annots 4 0 R", "4 0 obj << /Foo 1 >> endobj\n")},
+      {"/Annots a missing object", pdf("3 0 R", 1, "/Annots 9 0 R", "")},
+      {"page tree entry that is no object", pdf("8 0 R 3 0 R", 2, "", "")},
+  };
+  const std::vector<TovPoint> stroke = Line(100, 100, 200, 150, 20);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CpdfDocument* doc = docs_.OpenBytes(c.bytes);
+    ASSERT_NE(doc, nullptr);
+    PageRef page(doc->LoadPage(0));
+    ASSERT_NE(page.get(), nullptr);
+    EXPECT_EQ(page.manager()->AddInk(stroke.data(), static_cast<int32_t>(stroke.size()), nullptr, 2), nullptr);
+    cmmReleasePtr<CpdfStextQuadsList> quads(CpdfStextQuadsList::Create());
+    quads->Append(StextRect{100, 300, 100, 120});
+    EXPECT_EQ(page.manager()->AddHighlight(quads.Get(), nullptr, 0), nullptr);
+    EXPECT_EQ(page.manager()->GetAll(nullptr, 0), 0);
+    EXPECT_FALSE(doc->IsModified());
+    ITovBitmap* bitmap = page->Render(0.25f, 1);
+    ASSERT_NE(bitmap, nullptr);
+    bitmap->Release();
+  }
 }
 
 TEST_F(InkAnnot, AFailedCreationLeavesThePageAsItWas) {

@@ -203,17 +203,30 @@ TEST_F(Save, CopyTargetGetsTheUpdateAndTheOriginalStays) {
 }
 
 TEST_F(Save, ForeignFileIsNeverOverwritten) {
-  const std::string foreign = dir_.File("foreign.pdf");
-  // Same size as the document, other bytes.
-  std::string bytes = original_;
-  bytes[20] = 'X';
-  WriteFile(foreign, bytes);
-  OpenDoc doc(path_);
-  ASSERT_TRUE(doc.ok);
-  AddSquare(doc.doc, 0, 100);
-  EXPECT_EQ(doc->Save(U16(foreign).c_str()), 0);
-  EXPECT_EQ(ReadFile(foreign), bytes);
-  EXPECT_TRUE(doc->IsModified());
+  // A document larger than the file streams' buffers, so that the check of
+  // the target's start runs across many of them.
+  WriteFile(path_, tovtest::MakeBlankPdf(2000));
+  const std::string original = ReadFile(path_);
+  ASSERT_GT(original.size(), 200000u);
+  // Same size as the document, one other byte: near the start, in the
+  // middle, in the last bytes.
+  for (const size_t at : {size_t{20}, original.size() / 2, original.size() - 3}) {
+    SCOPED_TRACE(at);
+    WriteFile(path_, original);
+    const std::string foreign = dir_.File("foreign.pdf");
+    std::string bytes = original;
+    bytes[at] = bytes[at] == 'X' ? 'Y' : 'X';
+    WriteFile(foreign, bytes);
+    OpenDoc doc(path_);
+    ASSERT_TRUE(doc.ok);
+    AddSquare(doc.doc, 0, 100);
+    EXPECT_EQ(doc->Save(U16(foreign).c_str()), 0);
+    EXPECT_EQ(ReadFile(foreign), bytes);
+    EXPECT_TRUE(doc->IsModified());
+    // The document's own file takes the same update.
+    EXPECT_EQ(doc->Save(nullptr), 1);
+    EXPECT_EQ(CountSquares(path_), 1);
+  }
 }
 
 TEST_F(Save, RepairedFileIsSavedIncrementally) {

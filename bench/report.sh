@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# The benchmark report: runs every benchmark of the project in one go
+# (render, thumbnails, text, save, pictures to PDF, stroke preparation, peak
+# memory of a thumbnail run), each against its peer in the same run, and
+# prints ONE table (Markdown): benchmark | ours | peer | ratio | target.
+#
+#   bench/report.sh
+#
+# Every script runs with BENCH_RESULTS pointing at one file, to which it
+# appends "RESULT NAME OURS PEER UNIT" lines beside its usual output; the
+# table is made from those lines. Each script's own output goes to
+# bench/out/report/NAME.log, the table also to bench/out/report/table.md.
+# Ratios are ours / peer (for rates too: above 1 is faster there).
+#
+# Environment: REPS_RENDER (5), MIN_TIME (0.2), REPS_THUMBS (3),
+# TEXT_ROUNDS (400), RUNS_IMAGES (5), REPS_SAVE (31), REPS_STROKE (3),
+# JOBS (8), ONLY (space-separated steps to run, e.g. "save stroke").
+# With the defaults the whole run takes about five minutes.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+out=bench/out/report
+mkdir -p "$out"
+results="$out/results.txt"
+: >"$results"
+export BENCH_RESULTS="$PWD/$results"
+export JOBS=${JOBS:-8}
+steps=${ONLY:-"render thumbs text images2pdf save stroke memory"}
+
+# What the scripts need beyond the project's own packages: Google Benchmark,
+# GNU time and the 311-page manual.
+scripts/install-deps
+missing=()
+for p in libbenchmark-dev time gnuplot-doc; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# One Release build of everything the scripts run.
+echo "building (Release, build-bench) ..." >&2
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVPDF_BUILD_BENCH=ON \
+  -DTOVPDF_BUILD_TESTS=OFF >/dev/null &&
+  cmake --build build-bench -j "$JOBS" >"$out/build.log" 2>&1 ||
+  { echo "build failed: see $out/build.log" >&2; exit 1; }
+
+failed=()
+step() {  # NAME COMMAND...
+  local name=$1 start end
+  shift
+  case " $steps " in *" $name "*) ;; *) return 0 ;; esac
+  printf '%-11s ... ' "$name" >&2
+  start=$(date +%s)
+  if "$@" >"$out/$name.log" 2>&1; then
+    end=$(date +%s)
+    echo "$((end - start)) s" >&2
+  else
+    echo "FAILED (see $out/$name.log)" >&2
+    failed+=("$name")
+  fi
+}
+
+total_start=$(date +%s)
+step render env REPS="${REPS_RENDER:-5}" MIN_TIME="${MIN_TIME:-0.2}" bench/render.sh
+step thumbs env REPS="${REPS_THUMBS:-3}" bench/thumbs.sh
+step text bench/text.sh build-bench "${TEXT_ROUNDS:-400}"
+step images2pdf bench/images2pdf.sh build-bench "${RUNS_IMAGES:-5}"
+step save env REPS="${REPS_SAVE:-31}" bench/save.sh
+step stroke env REPS="${REPS_STROKE:-3}" MIN_TIME="${MIN_TIME:-0.2}" bench/stroke.sh
+step memory bench/memory.sh
+total=$(($(date +%s) - total_start))
+
+{
+  echo "Benchmarks of $(git log -1 --format='%h %cs' 2>/dev/null || echo 'this tree'), run $(date -u '+%Y-%m-%d %H:%M UTC') in ${total} s"
+  echo "on $(nproc) x $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+  echo
+  awk '
+    function fmt(v,   a) {
+      if (v == "-" || v == "") return "-"
+      if (v == int(v)) return sprintf("%d", v)
+      a = v < 0 ? -v : v
+      if (a >= 1000) return sprintf("%.0f", v)
+      if (a >= 100) return sprintf("%.1f", v)
+      if (a >= 10) return sprintf("%.2f", v)
+      return sprintf("%.3f", v)
+    }
+    function pages(label) { sub(/p$/, "", label); return label == 1 ? "1 page" : label " pages" }
+    function row(label, ours, peer, unit, target, check,   ratio, verdict, c) {
+      ratio = (peer == "-" || peer + 0 == 0 || ours == "-") ? "-" : sprintf("%.3f", ours / peer)
+      verdict = ""
+      if (check != "" && ratio != "-") {
+        split(check, c, " ")
+        if (c[1] == "le") verdict = (ratio + 0 <= c[2] + 0) ? ": met" : ": missed"
+        if (c[1] == "ge") verdict = (ratio + 0 >= c[2] + 0) ? ": met" : ": missed"
+        if (c[1] == "ours_le") verdict = (ours + 0 <= c[2] + 0) ? ": met" : ": missed"
+      }
+      printf "| %s | %s %s | %s%s | %s | %s%s |\n", label, fmt(ours), unit, fmt(peer),
+             (peer == "-" ? "" : " " unit), ratio, target, verdict
+    }
+    BEGIN {
+      print "| benchmark | ours | peer | ratio | target |"
+      print "| --- | ---: | ---: | ---: | --- |"
+    }
+    $1 != "RESULT" { next }
+    {
+      name = $2; ours = $3; peer = $4; unit = $5
+      split(name, part, "/")
+      kind = part[1]; what = substr(name, length(kind) + 2)
+      sub(/\/z/, " z", what)
+    }
+    kind == "render_first" {
+      row("first render " what " (CPU) vs MuPDF load + draw", ours, peer, unit, "ratio <= 1.05", "le 1.05"); next }
+    kind == "render_process" {
+      if (what ~ / z1$/) row("`tovpdf render` " what " (process CPU) vs `mutool draw`", ours, peer, unit, "-", "")
+      next }
+    kind == "thumbs_rate" {
+      row("thumbnails, gnuplot.pdf (311 pages) vs `mutool draw -w 480 -h 480`", ours, peer, unit,
+          "ratio >= 0.95, 1.5 worth having", "ge 0.95"); next }
+    kind == "thumbs_rate_pdftoppm" {
+      row("thumbnails, the same vs `pdftoppm -scale-to 480`", ours, peer, unit, "-", ""); next }
+    kind == "thumbs_png_bytes" {
+      row("thumbnails, PNG bytes of all pages vs mutool", ours, peer, unit, "-", ""); next }
+    kind == "thumbs_peak_rss" {
+      row("peak RSS of a thumbnail run, " what " pages, vs `mutool draw`", ours, peer, unit, "for reference", ""); next }
+    kind == "text_stext" {
+      row("structured text + selection, dense page, vs `mutool draw -F stext`", ours, peer, unit,
+          "measured against stext", ""); next }
+    kind == "text_stext_load" {
+      row("the same + LoadPage every round vs `mutool draw -F stext`", ours, peer, unit, "measured against stext", ""); next }
+    kind == "text_txt_load" {
+      row("the same + LoadPage every round vs `mutool draw -F txt`", ours, peer, unit, "-", ""); next }
+    kind == "images2pdf_time" {
+      row("pictures to PDF, " what ": time vs img2pdf", ours, peer, unit, "ratio <= 0.2", "le 0.2"); next }
+    kind == "images2pdf_size" {
+      row("pictures to PDF, " what ": size vs img2pdf", ours, peer, unit, "ratio <= 1.01", "le 1.01"); next }
+    kind == "save_time" {
+      row("Save after one stroke, " pages(what) " vs MuPDF incremental save + fsync", ours, peer, unit, "-", ""); next }
+    kind == "save_growth" {
+      split(what, g, ":")
+      row("Save time " pages(g[1]) " / " pages(g[2]) " (ours: the module, peer: MuPDF)", ours, peer, unit,
+          "ours ~1 (no growth; met if <= 1.5)", "ours_le 1.5"); next }
+    kind == "save_bytes_ink" {
+      row("bytes one Save appends after one stroke, " pages(what) ", vs MuPDF", ours, peer, unit, "-", ""); next }
+    kind == "save_bytes_highlight" {
+      row("bytes one Save appends after one highlight, " pages(what), ours, peer, unit, "-", ""); next }
+    kind == "stroke_prepare" {
+      row("PrepareStroke, " what " samples, vs MuPDF writing them raw", ours, peer, unit, "us per 1k samples", ""); next }
+    kind == "stroke_addink" {
+      row("AddInk end to end, " what " samples, vs MuPDF writing them raw", ours, peer, unit, "us per 1k samples", ""); next }
+    { row(name, ours, peer, unit, "-", "") }
+  ' "$results"
+} | tee "$out/table.md"
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "failed: ${failed[*]}" >&2
+  exit 1
+fi
