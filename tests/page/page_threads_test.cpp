@@ -12,6 +12,7 @@
 #include "module/engine_call.h"
 #include "module/tovpdf_module.h"
 #include "page/cpdf_page.h"
+#include "tests/support/engine_worker.h"
 #include "tests/support/files.h"
 #include "tests/support/pdf_builder.h"
 
@@ -88,32 +89,7 @@ TEST_F(PageThreads, RenderAndDestructionWaitForTheDocumentLock) {
 TEST_F(PageThreads, HostPagesWhileAWorkerRendersTheSameDocument) {
   // The worker: a clone of the engine context, each page loaded, drawn and
   // dropped under the document lock, like the page-image export.
-  std::atomic<bool> stop{false};
-  std::atomic<int> workerPages{0}, workerFailures{0};
-  std::thread worker([&] {
-    fz_context* ctx = fz_clone_context(EngineContext());
-    ASSERT_NE(ctx, nullptr);
-    fz_document* doc = doc_->EngineDocument();
-    for (int i = 0; !stop.load() || workerPages.load() < 12; ++i) {
-      cmmAutoLock guard(doc_->DocumentLock());
-      fz_page* page = nullptr;
-      fz_pixmap* pix = nullptr;
-      const int index = i % 6;
-      const int code = EngineTry(
-          ctx,
-          [&] {
-            page = fz_load_page(ctx, doc, index);
-            pix = fz_new_pixmap_from_page(ctx, page, fz_scale(0.5f, 0.5f), fz_device_rgb(ctx), 0);
-          },
-          [&] {
-            fz_drop_pixmap(ctx, pix);
-            fz_drop_page(ctx, page);
-          });
-      if (code != 0) ++workerFailures;
-      ++workerPages;
-    }
-    fz_drop_context(ctx);
-  });
+  tovtest::EngineWorker worker(doc_, 6, 12);
 
   // The host: loads, renders and releases pages of the same document, also
   // the page the worker is on.
@@ -129,11 +105,10 @@ TEST_F(PageThreads, HostPagesWhileAWorkerRendersTheSameDocument) {
     if (bitmap != nullptr) bitmap->Release();
     page->Release();
   }
-  stop = true;
-  worker.join();
+  worker.Stop();
   EXPECT_EQ(hostFailures, 0);
-  EXPECT_EQ(workerFailures.load(), 0);
-  EXPECT_GE(workerPages.load(), 12);
+  EXPECT_EQ(worker.failures(), 0);
+  EXPECT_GE(worker.pages(), 12);
   EXPECT_EQ(doc_->DocumentLock().Count(), 0);
 }
 

@@ -13,6 +13,7 @@
 #include "module/engine_call.h"
 #include "module/tovpdf_module.h"
 #include "page/cpdf_page.h"
+#include "tests/support/engine_worker.h"
 #include "tests/support/files.h"
 #include "tests/support/pdf_builder.h"
 
@@ -112,35 +113,7 @@ TEST_F(StextThreads, ExtractionWaitsForTheDocumentLockSelectionDoesNot) {
 }
 
 TEST_F(StextThreads, HostTextWhileAWorkerRendersTheSameDocument) {
-  std::atomic<bool> stop{false};
-  std::atomic<int> workerPages{0}, workerFailures{0};
-  std::thread worker([&] {
-    fz_context* ctx = fz_clone_context(EngineContext());
-    if (ctx == nullptr) {
-      ++workerFailures;
-      return;
-    }
-    fz_document* doc = doc_->EngineDocument();
-    for (int i = 0; !stop.load() || workerPages.load() < 8; ++i) {
-      cmmAutoLock guard(doc_->DocumentLock());
-      fz_page* page = nullptr;
-      fz_pixmap* pix = nullptr;
-      const int index = i % 4;
-      const int code = EngineTry(
-          ctx,
-          [&] {
-            page = fz_load_page(ctx, doc, index);
-            pix = fz_new_pixmap_from_page(ctx, page, fz_scale(0.5f, 0.5f), fz_device_rgb(ctx), 0);
-          },
-          [&] {
-            fz_drop_pixmap(ctx, pix);
-            fz_drop_page(ctx, page);
-          });
-      if (code != 0) ++workerFailures;
-      ++workerPages;
-    }
-    fz_drop_context(ctx);
-  });
+  tovtest::EngineWorker worker(doc_, 4, 8);
 
   int failures = 0;
   for (int round = 0; round < 24; ++round) {
@@ -165,10 +138,9 @@ TEST_F(StextThreads, HostTextWhileAWorkerRendersTheSameDocument) {
     }
     page->Release();
   }
-  stop.store(true);
-  worker.join();
+  worker.Stop();
   EXPECT_EQ(failures, 0);
-  EXPECT_EQ(workerFailures.load(), 0);
+  EXPECT_EQ(worker.failures(), 0);
 }
 
 }  // namespace
