@@ -71,7 +71,7 @@ bool CpdfInkAnnot::Write(fz_context* ctx, pdf_page* page, const InkStrokeList& s
 
   pdf_annot* annot = nullptr;
   const int code = EngineTry(ctx, [&] {
-    annot = pdf_create_annot(ctx, page, PDF_ANNOT_INK);
+    annot = tov::annot::CreateEngineAnnotation(ctx, page, PDF_ANNOT_INK);
     pdf_set_annot_border(ctx, annot, width);
     pdf_set_annot_color(ctx, annot, colourCount, colour);
     for (int32_t i = 0; i < strokes.Count(); ++i) {

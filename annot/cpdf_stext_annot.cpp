@@ -116,7 +116,7 @@ bool CpdfStextAnnot::Write(fz_context* ctx, pdf_page* page, ITovStextQuadList* q
 
   pdf_annot* annot = nullptr;
   const int code = EngineTry(ctx, [&] {
-    annot = pdf_create_annot(ctx, page, engineType);
+    annot = tov::annot::CreateEngineAnnotation(ctx, page, engineType);
     pdf_set_annot_color(ctx, annot, colourCount, colour);
     for (int32_t i = 0; i < quadCount; ++i) pdf_add_annot_quad_point(ctx, annot, q[i]);
     // Appearance and "fresh appearance" mark. This engine version has no

@@ -1,37 +1,59 @@
 // The whole document path on arbitrary file bytes, through the host
-// interface: open, load every page, render at a small zoom, make the
-// structured text, select and copy, add an ink stroke and a highlight, save
-// to a copy, and reopen the copy.
-#include <unistd.h>
-
+// interface: open, read the metadata, load every page, render at a small
+// zoom, make the structured text, select and copy, go through the page's
+// annotations (ids, records and their recreation, the ink hit test, removing
+// one), add an ink stroke and a highlight, save the update onto the file,
+// and reopen it.
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "module/tovpdf_module.h"
 #include "tovpdf/tovpdf.h"
 
 namespace {
 
+using tovfuzz::Wide;
+
 constexpr int kMaxPages = 8;
+// Annotations of a page that are looked at one by one.
+constexpr int kMaxAnnots = 16;
 
-std::string TempPath(const char* tag) {
-  return "/dev/shm/tovpdf-fuzz-" + std::to_string(getpid()) + "-" + tag + ".pdf";
+// The annotations that the file brought: ids find them, their records make
+// annotations again, a stroke across the page hits what it hits, and the
+// first one is removed.
+void ExerciseAnnotations(ITovPage* page, const StextRect& bounds) {
+  ITovAnnotManager* m = page->GetAnnotManager();
+  ITovAnnot* annots[kMaxAnnots];
+  const int n = m->GetAll(annots, kMaxAnnots);
+  std::vector<uint32_t> record;
+  for (int i = 0; i < n; ++i) {
+    ITovAnnot* a = annots[i];
+    if (ITovAnnot* found = m->FindById(m->GetId(a))) found->Release();
+    const int32_t size = a->Serialize(nullptr, 0);
+    if (size > 0 && size <= (1 << 20)) {
+      record.assign(static_cast<size_t>(size) / 4 + 1, 0);
+      if (a->Serialize(record.data(), static_cast<uint32_t>(size)) == size) {
+        if (ITovAnnot* again = m->CreateFromRecord(record.data(), size)) m->Remove(again);
+      }
+    }
+  }
+  const TovPoint across[] = {{bounds.left, bounds.top}, {bounds.right, bounds.bottom},
+                             {bounds.left, bounds.bottom}, {bounds.right, bounds.top}};
+  ITovAnnot* hit[kMaxAnnots];
+  const int hits = m->HitTestInk(across, 4, hit, kMaxAnnots);
+  for (int i = 0; i < hits; ++i) hit[i]->Release();
+  if (n > 0) m->Remove(annots[0]);
+  for (int i = 0; i < n; ++i) annots[i]->Release();
 }
-
-bool WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
-
-std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 void ExercisePage(ITovPage* page) {
   StextRect bounds{};
   page->GetBounds(&bounds);
   if (ITovBitmap* bitmap = page->Render(0.05f, 1)) bitmap->Release();
+  ExerciseAnnotations(page, bounds);
   ITovStructuredTextPage* text = page->CreateStructuredTextPage();
   if (text != nullptr) {
     const TovPoint a{bounds.left, bounds.top};
@@ -58,6 +80,9 @@ void Exercise(const std::string& path, bool edit) {
   ITovModule* module = CTovpdfModule::Instance();
   ITovDocument* doc = nullptr;
   if (module->OpenDocument(Wide(path).c_str(), &doc) != 0) return;
+  static const char* const kKeys[] = {"format", "encryption", "info:Title", "info:Producer"};
+  char value[64];
+  for (const char* key : kKeys) doc->GetMetadata(key, value, sizeof value);
   const int pages = doc->GetPageCount() < kMaxPages ? doc->GetPageCount() : kMaxPages;
   for (int i = 0; i < pages; ++i) {
     ITovPage* page = doc->LoadPage(i);
@@ -73,8 +98,9 @@ void Exercise(const std::string& path, bool edit) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string path = TempPath("in");
-  if (!WriteBytes(path, data, size)) return 0;
+  tovfuzz::QuietEngine();
+  const std::string path = tovfuzz::ScratchPath("in");
+  if (!tovfuzz::WriteBytes(path, data, size)) return 0;
   Exercise(path, true);
   // The saved file (the input with an update appended) opens again.
   Exercise(path, false);
