@@ -4,6 +4,8 @@
 // annotations (ids, records and their recreation, the ink hit test, removing
 // one), add an ink stroke and a highlight, save the update onto the file,
 // and reopen it.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -18,6 +20,17 @@ namespace {
 using tovfuzz::Wide;
 
 constexpr int kMaxPages = 8;
+// Pages are drawn as a host draws a thumbnail: fitted into this many pixels
+// (a fixed zoom on a page whose box is millions of points wide would ask
+// for a bitmap of gigabytes, as it would in any host).
+constexpr float kThumbnailPixels = 64.0f;
+
+float ThumbnailZoom(ITovPage* page) {
+  StextRect b{};
+  page->GetBounds(&b);
+  const float longer = std::max(std::fabs(b.right - b.left), std::fabs(b.bottom - b.top));
+  return longer > 1.0f ? kThumbnailPixels / longer : 1.0f;
+}
 // Annotations of a page that are looked at one by one.
 constexpr int kMaxAnnots = 16;
 
@@ -52,7 +65,7 @@ void ExerciseAnnotations(ITovPage* page, const StextRect& bounds) {
 void ExercisePage(ITovPage* page) {
   StextRect bounds{};
   page->GetBounds(&bounds);
-  if (ITovBitmap* bitmap = page->Render(0.05f, 1)) bitmap->Release();
+  if (ITovBitmap* bitmap = page->Render(ThumbnailZoom(page), 1)) bitmap->Release();
   ExerciseAnnotations(page, bounds);
   ITovStructuredTextPage* text = page->CreateStructuredTextPage();
   if (text != nullptr) {
@@ -88,7 +101,7 @@ void Exercise(const std::string& path, bool edit) {
     ITovPage* page = doc->LoadPage(i);
     if (page == nullptr) continue;
     if (edit) ExercisePage(page);
-    else if (ITovBitmap* bitmap = page->Render(0.05f, 0)) bitmap->Release();
+    else if (ITovBitmap* bitmap = page->Render(ThumbnailZoom(page), 0)) bitmap->Release();
     page->Release();
   }
   if (edit) doc->Save(nullptr);
