@@ -24,8 +24,8 @@ bool WriteBytes(const std::string& path, const uint8_t* data, size_t size);
 std::u16string Wide(const std::string& ascii);
 
 // The fixture of the annotation targets: one 612 x 792 page with lines of
-// Helvetica text from y = 100 down, each 14 points high and 30 apart,
-// starting at x = 72.
+// 14-point Helvetica from x = 72, the first baseline at y = 100 (page space,
+// y down) and the next ones 30 points further down each.
 std::string AnnotPagePdf();
 constexpr int kAnnotPageLines = 8;
 constexpr float kAnnotPageLineTop = 100;
