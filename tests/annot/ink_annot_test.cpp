@@ -442,6 +442,50 @@ TEST_F(InkAnnot, AFailedCreationLeavesThePageAsItWas) {
   EXPECT_EQ(pdf_first_annot(ctx, pdfPage), nullptr);
 }
 
+// Found by fuzzing CreateFromRecord: a stroke whose points span more than
+// the largest float across (3e38 to -1.7e38) got an appearance that the
+// engine places with a NaN matrix, and drawing the page then took minutes
+// (the engine's stroker loops about two billion times). Such strokes are
+// refused; a stroke that spans nearly as much is drawn, and quickly.
+TEST_F(InkAnnot, StrokesSpanningMoreThanAFloatAreRefused) {
+  CpdfDocument* doc = docs_.OpenBytes(annottest::BlankPdf());
+  PageRef page(doc->LoadPage(0));
+  ITovAnnotManager* m = page.manager();
+  struct Case {
+    const char* name;
+    std::vector<TovPoint> points;
+    uint32_t width;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"across, from a record", {{3e38f, 10}, {-1.7e38f, 20}, {330, 301}}, 2, false},
+      {"down, from a record", {{10, -3e38f}, {20, 1.7e38f}, {330, 301}}, 2, false},
+      {"nearly as wide", {{1.6e38f, 10}, {-1.6e38f, 20}, {330, 301}}, 2, true},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint32_t> record = InkRecord({c.points}, 0xFFu, 3, c.width);
+    ITovAnnot* made = m->CreateFromRecord(record.data(), Bytes(record));
+    EXPECT_EQ(made != nullptr, c.drawn) << c.name;
+    ITovBitmap* bitmap = page->Render(0.05f, 1);
+    ASSERT_NE(bitmap, nullptr) << c.name;
+    bitmap->Release();
+    if (made != nullptr) m->Remove(made);
+  }
+  // Pen strokes: two points become the frame points (x0, y0 - 1) and
+  // (x1, y1 + 1); the second spans too much only with the pen's width on
+  // both sides.
+  const TovPoint wide[] = {{3e38f, 10}, {-1.7e38f, 20}};
+  EXPECT_EQ(m->AddInk(wide, 2, nullptr, 2), nullptr);
+  const TovPoint fat[] = {{1e38f, 10}, {-1e38f, 20}};
+  EXPECT_EQ(m->AddInk(fat, 2, nullptr, 1e38f), nullptr);
+  ITovInkAnnot* thin = m->AddInk(fat, 2, nullptr, 2);
+  EXPECT_NE(thin, nullptr);
+  if (ITovBitmap* bitmap = page->Render(0.05f, 1)) bitmap->Release();
+  m->Remove(thin);
+  EXPECT_EQ(m->GetAll(nullptr, 0), 0);
+  EXPECT_EQ(annottest::PageAnnotsLength(page.get()), 0);
+}
+
 }  // namespace
 
 namespace {
