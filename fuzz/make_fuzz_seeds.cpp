@@ -361,6 +361,9 @@ int main(int argc, char** argv) {
     std::vector<TovPoint> wave;
     for (int i = 0; i < 60; ++i) wave.push_back({10.0f + 4 * i, 100 + 30 * std::sin(i * 0.3f)});
     Seed(strokes, "wave-floats", StrokeInput(3, 0 | 8, 0x2A, 1, FloatPoints(wave)));
+    Seed(strokes, "wave-floats-render", StrokeInput(3, 0 | 8 | 16, 0x2A, 1, FloatPoints(wave)));
+    Seed(strokes, "huge-render", StrokeInput(2, 0 | 8 | 16, 0x10, 0,
+                                           FloatPoints({{1e38f, 10}, {-1e38f, 20}, {330, 301}, {340, 320}})));
     Seed(strokes, "wave-long", StrokeInput(3, 0 | 4, 0x13, 0, FloatPoints(wave)));
     Seed(strokes, "dot-floats", StrokeInput(5, 8, 0, 0, FloatPoints({{200, 200}, {201, 200.5f}, {200.5f, 201}})));
     Seed(strokes, "grid-zigzag", StrokeInput(2, 1 | 8, 0x29, 3,

@@ -11,7 +11,8 @@
 //               (kSpecial, high and low nibble).
 // Flags: bit 2 repeats the points up to kRepeatedPoints in all (long
 // strokes); bit 3 also draws the stroke through the annotation manager of a
-// loaded page (AddInk), hit-tests it there and removes it again.
+// loaded page (AddInk), hit-tests it there and removes it again; bit 4 then
+// also renders the page with the new annotation (a small thumbnail).
 //
 // What must hold:
 //  * ThinStrokeRange equals the thinning rule transcribed recursively (for
@@ -221,7 +222,8 @@ tovfuzz::AnnotPage& Page() {
   return page;
 }
 
-void CheckManager(const Points& points, const Points& prepared, float width, uint8_t shape) {
+void CheckManager(const Points& points, const Points& prepared, float width, uint8_t shape,
+                  bool render) {
   ITovPage* page = Page().Get();
   if (page == nullptr) return;
   ITovAnnotManager* m = page->GetAnnotManager();
@@ -249,6 +251,10 @@ void CheckManager(const Points& points, const Points& prepared, float width, uin
   if (static_cast<size_t>(stroke->Count()) != prepared.size()) __builtin_trap();
   for (int32_t i = 0; i < stroke->Count(); ++i)
     if (!Near(stroke->At(i).x, prepared[i].x) || !Near(stroke->At(i).y, prepared[i].y)) __builtin_trap();
+
+  if (render) {
+    if (ITovBitmap* bitmap = page->Render(0.05f, 1)) bitmap->Release();
+  }
 
   // Found along its own stroke (a dash or a spline has at least two points).
   const std::vector<TovPoint> along = AsTov(stroke->Points(), static_cast<size_t>(stroke->Count()));
@@ -330,6 +336,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const Points prepared = CheckPreparation(points, thinned, dotSize);
   if (!points.empty()) CheckHitTest(points, prepared, shape, pick);
-  if (manager) CheckManager(points, prepared, dotSize, shape);
+  if (manager) CheckManager(points, prepared, dotSize, shape, (data[1] & 16) != 0);
   return 0;
 }
