@@ -350,6 +350,11 @@ int main(int argc, char** argv) {
     Seed(records, "ink-nan", RecordInput(0, 0, InkRecord({{{1, 2}, {nan, 3}}}, 0, 3, 1)));
     Seed(records, "ink-huge", RecordInput(0, 2, InkRecord({{{-3e38f, 1e-40f}, {3e38f, 1e30f}}}, 0xFFFFFFFFu, 4, 0xFFFFFFFFu)));
     Seed(records, "ink-bad-colour-count", RecordInput(0, 0, InkRecord({{{1, 2}, {3, 4}}}, 0, 2, 1)));
+    // Wider than a float can measure (once drawn for minutes), and nearly so.
+    Seed(records, "ink-span-overflow-render",
+         RecordInput(0, 2, InkRecord({{{3e38f, 10}, {-1.7e38f, 20}, {330, 301}}}, 0xFF, 3, 2)));
+    Seed(records, "ink-span-nearly-render",
+         RecordInput(0, 2, InkRecord({{{1.6e38f, 10}, {-1.6e38f, 20}, {330, 301}}}, 0xFF, 3, 2)));
     std::vector<uint32_t> lying = InkRecord({{{1, 2}, {3, 4}}}, 0, 3, 1);
     lying[6] = 0xFEF00000u | 0xFFFFFu;  // more points than the record holds
     Seed(records, "ink-stroke-too-long", RecordInput(0, 0, lying));
