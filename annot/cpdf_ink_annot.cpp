@@ -16,6 +16,34 @@ bool StrokeIsFinite(const InkStroke& stroke) noexcept {
   return true;
 }
 
+namespace {
+
+// Whether the engine can place the appearance of these strokes: the box of
+// their points, widened by the border width on every side as the engine
+// widens it, must have a finite width and height. The engine maps the
+// appearance's box onto the annotation's rectangle by the ratio of their
+// sizes, which is infinity over infinity (NaN) for a box wider or higher
+// than the largest float; its stroker then turns a NaN angle into a count of
+// about two billion join segments and draws for minutes.
+bool ExtentIsFinite(const InkStrokeList& strokes, float width) noexcept {
+  bool any = false;
+  fz_rect box = fz_empty_rect;
+  for (int32_t i = 0; i < strokes.Count(); ++i) {
+    const InkStroke* stroke = strokes.At(i);
+    for (int32_t k = 0; k < stroke->Count(); ++k) {
+      const fz_point p = stroke->At(k);
+      if (!any) box = fz_make_rect(p.x, p.y, p.x, p.y);
+      else box = fz_include_point_in_rect(box, p);
+      any = true;
+    }
+  }
+  if (!any) return true;
+  box = fz_expand_rect(box, width);
+  return std::isfinite(box.x1 - box.x0) && std::isfinite(box.y1 - box.y0);
+}
+
+}  // namespace
+
 int32_t CpdfInkAnnot::GetType() { return TOV_ANNOT_INK; }
 
 const char* CpdfInkAnnot::GetTypeName() { return kInkTypeName; }
@@ -67,7 +95,7 @@ bool CpdfInkAnnot::Write(fz_context* ctx, pdf_page* page, const InkStrokeList& s
     if (!StrokeIsFinite(*stroke)) return false;
     anyPoint = true;
   }
-  if (!anyPoint) return false;
+  if (!anyPoint || !ExtentIsFinite(strokes, width)) return false;
 
   pdf_annot* annot = nullptr;
   const int code = EngineTry(ctx, [&] {

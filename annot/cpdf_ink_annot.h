@@ -16,6 +16,9 @@
 // Bad input that is refused (false, nothing written into the PDF):
 //  * strokes with a point that is not finite (NaN or infinite coordinates):
 //    the engine would write numbers that no reader can parse back;
+//  * strokes whose points span more than the largest float across or down
+//    (with the border width on each side): the engine cannot place their
+//    appearance and would hang drawing it;
 //  * a colour count other than 0, 1, 3 or 4;
 //  * records whose envelope or stroke headers do not hold together.
 //
@@ -74,8 +77,9 @@ class CpdfInkAnnot : public CpdfAnnotBase<CpdfInkAnnot, ITovInkAnnot, &glszBNCpd
   // 0, 1, 3, 4), has the engine build its appearance stream, and loads this
   // object from it: the object's strokes are the points as the engine reads
   // them back. False when no stroke has a point, a point is not finite, the
-  // colour count is refused, the engine fails or memory runs out; the PDF is
-  // then as it was.
+  // points span more than a float can measure (see above), the colour count
+  // is refused, the engine fails or memory runs out; the PDF is then as it
+  // was.
   bool Write(fz_context* ctx, pdf_page* page, const InkStrokeList& strokes, const float colour[4],
              int32_t colourCount, float width) noexcept;
 

@@ -33,14 +33,16 @@ pdf_annot* EngineAnnotation(ITovAnnot* a);
 // EngineAnnotation answers null for it from now on. Nothing for other objects.
 void ForgetEngineAnnotation(ITovAnnot* a) noexcept;
 
-// A new engine annotation of the given type on page, made by
-// pdf_create_annot (engine work: raises engine errors). The page must be able
-// to take it: when making the annotation fails, pdf_create_annot of this
-// engine version drops its result variable before anything was stored in it
-// and so frees whatever that stack slot held. A page object that is not a
-// dictionary (a page tree entry that points at something else) or an
-// /Annots that is not an array made it fail like that; such pages are
-// refused here with an engine error before the engine is asked.
+// pdf_create_annot, for engine work only (inside EngineTry): raises an
+// engine error instead for a page that the engine's creation would fail on.
+// The engine's pdf_create_annot of this version drops an uninitialised
+// pointer when its inner step (pdf_create_annot_raw) raises, corrupting
+// memory, so what makes that step raise is refused here first: a page object
+// that is not a dictionary (a page-tree kid that refers to a missing object
+// loads as such a page), a page /Annots that is present but not an array
+// (after following a reference), and a cross-reference table that has no
+// room for another object. Only running out of memory inside the engine's
+// step is left, which no check can rule out.
 pdf_annot* CreateEngineAnnotation(fz_context* ctx, pdf_page* page, enum pdf_annot_type type);
 
 // Deletes annot, made by pdf_create_annot on page, from the page again (its

@@ -1,46 +1,72 @@
 // The whole document path on arbitrary file bytes, through the host
-// interface: open, load every page, render at a small zoom, make the
-// structured text, select and copy, add an ink stroke and a highlight, save
-// to a copy, and reopen the copy.
-#include <unistd.h>
-
+// interface: open, read the metadata, load every page, render at a small
+// zoom, make the structured text, select and copy, go through the page's
+// annotations (ids, records and their recreation, the ink hit test, removing
+// one), add an ink stroke and a highlight, save the update onto the file,
+// and reopen it.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "module/tovpdf_module.h"
 #include "tovpdf/tovpdf.h"
 
 namespace {
 
+using tovfuzz::Wide;
+
 constexpr int kMaxPages = 8;
+// Pages are drawn as a host draws a thumbnail: fitted into this many pixels
+// (a fixed zoom on a page whose box is millions of points wide would ask
+// for a bitmap of gigabytes, as it would in any host).
+constexpr float kThumbnailPixels = 64.0f;
 
-std::string TempPath(const char* tag) {
-  return "/dev/shm/tovpdf-fuzz-" + std::to_string(getpid()) + "-" + tag + ".pdf";
+float ThumbnailZoom(ITovPage* page) {
+  StextRect b{};
+  page->GetBounds(&b);
+  const float longer = std::max(std::fabs(b.right - b.left), std::fabs(b.bottom - b.top));
+  return longer > 1.0f ? kThumbnailPixels / longer : 1.0f;
 }
+// Annotations of a page that are looked at one by one.
+constexpr int kMaxAnnots = 16;
 
-bool WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
-
-std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-
-// A small zoom whose bitmap stays within 1000 pixels on either side, so that
-// a page with an absurd media box (billions of points) exercises the drawing
-// without needing gigabytes for the bitmap.
-float SmallZoom(const StextRect& b) {
-  const float side = std::max(b.right - b.left, b.bottom - b.top);
-  return side > 20000.0f ? 1000.0f / side : 0.05f;
+// The annotations that the file brought: ids find them, their records make
+// annotations again, a stroke across the page hits what it hits, and the
+// first one is removed.
+void ExerciseAnnotations(ITovPage* page, const StextRect& bounds) {
+  ITovAnnotManager* m = page->GetAnnotManager();
+  ITovAnnot* annots[kMaxAnnots];
+  const int n = m->GetAll(annots, kMaxAnnots);
+  std::vector<uint32_t> record;
+  for (int i = 0; i < n; ++i) {
+    ITovAnnot* a = annots[i];
+    if (ITovAnnot* found = m->FindById(m->GetId(a))) found->Release();
+    const int32_t size = a->Serialize(nullptr, 0);
+    if (size > 0 && size <= (1 << 20)) {
+      record.assign(static_cast<size_t>(size) / 4 + 1, 0);
+      if (a->Serialize(record.data(), static_cast<uint32_t>(size)) == size) {
+        if (ITovAnnot* again = m->CreateFromRecord(record.data(), size)) m->Remove(again);
+      }
+    }
+  }
+  const TovPoint across[] = {{bounds.left, bounds.top}, {bounds.right, bounds.bottom},
+                             {bounds.left, bounds.bottom}, {bounds.right, bounds.top}};
+  ITovAnnot* hit[kMaxAnnots];
+  const int hits = m->HitTestInk(across, 4, hit, kMaxAnnots);
+  for (int i = 0; i < hits; ++i) hit[i]->Release();
+  if (n > 0) m->Remove(annots[0]);
+  for (int i = 0; i < n; ++i) annots[i]->Release();
 }
 
 void ExercisePage(ITovPage* page) {
   StextRect bounds{};
   page->GetBounds(&bounds);
-  if (ITovBitmap* bitmap = page->Render(SmallZoom(bounds), 1)) bitmap->Release();
+  if (ITovBitmap* bitmap = page->Render(ThumbnailZoom(page), 1)) bitmap->Release();
+  ExerciseAnnotations(page, bounds);
   ITovStructuredTextPage* text = page->CreateStructuredTextPage();
   if (text != nullptr) {
     const TovPoint a{bounds.left, bounds.top};
@@ -67,16 +93,15 @@ void Exercise(const std::string& path, bool edit) {
   ITovModule* module = CTovpdfModule::Instance();
   ITovDocument* doc = nullptr;
   if (module->OpenDocument(Wide(path).c_str(), &doc) != 0) return;
+  static const char* const kKeys[] = {"format", "encryption", "info:Title", "info:Producer"};
+  char value[64];
+  for (const char* key : kKeys) doc->GetMetadata(key, value, sizeof value);
   const int pages = doc->GetPageCount() < kMaxPages ? doc->GetPageCount() : kMaxPages;
   for (int i = 0; i < pages; ++i) {
     ITovPage* page = doc->LoadPage(i);
     if (page == nullptr) continue;
     if (edit) ExercisePage(page);
-    else {
-      StextRect bounds{};
-      page->GetBounds(&bounds);
-      if (ITovBitmap* bitmap = page->Render(SmallZoom(bounds), 0)) bitmap->Release();
-    }
+    else if (ITovBitmap* bitmap = page->Render(ThumbnailZoom(page), 0)) bitmap->Release();
     page->Release();
   }
   if (edit) doc->Save(nullptr);
@@ -86,8 +111,9 @@ void Exercise(const std::string& path, bool edit) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string path = TempPath("in");
-  if (!WriteBytes(path, data, size)) return 0;
+  tovfuzz::QuietEngine();
+  const std::string path = tovfuzz::ScratchPath("in");
+  if (!tovfuzz::WriteBytes(path, data, size)) return 0;
   Exercise(path, true);
   // The saved file (the input with an update appended) opens again.
   Exercise(path, false);

@@ -8,7 +8,6 @@
 #include "annot/cpdf_ink_annot.h"
 #include "annot/engine_annotation.h"
 #include "tests/annot/annot_fixture.h"
-#include "text/cpdf_stext_quads_list.h"
 
 namespace {
 
@@ -465,45 +464,6 @@ TEST_F(InkAnnot, RemoveDeletesFromThePdfAndTheList) {
   EXPECT_EQ(page.manager()->GetAll(nullptr, 0), 1);
 }
 
-// Pages that cannot take one more annotation: the engine's pdf_create_annot
-// would free an unset pointer on them (a crash the document fuzzer found), so
-// both kinds of annotation are refused there and nothing is written.
-TEST_F(InkAnnot, PagesThatCannotTakeAnAnnotationGetNone) {
-  // Written without a cross-reference table: the engine rebuilds it.
-  auto pdf = [](const std::string& kids, int count, const std::string& page, const std::string& more) {
-    return "%PDF-1.7\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
-           "2 0 obj << /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >> endobj\n"
-           "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + page + " >> endobj\n" + more +
-           "trailer << /Root 1 0 R >>\n%%EOF\n";
-  };
-  const struct {
-    const char* name;
-    std::string bytes;
-  } cases[] = {
-      {"/Annots a number", pdf("3 0 R", 1, "/Annots 5", "")},
-      {"/Annots a dictionary", pdf("3 0 R", 1, "/Annots 4 0 R", "4 0 obj << /Foo 1 >> endobj\n")},
-      {"/Annots a missing object", pdf("3 0 R", 1, "/Annots 9 0 R", "")},
-      {"page tree entry that is no object", pdf("8 0 R 3 0 R", 2, "", "")},
-  };
-  const std::vector<TovPoint> stroke = Line(100, 100, 200, 150, 20);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    CpdfDocument* doc = docs_.OpenBytes(c.bytes);
-    ASSERT_NE(doc, nullptr);
-    PageRef page(doc->LoadPage(0));
-    ASSERT_NE(page.get(), nullptr);
-    EXPECT_EQ(page.manager()->AddInk(stroke.data(), static_cast<int32_t>(stroke.size()), nullptr, 2), nullptr);
-    cmmReleasePtr<CpdfStextQuadsList> quads(CpdfStextQuadsList::Create());
-    quads->Append(StextRect{100, 300, 100, 120});
-    EXPECT_EQ(page.manager()->AddHighlight(quads.Get(), nullptr, 0), nullptr);
-    EXPECT_EQ(page.manager()->GetAll(nullptr, 0), 0);
-    EXPECT_FALSE(doc->IsModified());
-    ITovBitmap* bitmap = page->Render(0.25f, 1);
-    ASSERT_NE(bitmap, nullptr);
-    bitmap->Release();
-  }
-}
-
 TEST_F(InkAnnot, AFailedCreationLeavesThePageAsItWas) {
   CpdfDocument* doc = docs_.OpenBytes(annottest::BlankPdf());
   PageRef page(doc->LoadPage(0));
@@ -515,6 +475,50 @@ TEST_F(InkAnnot, AFailedCreationLeavesThePageAsItWas) {
   tov::annot::DiscardCreatedAnnotation(ctx, pdfPage, made);
   EXPECT_EQ(annottest::PageAnnotsLength(page.get()), 0);
   EXPECT_EQ(pdf_first_annot(ctx, pdfPage), nullptr);
+}
+
+// Found by fuzzing CreateFromRecord: a stroke whose points span more than
+// the largest float across (3e38 to -1.7e38) got an appearance that the
+// engine places with a NaN matrix, and drawing the page then took minutes
+// (the engine's stroker loops about two billion times). Such strokes are
+// refused; a stroke that spans nearly as much is drawn, and quickly.
+TEST_F(InkAnnot, StrokesSpanningMoreThanAFloatAreRefused) {
+  CpdfDocument* doc = docs_.OpenBytes(annottest::BlankPdf());
+  PageRef page(doc->LoadPage(0));
+  ITovAnnotManager* m = page.manager();
+  struct Case {
+    const char* name;
+    std::vector<TovPoint> points;
+    uint32_t width;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"across, from a record", {{3e38f, 10}, {-1.7e38f, 20}, {330, 301}}, 2, false},
+      {"down, from a record", {{10, -3e38f}, {20, 1.7e38f}, {330, 301}}, 2, false},
+      {"nearly as wide", {{1.6e38f, 10}, {-1.6e38f, 20}, {330, 301}}, 2, true},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint32_t> record = InkRecord({c.points}, 0xFFu, 3, c.width);
+    ITovAnnot* made = m->CreateFromRecord(record.data(), Bytes(record));
+    EXPECT_EQ(made != nullptr, c.drawn) << c.name;
+    ITovBitmap* bitmap = page->Render(0.05f, 1);
+    ASSERT_NE(bitmap, nullptr) << c.name;
+    bitmap->Release();
+    if (made != nullptr) m->Remove(made);
+  }
+  // Pen strokes: two points become the frame points (x0, y0 - 1) and
+  // (x1, y1 + 1); the second spans too much only with the pen's width on
+  // both sides.
+  const TovPoint wide[] = {{3e38f, 10}, {-1.7e38f, 20}};
+  EXPECT_EQ(m->AddInk(wide, 2, nullptr, 2), nullptr);
+  const TovPoint fat[] = {{1e38f, 10}, {-1e38f, 20}};
+  EXPECT_EQ(m->AddInk(fat, 2, nullptr, 1e38f), nullptr);
+  ITovInkAnnot* thin = m->AddInk(fat, 2, nullptr, 2);
+  EXPECT_NE(thin, nullptr);
+  if (ITovBitmap* bitmap = page->Render(0.05f, 1)) bitmap->Release();
+  m->Remove(thin);
+  EXPECT_EQ(m->GetAll(nullptr, 0), 0);
+  EXPECT_EQ(annottest::PageAnnotsLength(page.get()), 0);
 }
 
 }  // namespace

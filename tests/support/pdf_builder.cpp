@@ -2,11 +2,14 @@
 
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
+
+#include "tests/support/files.h"
 
 namespace tovtest {
 
@@ -231,52 +234,70 @@ std::string MakeBlankPdf(int pages, double width, double height) {
   return MakePdf(spec);
 }
 
-std::string EncryptPdf(const std::string& pdf, const std::string& userPassword) {
+namespace {
+
+// Opens pdf with the engine and writes it whole again with the options,
+// through a temporary file (linearising seeks in its output).
+std::string WriteThroughEngine(const std::string& pdf, const pdf_write_options& opts) {
+  char path[] = "/tmp/tovpdf-fixture-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) throw std::runtime_error("no temporary file");
+  close(fd);
   fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
-  if (ctx == nullptr) throw std::runtime_error("no engine context");
-  std::string out;
+  if (ctx == nullptr) {
+    std::remove(path);
+    throw std::runtime_error("no engine context");
+  }
   fz_buffer* in = nullptr;
   fz_stream* stm = nullptr;
   pdf_document* doc = nullptr;
-  fz_buffer* result = nullptr;
-  fz_output* output = nullptr;
   bool ok = true;
   fz_var(in);
   fz_var(stm);
   fz_var(doc);
-  fz_var(result);
-  fz_var(output);
   fz_try(ctx) {
     in = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(pdf.data()),
                                         pdf.size());
     stm = fz_open_buffer(ctx, in);
     doc = pdf_open_document_with_stream(ctx, stm);
-    pdf_write_options opts = pdf_default_write_options;
-    opts.do_encrypt = PDF_ENCRYPT_RC4_128;
-    fz_strlcpy(opts.upwd_utf8, userPassword.c_str(), sizeof opts.upwd_utf8);
-    fz_strlcpy(opts.opwd_utf8, "owner", sizeof opts.opwd_utf8);
-    opts.permissions = -1;
-    result = fz_new_buffer(ctx, pdf.size() + 1024);
-    output = fz_new_output_with_buffer(ctx, result);
-    pdf_write_document(ctx, doc, output, &opts);
-    fz_close_output(ctx, output);
+    pdf_write_options written = opts;
+    pdf_save_document(ctx, doc, path, &written);
   }
   fz_always(ctx) {
-    fz_drop_output(ctx, output);
     pdf_drop_document(ctx, doc);
     fz_drop_stream(ctx, stm);
     fz_drop_buffer(ctx, in);
   }
   fz_catch(ctx) { ok = false; }
-  if (ok) {
-    unsigned char* data = nullptr;
-    const size_t len = fz_buffer_storage(ctx, result, &data);
-    out.assign(reinterpret_cast<const char*>(data), len);
-  }
-  fz_drop_buffer(ctx, result);
   fz_drop_context(ctx);
-  if (!ok) throw std::runtime_error("encrypting the fixture failed");
+  std::string out;
+  if (ok) out = ReadFile(path);
+  std::remove(path);
+  if (!ok) throw std::runtime_error("writing the fixture through the engine failed");
   return out;
+}
+
+}  // namespace
+
+std::string EncryptPdf(const std::string& pdf, const std::string& userPassword) {
+  pdf_write_options opts = pdf_default_write_options;
+  opts.do_encrypt = PDF_ENCRYPT_RC4_128;
+  fz_strlcpy(opts.upwd_utf8, userPassword.c_str(), sizeof opts.upwd_utf8);
+  fz_strlcpy(opts.opwd_utf8, "owner", sizeof opts.opwd_utf8);
+  opts.permissions = -1;
+  return WriteThroughEngine(pdf, opts);
+}
+
+std::string RewritePdf(const std::string& pdf, const std::string& writerOptions) {
+  pdf_write_options opts = pdf_default_write_options;
+  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  if (ctx == nullptr) throw std::runtime_error("no engine context");
+  bool ok = true;
+  fz_try(ctx) { pdf_parse_write_options(ctx, &opts, writerOptions.c_str()); }
+  fz_catch(ctx) { ok = false; }
+  fz_drop_context(ctx);
+  if (!ok) throw std::runtime_error("bad writer options");
+  return WriteThroughEngine(pdf, opts);
 }
 
 }  // namespace tovtest

@@ -83,6 +83,13 @@ std::string FilledRect(double x, double yTop, double w, double h, double pageHei
 // The same document encrypted (RC4 128) with a user password, through MuPDF.
 std::string EncryptPdf(const std::string& pdf, const std::string& userPassword);
 
+// The same document written whole again by MuPDF with the options of its
+// PDF writer, in the engine's option-string form (e.g.
+// "compress=yes,garbage=deduplicate" for renumbered objects and deflated
+// streams, "linearize=yes", "encrypt=aes-256,user-password=x"). Throws
+// std::runtime_error when the engine fails.
+std::string RewritePdf(const std::string& pdf, const std::string& writerOptions);
+
 }  // namespace tovtest
 
 #endif
