@@ -12,6 +12,7 @@
 #include "module/tovpdf_module.h"
 #include "tests/support/files.h"
 #include "tests/support/pdf_builder.h"
+#include "tests/support/records.h"
 #include "tovpdf/tovpdf.h"
 
 namespace fs = std::filesystem;
@@ -35,29 +36,8 @@ std::string Boxes(uint8_t targetCount, uint8_t sourceCount, const std::vector<St
 
 std::string Words(const std::vector<uint32_t>& words) { return Bytes(words.data(), 4 * words.size()); }
 
-uint32_t FloatBits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-
-// An ink record built word by word: strokes of points, colour word, colour
-// count and width.
-std::vector<uint32_t> InkRecord(const std::vector<std::vector<TovPoint>>& strokes, uint32_t colourWord,
-                                uint32_t colourCount, uint32_t width) {
-  std::vector<uint32_t> r = {TOV_RECORD_INK, 0, static_cast<uint32_t>(strokes.size()), colourWord,
-                             colourCount, width};
-  for (const auto& stroke : strokes) {
-    r.push_back(0xFEF00000u | static_cast<uint32_t>(stroke.size()));
-    for (const TovPoint& p : stroke) {
-      r.push_back(FloatBits(p.x));
-      r.push_back(FloatBits(p.y));
-    }
-  }
-  r.push_back(TOV_RECORD_INK);
-  r[1] = static_cast<uint32_t>(r.size());
-  return r;
-}
+using tovtest::FloatBits;
+using tovtest::InkRecord;
 
 // The record an annotation serializes to.
 std::vector<uint32_t> RecordOf(ITovAnnot* annot) {

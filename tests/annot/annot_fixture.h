@@ -16,6 +16,7 @@
 #include "page/cpdf_page.h"
 #include "tests/support/files.h"
 #include "tests/support/pdf_builder.h"
+#include "tests/support/records.h"
 
 namespace annottest {
 
@@ -98,29 +99,8 @@ inline int PageAnnotsLength(CpdfPage* page) {
   return pdf_array_len(ctx, pdf_dict_get(ctx, pdfPage->obj, PDF_NAME(Annots)));
 }
 
-inline uint32_t FloatBits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-
-// An ink record: strokes of points, colour word, colour count, width.
-inline std::vector<uint32_t> InkRecord(const std::vector<std::vector<TovPoint>>& strokes,
-                                       uint32_t colourWord = 0x000000FFu, uint32_t colourCount = 3,
-                                       uint32_t width = 2) {
-  std::vector<uint32_t> r = {TOV_RECORD_INK, 0, static_cast<uint32_t>(strokes.size()), colourWord,
-                             colourCount, width};
-  for (const auto& stroke : strokes) {
-    r.push_back(0xFEF00000u | static_cast<uint32_t>(stroke.size()));
-    for (const TovPoint& p : stroke) {
-      r.push_back(FloatBits(p.x));
-      r.push_back(FloatBits(p.y));
-    }
-  }
-  r.push_back(TOV_RECORD_INK);
-  r[1] = static_cast<uint32_t>(r.size());
-  return r;
-}
+using tovtest::FloatBits;
+using tovtest::InkRecord;
 
 inline int32_t Bytes(const std::vector<uint32_t>& record) {
   return static_cast<int32_t>(record.size() * 4);
