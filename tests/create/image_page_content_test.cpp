@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "tests/support/files.h"
 
 using tov::create::FormatDrawImageText;
 using tov::create::PdfNameToken;
@@ -57,15 +61,30 @@ TEST(DrawImageText, ALongNameIsNeverCut) {
             static_cast<int>(text.size()));
 }
 
-TEST(DrawImageText, DoesNotFollowADecimalCommaLocale) {
+// Sets LC_NUMERIC to a locale with a decimal comma: an installed one, or else
+// one compiled into dir with localedef (from the locale sources of Debian's
+// `locales`) and found through LOCPATH. Gives the name set, or null.
+const char* SetDecimalCommaLocale(const tovtest::TempDir& dir) {
   const char* wanted[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"};
-  const char* set = nullptr;
   for (const char* name : wanted) {
-    if ((set = std::setlocale(LC_NUMERIC, name)) != nullptr) break;
+    if (const char* set = std::setlocale(LC_NUMERIC, name)) return set;
   }
-  if (set == nullptr) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  const std::string command = "localedef -i de_DE -f UTF-8 '" + dir.File("de_DE.UTF-8") + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return nullptr;
+  setenv("LOCPATH", dir.File("").c_str(), 1);
+  const char* set = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  unsetenv("LOCPATH");
+  return set;
+}
+
+TEST(DrawImageText, DoesNotFollowADecimalCommaLocale) {
+  tovtest::TempDir dir;
+  if (SetDecimalCommaLocale(dir) == nullptr) GTEST_SKIP() << "no locale with a decimal comma is available";
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.1f", 1.5);
   const std::string text = Draw(640, 480, "a.png");
   std::setlocale(LC_NUMERIC, "C");
+  ASSERT_STREQ(probe, "1,5") << "the locale set does not use a decimal comma";
   EXPECT_EQ(text, "% Draw an image.\nq\n640.000000 0 0 480.000000 0 0 cm\n/a.png Do\nQ\n");
 }
 
