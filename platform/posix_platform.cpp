@@ -73,29 +73,35 @@ bool PathExists(const char* utf8Path) noexcept {
   return stat(utf8Path, &info) == 0;
 }
 
-bool OpenExistingForUpdate(const char* utf8Path, FileHandle* file, int64_t* size) noexcept {
-  if (utf8Path == nullptr || *utf8Path == 0) return false;
-  const int fd = open(utf8Path, O_RDWR | O_CLOEXEC);
-  if (fd < 0) return false;
+namespace {
+
+// A descriptor for an existing regular file (no folder, device or pipe), or
+// -1. *size, when given, gets the file's size.
+int OpenRegularFile(const char* utf8Path, int flags, int64_t* size) noexcept {
+  if (utf8Path == nullptr || *utf8Path == 0) return -1;
+  const int fd = open(utf8Path, flags | O_CLOEXEC);
+  if (fd < 0) return -1;
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
-    return false;
+    return -1;
   }
+  if (size != nullptr) *size = static_cast<int64_t>(info.st_size);
+  return fd;
+}
+
+}  // namespace
+
+bool OpenExistingForUpdate(const char* utf8Path, FileHandle* file, int64_t* size) noexcept {
+  const int fd = OpenRegularFile(utf8Path, O_RDWR, size);
+  if (fd < 0) return false;
   file->value = fd;
-  *size = static_cast<int64_t>(info.st_size);
   return true;
 }
 
 bool OpenExistingForReading(const char* utf8Path, FileHandle* file) noexcept {
-  if (utf8Path == nullptr || *utf8Path == 0) return false;
-  const int fd = open(utf8Path, O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(utf8Path, O_RDONLY, nullptr);
   if (fd < 0) return false;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return false;
-  }
   file->value = fd;
   return true;
 }
