@@ -38,13 +38,21 @@
 // 3. The output opens the target for update and never creates it: a missing
 //    target fails with nothing written. The target must be the file that the
 //    last save left (the document's own file or a byte-identical copy of it):
-//    its size is checked, and the engine checks its start.
+//    its size is checked, and the engine checks its start. That check
+//    compares the document's file with the target over the whole size at
+//    opening, 256 bytes at a time: most of a save's time on a large file.
+//    When the target is the very file the document reads (the usual save),
+//    it can only compare the file with itself, so it is skipped: for the
+//    length of the write the engine is told that the file it compares has
+//    no bytes (file_size 0, restored right after; nothing else of the
+//    writer reads it).
 // 4. A failed write is undone by cutting the file back to its size before the
 //    save; a successful one is flushed to stable storage before it counts.
 #include <cstring>
 
 #include "document/append_only_output.h"
 #include "document/cpdf_document.h"
+#include "document/file_stream.h"
 #include "module/engine_call.h"
 #include "module/strings.h"
 #include "module/tovpdf_module.h"
@@ -123,6 +131,10 @@ int32_t CpdfDocument::Save(const tovchar_t* path) {
   }
 
   const bool repaired = pdf->repair_attempted != 0;
+  tov::platform::FileHandle documentFile;
+  const bool ownFile = tov::document::FileOfStream(pdf->file, &documentFile) &&
+                       tov::platform::IsSameFile(documentFile, file.handle);
+  const int64_t sizeAtOpening = pdf->file_size;
   fz_output* out = nullptr;
   const int code = EngineTry(
       ctx,
@@ -136,10 +148,14 @@ int32_t CpdfDocument::Save(const tovchar_t* path) {
         options.do_incremental = 1;
         options.do_compress = 1;
         out = tov::document::NewAppendOnlyOutput(ctx, &file);
+        if (ownFile) pdf->file_size = 0;  // no self-comparison (see 3. above)
         pdf_write_document(ctx, pdf, out, &options);
         fz_close_output(ctx, out);
       },
-      [&] { fz_drop_output(ctx, out); });
+      [&] {
+        pdf->file_size = sizeAtOpening;
+        fz_drop_output(ctx, out);
+      });
 
   const bool ok = code == 0 && tov::platform::SyncFile(file.handle);
   if (!ok) tov::document::AbandonAppendedBytes(&file);

@@ -91,6 +91,12 @@ fz_stream* OpenFileStream(fz_context* ctx, const char* utf8Path) {
   return NewStream(ctx, state);
 }
 
+bool FileOfStream(fz_stream* stm, FileHandle* file) noexcept {
+  if (stm == nullptr || stm->next != NextFromFile || file == nullptr) return false;
+  *file = static_cast<FileStreamState*>(stm->state)->file;
+  return true;
+}
+
 fz_stream* NewFileStreamOver(fz_context* ctx, FileHandle file) {
   FileStreamState* state = NewState(ctx);
   state->file = file;

@@ -33,6 +33,10 @@ fz_stream* OpenFileStream(fz_context* ctx, const char* utf8Path);
 // Engine work.
 fz_stream* NewFileStreamOver(fz_context* ctx, tov::platform::FileHandle file);
 
+// The file that stm reads when it is one of these streams; false (and
+// nothing stored) for any other stream.
+bool FileOfStream(fz_stream* stm, tov::platform::FileHandle* file) noexcept;
+
 }  // namespace tov::document
 
 #endif

@@ -30,6 +30,10 @@ bool OpenExistingForReading(const char* utf8Path, FileHandle* file) noexcept;
 int64_t ReadAt(FileHandle file, int64_t offset, void* data, std::size_t n) noexcept;
 // The file's current size in bytes, or -1 on failure.
 int64_t FileSizeOf(FileHandle file) noexcept;
+// True when both open files are one and the same file (the same file-system
+// object, whatever path each was opened by). False when either cannot be
+// asked.
+bool IsSameFile(FileHandle a, FileHandle b) noexcept;
 // Writes all n bytes at offset. False on failure; *error gets the system's
 // message (static text).
 bool WriteAt(FileHandle file, int64_t offset, const void* data, std::size_t n,

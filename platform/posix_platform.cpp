@@ -130,6 +130,12 @@ int64_t FileSizeOf(FileHandle file) noexcept {
   return static_cast<int64_t>(info.st_size);
 }
 
+bool IsSameFile(FileHandle a, FileHandle b) noexcept {
+  struct stat x, y;
+  if (fstat(static_cast<int>(a.value), &x) != 0 || fstat(static_cast<int>(b.value), &y) != 0) return false;
+  return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
 bool WriteAt(FileHandle file, int64_t offset, const void* data, std::size_t n,
              const char** error) noexcept {
   const char* p = static_cast<const char*>(data);

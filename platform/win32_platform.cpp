@@ -124,6 +124,13 @@ int64_t FileSizeOf(FileHandle file) noexcept {
   return length.QuadPart;
 }
 
+bool IsSameFile(FileHandle a, FileHandle b) noexcept {
+  BY_HANDLE_FILE_INFORMATION x, y;
+  if (!GetFileInformationByHandle(AsHandle(a), &x) || !GetFileInformationByHandle(AsHandle(b), &y)) return false;
+  return x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+         x.nFileIndexLow == y.nFileIndexLow;
+}
+
 bool WriteAt(FileHandle file, int64_t offset, const void* data, std::size_t n,
              const char** error) noexcept {
   const char* p = static_cast<const char*>(data);

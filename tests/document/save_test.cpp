@@ -1,9 +1,12 @@
 // Saving by appending an incremental update.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -227,6 +230,44 @@ TEST_F(Save, ForeignFileIsNeverOverwritten) {
     EXPECT_EQ(doc->Save(nullptr), 1);
     EXPECT_EQ(CountSquares(path_), 1);
   }
+}
+
+// A save to the file the document reads skips the engine's comparison of
+// that file with itself; a file that only looks like it (a foreign file put
+// in its place, a foreign file of the saved size) is still compared and
+// refused, before and after such a save.
+TEST_F(Save, OnlyTheDocumentsOwnFileSkipsTheStartCheck) {
+  WriteFile(path_, tovtest::MakeBlankPdf(200));
+  const std::string original = ReadFile(path_);
+  OpenDoc doc(path_);
+  ASSERT_TRUE(doc.ok);
+  AddSquare(doc.doc, 0, 100);
+  ASSERT_EQ(doc->Save(nullptr), 1);
+  const std::string saved = ReadFile(path_);
+  ASSERT_EQ(saved.compare(0, original.size(), original), 0);
+
+  // The same file by another name (a hard link) takes the next update.
+  const std::string link = dir_.File("link.pdf");
+  ASSERT_EQ(::link(path_.c_str(), link.c_str()), 0);
+  AddSquare(doc.doc, 0, 200);
+  ASSERT_EQ(doc->Save(U16(link).c_str()), 1);
+  EXPECT_EQ(CountSquares(path_), 2);
+  const std::string twice = ReadFile(path_);
+
+  // A foreign file of the saved size, one byte of the original part changed:
+  // refused by name and when renamed over the document's path.
+  std::string bytes = twice;
+  bytes[original.size() / 2] = bytes[original.size() / 2] == 'X' ? 'Y' : 'X';
+  const std::string foreign = dir_.File("foreign.pdf");
+  WriteFile(foreign, bytes);
+  AddSquare(doc.doc, 0, 300);
+  EXPECT_EQ(doc->Save(U16(foreign).c_str()), 0);
+  EXPECT_EQ(ReadFile(foreign), bytes);
+  ASSERT_EQ(std::rename(foreign.c_str(), path_.c_str()), 0);
+  EXPECT_EQ(doc->Save(nullptr), 0);
+  EXPECT_EQ(ReadFile(path_), bytes);
+  EXPECT_EQ(ReadFile(link), twice);
+  EXPECT_TRUE(doc->IsModified());
 }
 
 TEST_F(Save, RepairedFileIsSavedIncrementally) {
