@@ -15,6 +15,7 @@
 #include "module/tovpdf_module.h"
 #include "page/cpdf_page.h"
 #include "tests/support/files.h"
+#include "tests/support/open_pdf.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/records.h"
 
@@ -33,8 +34,7 @@ class Docs {
     return OpenPath(path);
   }
   CpdfDocument* OpenPath(const std::string& path) {
-    ITovDocument* doc = nullptr;
-    EXPECT_EQ(CTovpdfModule::Instance()->OpenDocument(tovtest::U16(path).c_str(), &doc), TOV_OK);
+    ITovDocument* doc = tovtest::OpenPdfFile(CTovpdfModule::Instance(), path);
     if (doc != nullptr) docs_.push_back(static_cast<CpdfDocument*>(doc));
     return static_cast<CpdfDocument*>(doc);
   }

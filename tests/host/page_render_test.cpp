@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/open_pdf.h"
 #include "tests/support/pdf_builder.h"
 #include "tovpdf/tovpdf.h"
 
@@ -57,11 +58,8 @@ class PageRender : public ::testing::Test {
  protected:
   // Opens a document written from spec; the test owns the reference.
   ITovDocument* Open(const DocSpec& spec) {
-    const std::string path = dir_.File("doc" + std::to_string(++files_) + ".pdf");
-    tovtest::WriteFile(path, tovtest::MakePdf(spec));
-    ITovDocument* doc = nullptr;
-    EXPECT_EQ(TovGetModule()->OpenDocument(tovtest::U16(path).c_str(), &doc), TOV_OK);
-    return doc;
+    return tovtest::OpenPdfBytes(TovGetModule(), dir_, "doc" + std::to_string(++files_) + ".pdf",
+                                 tovtest::MakePdf(spec));
   }
   ITovDocument* OpenPages(int count) {
     DocSpec spec;

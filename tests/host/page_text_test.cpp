@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/open_pdf.h"
 #include "tests/support/pdf_builder.h"
 #include "tovpdf/tovpdf.h"
 
@@ -18,11 +19,8 @@ TEST(HostPageText, SelectAndCopyThroughTheSlots) {
   spec.pages.resize(1);
   spec.pages[0].content = tovtest::TextLine(72, 100, 792, 12, "Hello brave new world") +
                           tovtest::TextLine(72, 130, 792, 12, "Caf\xE9 au lait");
-  const std::string path = dir.File("text.pdf");
-  tovtest::WriteFile(path, tovtest::MakePdf(spec));
-
-  ITovDocument* doc = nullptr;
-  ASSERT_EQ(TovGetModule()->OpenDocument(tovtest::U16(path).c_str(), &doc), TOV_OK);
+  ITovDocument* doc = tovtest::OpenPdfBytes(TovGetModule(), dir, "text.pdf", tovtest::MakePdf(spec));
+  ASSERT_NE(doc, nullptr);
   ITovPage* page = doc->LoadPage(0);
   ASSERT_NE(page, nullptr);
   ITovStructuredTextPage* text = page->CreateStructuredTextPage();

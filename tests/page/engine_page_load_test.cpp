@@ -11,6 +11,7 @@
 #include "module/engine_call.h"
 #include "module/tovpdf_module.h"
 #include "tests/support/files.h"
+#include "tests/support/open_pdf.h"
 
 namespace {
 
@@ -28,11 +29,8 @@ const std::string kPage = " << /Type /Page /MediaBox [0 0 200 100] >> endobj\n";
 class EnginePageLoad : public ::testing::Test {
  protected:
   CpdfDocument* Open(const std::string& bytes) {
-    const std::string path = dir_.File("doc" + std::to_string(++files_) + ".pdf");
-    tovtest::WriteFile(path, bytes);
-    ITovDocument* doc = nullptr;
-    EXPECT_EQ(CTovpdfModule::Instance()->OpenDocument(tovtest::U16(path).c_str(), &doc), TOV_OK);
-    return static_cast<CpdfDocument*>(doc);
+    return static_cast<CpdfDocument*>(tovtest::OpenPdfBytes(
+        CTovpdfModule::Instance(), dir_, "doc" + std::to_string(++files_) + ".pdf", bytes));
   }
   // EngineLookupOfPageEnds on the document's engine document.
   static bool LookupEnds(CpdfDocument* doc, int index) {

@@ -13,6 +13,7 @@
 #include "module/tovpdf_module.h"
 #include "page/cpdf_page.h"
 #include "tests/support/files.h"
+#include "tests/support/open_pdf.h"
 #include "tests/support/pdf_builder.h"
 
 namespace {
@@ -20,11 +21,8 @@ namespace {
 class PageLoad : public ::testing::Test {
  protected:
   CpdfDocument* Open(const std::string& bytes) {
-    const std::string path = dir_.File("doc" + std::to_string(++files_) + ".pdf");
-    tovtest::WriteFile(path, bytes);
-    ITovDocument* doc = nullptr;
-    EXPECT_EQ(CTovpdfModule::Instance()->OpenDocument(tovtest::U16(path).c_str(), &doc), TOV_OK);
-    return static_cast<CpdfDocument*>(doc);
+    return static_cast<CpdfDocument*>(tovtest::OpenPdfBytes(
+        CTovpdfModule::Instance(), dir_, "doc" + std::to_string(++files_) + ".pdf", bytes));
   }
   static CpdfPage* Load(CpdfDocument* doc, int32_t index) {
     return static_cast<CpdfPage*>(doc->LoadPage(index));

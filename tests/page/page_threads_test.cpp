@@ -14,6 +14,7 @@
 #include "page/cpdf_page.h"
 #include "tests/support/engine_worker.h"
 #include "tests/support/files.h"
+#include "tests/support/open_pdf.h"
 #include "tests/support/pdf_builder.h"
 
 namespace {
@@ -30,11 +31,9 @@ class PageThreads : public ::testing::Test {
                      tovtest::TextLine(72, 200, 792, 18, "Page " + std::to_string(i));
       spec.pages.push_back(page);
     }
-    const std::string path = dir_.File("six.pdf");
-    tovtest::WriteFile(path, tovtest::MakePdf(spec));
-    ITovDocument* doc = nullptr;
-    ASSERT_EQ(CTovpdfModule::Instance()->OpenDocument(tovtest::U16(path).c_str(), &doc), TOV_OK);
-    doc_ = static_cast<CpdfDocument*>(doc);
+    doc_ = static_cast<CpdfDocument*>(
+        tovtest::OpenPdfBytes(CTovpdfModule::Instance(), dir_, "six.pdf", tovtest::MakePdf(spec)));
+    ASSERT_NE(doc_, nullptr);
   }
   void TearDown() override {
     if (doc_ != nullptr) doc_->Release();

@@ -12,6 +12,7 @@
 #include "module/tovpdf_module.h"
 #include "page/cpdf_page.h"
 #include "tests/support/files.h"
+#include "tests/support/open_pdf.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/text/fake_marks.h"
 #include "text/cpdf_stext_page.h"
@@ -53,10 +54,8 @@ class StextPage : public ::testing::Test {
   }
 
   CpdfDocument* Open(const tovtest::DocSpec& spec) {
-    const std::string path = dir_.File("doc" + std::to_string(docs_.size()) + ".pdf");
-    tovtest::WriteFile(path, tovtest::MakePdf(spec));
-    ITovDocument* doc = nullptr;
-    EXPECT_EQ(CTovpdfModule::Instance()->OpenDocument(tovtest::U16(path).c_str(), &doc), TOV_OK);
+    ITovDocument* doc = tovtest::OpenPdfBytes(CTovpdfModule::Instance(), dir_,
+                                              "doc" + std::to_string(docs_.size()) + ".pdf", tovtest::MakePdf(spec));
     docs_.push_back(doc);
     return static_cast<CpdfDocument*>(doc);
   }

@@ -15,6 +15,7 @@
 #include "page/cpdf_page.h"
 #include "tests/support/engine_worker.h"
 #include "tests/support/files.h"
+#include "tests/support/open_pdf.h"
 #include "tests/support/pdf_builder.h"
 
 namespace {
@@ -32,11 +33,9 @@ class StextThreads : public ::testing::Test {
                                           "Page " + std::to_string(i) + " line " + std::to_string(line));
       spec.pages.push_back(page);
     }
-    const std::string path = dir_.File("four.pdf");
-    tovtest::WriteFile(path, tovtest::MakePdf(spec));
-    ITovDocument* doc = nullptr;
-    ASSERT_EQ(CTovpdfModule::Instance()->OpenDocument(tovtest::U16(path).c_str(), &doc), TOV_OK);
-    doc_ = static_cast<CpdfDocument*>(doc);
+    doc_ = static_cast<CpdfDocument*>(
+        tovtest::OpenPdfBytes(CTovpdfModule::Instance(), dir_, "four.pdf", tovtest::MakePdf(spec)));
+    ASSERT_NE(doc_, nullptr);
   }
   void TearDown() override {
     if (doc_ != nullptr) doc_->Release();
