@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchmark_runs.h"
 #include "bench/dense_pdf.h"
 #include "tests/support/files.h"
 #include "tests/support/pdf_builder.h"
@@ -222,12 +223,8 @@ class Collector : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      // With repetitions, keep the median; without, the one run.
-      const bool wanted = run.run_type == Run::RT_Aggregate ? run.aggregate_name == "median"
-                                                            : run.repetitions <= 1;
-      if (!wanted) continue;
-      const double toMs = 1.0 / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
+      if (!tovbench::IsReportedFigure(run)) continue;
+      const double toMs = tovbench::SecondsPerUnit(run) * 1e3;
       Figure f;
       f.cpuMs = run.GetAdjustedCPUTime() * toMs;
       f.realMs = run.GetAdjustedRealTime() * toMs;

@@ -29,8 +29,9 @@
 #include <string>
 #include <vector>
 
-#include "annot/stroke.h"
 #include "annot/cpdf_ink_annot.h"
+#include "annot/stroke.h"
+#include "bench/benchmark_runs.h"
 #include "bench/pen_stroke.h"
 #include "module/tovpdf_module.h"
 #include "tests/support/files.h"
@@ -135,11 +136,8 @@ class Collector : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool wanted = run.run_type == Run::RT_Aggregate ? run.aggregate_name == "median"
-                                                            : run.repetitions <= 1;
-      if (!wanted) continue;
-      const double toUs = 1.0 / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
+      if (!tovbench::IsReportedFigure(run)) continue;
+      const double toUs = tovbench::SecondsPerUnit(run) * 1e6;
       us_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime() * toUs;
     }
   }
