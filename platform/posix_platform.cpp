@@ -2,6 +2,7 @@
 #if !defined(_WIN32)
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -16,6 +17,7 @@
 #include "platform/debug_output.h"
 #include "platform/file_system.h"
 #include "platform/manual_reset_event.h"
+#include "platform/processors.h"
 #include "platform/recursive_lock.h"
 #include "platform/thread_priority.h"
 #include "platform/utf.h"
@@ -65,6 +67,19 @@ bool LowerCurrentThreadPriority() noexcept {
   if (current == -1 && errno != 0) return false;
   if (current >= 19) return true;  // already as low as it goes
   return setpriority(PRIO_PROCESS, tid, current + 1) == 0;
+}
+
+int UsableProcessorCount() noexcept {
+  // The affinity mask holds only processors that are online, and leaves out
+  // those that a cgroup or taskset keeps this process off.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return count;
+  }
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(online) : 1;
 }
 
 bool PathExists(const char* utf8Path) noexcept {
