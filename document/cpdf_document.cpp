@@ -9,6 +9,7 @@
 #include "module/strings.h"
 #include "module/tovpdf_module.h"
 #include "page/cpdf_page.h"
+#include "page/page_tree_count.h"
 #include "platform/debug_output.h"
 
 namespace {
@@ -101,6 +102,12 @@ int32_t CpdfDocument::Open(const tovchar_t* path) {
     });
     if (code != FZ_ERROR_TRYLATER || attempt >= kMaxTryLater) break;
     code = 0;
+  }
+  // The root's /Count is the engine's whole idea of the page count: where
+  // the tree holds fewer pages, take those (see page/page_tree_count.h).
+  if (code == 0) {
+    count = tov::page::CheckedPageCount(ctx, doc, count);
+    if (count <= 0) code = kErrorEmptyContent;
   }
   switch (code) {
     case 0:
