@@ -8,7 +8,7 @@
 #include "annot/annot_types.h"
 #include "annot/engine_annotation.h"
 #include "annot/trunc_int.h"
-#include "module/engine_call.h"
+#include "engine/engine_call.h"
 
 bool StrokeIsFinite(const InkStroke& stroke) noexcept {
   for (int32_t i = 0; i < stroke.Count(); ++i)

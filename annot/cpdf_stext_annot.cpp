@@ -8,7 +8,7 @@
 #include "annot/annot_record.h"
 #include "annot/annot_types.h"
 #include "annot/engine_annotation.h"
-#include "module/engine_call.h"
+#include "engine/engine_call.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "annot/annot_types.h"
 #include "annot/cpdf_ink_annot.h"
 #include "annot/cpdf_stext_annot.h"
-#include "module/engine_call.h"
+#include "engine/engine_call.h"
 
 namespace tov::annot {
 

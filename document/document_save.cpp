@@ -50,14 +50,13 @@
 //    save; a successful one is flushed to stable storage before it counts.
 #include <cstring>
 
-#include "document/append_only_output.h"
+#include "engine/append_only_output.h"
 #include "document/cpdf_document.h"
-#include "document/file_stream.h"
-#include "module/engine_call.h"
-#include "module/strings.h"
-#include "module/tovpdf_module.h"
+#include "engine/file_stream.h"
+#include "engine/engine_call.h"
+#include "object/strings.h"
 
-using tov::document::AppendOnlyFile;
+using tov::engine::AppendOnlyFile;
 
 namespace {
 
@@ -115,7 +114,7 @@ int32_t CpdfDocument::Save(const tovchar_t* path) {
 
   // The background export works on the same engine document.
   cmmAutoLock guard(documentLock_);
-  fz_context* ctx = EngineContext();
+  fz_context* ctx = Context();
   pdf_document* pdf = Pdf();
   if (ctx == nullptr || pdf == nullptr) return 0;
 
@@ -124,15 +123,15 @@ int32_t CpdfDocument::Save(const tovchar_t* path) {
   if (!utf8) return 0;
 
   AppendOnlyFile file;
-  if (!tov::document::OpenAppendOnlyFile(&file, utf8.Get())) return 0;
+  if (!tov::engine::OpenAppendOnlyFile(&file, utf8.Get())) return 0;
   if (file.sizeAtOpen != savedFileSize_) {
-    tov::document::CloseAppendOnlyFile(&file, false);
+    tov::engine::CloseAppendOnlyFile(&file, false);
     return 0;
   }
 
   const bool repaired = pdf->repair_attempted != 0;
   tov::platform::FileHandle documentFile;
-  const bool ownFile = tov::document::FileOfStream(pdf->file, &documentFile) &&
+  const bool ownFile = tov::engine::FileOfStream(pdf->file, &documentFile) &&
                        tov::platform::IsSameFile(documentFile, file.handle);
   const int64_t sizeAtOpening = pdf->file_size;
   fz_output* out = nullptr;
@@ -147,7 +146,7 @@ int32_t CpdfDocument::Save(const tovchar_t* path) {
         std::memset(&options, 0, sizeof options);
         options.do_incremental = 1;
         options.do_compress = 1;
-        out = tov::document::NewAppendOnlyOutput(ctx, &file);
+        out = tov::engine::NewAppendOnlyOutput(ctx, &file);
         if (ownFile) pdf->file_size = 0;  // no self-comparison (see 3. above)
         pdf_write_document(ctx, pdf, out, &options);
         fz_close_output(ctx, out);
@@ -158,8 +157,8 @@ int32_t CpdfDocument::Save(const tovchar_t* path) {
       });
 
   const bool ok = code == 0 && tov::platform::SyncFile(file.handle);
-  if (!ok) tov::document::AbandonAppendedBytes(&file);
-  tov::document::CloseAppendOnlyFile(&file, false);
+  if (!ok) tov::engine::AbandonAppendedBytes(&file);
+  tov::engine::CloseAppendOnlyFile(&file, false);
   if (!ok) return 0;
 
   // Retire what was written (see 1. above).

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/cpdf_document.h"
+#include "module/tovpdf_module.h"
 #include "tests/support/files.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/png_file.h"
@@ -51,7 +52,7 @@ struct Calls {
 };
 
 CpdfDocument* Open(const std::string& path) {
-  CpdfDocument* doc = NewObject<CpdfDocument>();
+  CpdfDocument* doc = NewObject<CpdfDocument>(CTovpdfModule::Instance()->Engine());
   if (CpdfDocument::OpenGuarded(doc, U16(path).c_str()) != 0) {
     doc->Release();
     return nullptr;

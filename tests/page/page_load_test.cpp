@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "document/cpdf_document.h"
-#include "module/base_object.h"
-#include "module/engine_call.h"
+#include "object/base_object.h"
+#include "engine/engine_call.h"
 #include "module/tovpdf_module.h"
 #include "page/cpdf_page.h"
 #include "tests/support/files.h"
@@ -39,7 +39,7 @@ class PageLoad : public ::testing::Test {
 
 // Replaces the content stream of page 0 in the engine document.
 void RewriteContents(CpdfDocument* doc, const std::string& content) {
-  fz_context* ctx = EngineContext();
+  fz_context* ctx = CTovpdfModule::Instance()->Context();
   pdf_document* pdf = doc->Pdf();
   ASSERT_NE(pdf, nullptr);
   cmmAutoLock guard(doc->DocumentLock());
@@ -67,7 +67,8 @@ TEST_F(PageLoad, RenderReplaysTheContentsRecordedAtLoad) {
   ASSERT_NE(page, nullptr);
   ASSERT_NE(page->ContentsList(), nullptr);
   ASSERT_NE(page->EnginePage(), nullptr);
-  EXPECT_EQ(page->Document(), doc);
+  EXPECT_EQ(page->Document().EngineDocument(), doc->EngineDocument());
+  EXPECT_EQ(page->Document().Lock(), &doc->DocumentLock());
   EXPECT_EQ(page->PageIndex(), 0);
 
   // The page's content stream now draws blue; the loaded page object still
