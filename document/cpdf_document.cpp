@@ -3,12 +3,12 @@
 #include <new>
 
 #include "document/export_control.h"
-#include "engine/file_stream.h"
 #include "engine/engine_call.h"
+#include "engine/file_stream.h"
+#include "engine/page_tree_count.h"
 #include "object/holders.h"
 #include "object/strings.h"
 #include "page/cpdf_page.h"
-#include "page/page_tree_count.h"
 #include "platform/debug_output.h"
 
 namespace {
@@ -109,9 +109,9 @@ int32_t CpdfDocument::Open(const tovchar_t* path) {
     code = 0;
   }
   // The root's /Count is the engine's whole idea of the page count: where
-  // the tree holds fewer pages, take those (see page/page_tree_count.h).
+  // the tree holds fewer pages, take those (see engine/page_tree_count.h).
   if (code == 0) {
-    count = tov::page::CheckedPageCount(ctx, doc, count);
+    count = tov::engine::CheckedPageCount(ctx, doc, count);
     if (count <= 0) code = kErrorEmptyContent;
   }
   switch (code) {

@@ -1,12 +1,12 @@
-#include "page/page_tree_count.h"
+#include "engine/page_tree_count.h"
 
 #include <climits>
 #include <cstdint>
 #include <initializer_list>
 
-#include "module/engine_call.h"
+#include "engine/engine_call.h"
 
-namespace tov::page {
+namespace tov::engine {
 
 namespace {
 
@@ -109,4 +109,4 @@ int CheckedPageCount(fz_context* ctx, fz_document* doc, int engineCount) noexcep
   return held < engineCount ? held : engineCount;
 }
 
-}  // namespace tov::page
+}  // namespace tov::engine

@@ -16,13 +16,13 @@
 // nothing, as the engine's lookup refuses it; a node shared by two parents
 // is counted once and added for each; a tree deeper than kMaxPageTreeDepth
 // adds nothing below that depth.
-#ifndef TOVPDF_PAGE_PAGE_TREE_COUNT_H
-#define TOVPDF_PAGE_PAGE_TREE_COUNT_H
+#ifndef TOVPDF_ENGINE_PAGE_TREE_COUNT_H
+#define TOVPDF_ENGINE_PAGE_TREE_COUNT_H
 
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
-namespace tov::page {
+namespace tov::engine {
 
 // Deeper than any page tree a writer makes (a binary tree of this depth
 // would hold more pages than an int counts).
@@ -40,6 +40,6 @@ int HeldPageCount(fz_context* ctx, fz_document* doc) noexcept;
 // shows them). A tree that cannot be counted leaves engineCount.
 int CheckedPageCount(fz_context* ctx, fz_document* doc, int engineCount) noexcept;
 
-}  // namespace tov::page
+}  // namespace tov::engine
 
 #endif

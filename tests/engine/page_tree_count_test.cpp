@@ -1,7 +1,7 @@
 // Counting the pages that a page tree holds, against the root's /Count: the
 // count is lowered to what the tree lists, never raised, and the walk ends
 // quickly on loops, shared nodes and trees too deep to be real.
-#include "page/page_tree_count.h"
+#include "engine/page_tree_count.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ class PageTreeCount : public ::testing::Test {
   }
   static int Held(CpdfDocument* doc) {
     cmmAutoLock guard(doc->DocumentLock());
-    return tov::page::HeldPageCount(EngineContext(), doc->EngineDocument());
+    return tov::engine::HeldPageCount(CTovpdfModule::Instance()->Context(), doc->EngineDocument());
   }
 
   tovtest::TempDir dir_;
@@ -121,8 +121,8 @@ TEST_F(PageTreeCount, CountsWhatTheTreeListsAndLowersTheEnginesCountToIt) {
        TreePdf("<< /Type /Pages /Kids [3 0 R 99 0 R] /Count 9999999999 >>", {"<< /Kids [4 0 R 5 0 R] >>", kPage, kPage}),
        3, 3},
       // The nodes down to depth kMaxPageTreeDepth counted, one page each.
-      {"deeper than a tree can be", ChainPdf(tov::page::kMaxPageTreeDepth + 10), tov::page::kMaxPageTreeDepth,
-       tov::page::kMaxPageTreeDepth},
+      {"deeper than a tree can be", ChainPdf(tov::engine::kMaxPageTreeDepth + 10), tov::engine::kMaxPageTreeDepth,
+       tov::engine::kMaxPageTreeDepth},
       {"a chain within the depth", ChainPdf(20), 20, 20},
       // 2^40 pages through 41 objects: counted once per node, saturated.
       {"doubling to 2^40", DoublingPdf(40, "9999999999"), INT_MAX, 1410065407},
@@ -141,8 +141,8 @@ TEST_F(PageTreeCount, CountsWhatTheTreeListsAndLowersTheEnginesCountToIt) {
 }
 
 TEST_F(PageTreeCount, NoTreeOrNoDocumentIsUnknown) {
-  EXPECT_EQ(tov::page::CheckedPageCount(EngineContext(), nullptr, 7), 7);
-  EXPECT_EQ(tov::page::HeldPageCount(EngineContext(), nullptr), -1);
+  EXPECT_EQ(tov::engine::CheckedPageCount(CTovpdfModule::Instance()->Context(), nullptr, 7), 7);
+  EXPECT_EQ(tov::engine::HeldPageCount(CTovpdfModule::Instance()->Context(), nullptr), -1);
 }
 
 }  // namespace
