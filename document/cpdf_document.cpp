@@ -3,9 +3,10 @@
 #include <new>
 
 #include "document/export_control.h"
+#include "engine/engine_call.h"
 #include "engine/file_stream.h"
 #include "engine/incremental_save.h"
-#include "engine/engine_call.h"
+#include "engine/page_tree_count.h"
 #include "object/holders.h"
 #include "object/strings.h"
 #include "page/cpdf_page.h"
@@ -69,7 +70,7 @@ int32_t CpdfDocument::Open(const tovchar_t* path) {
   const char* utf8Path = utf8Path_.Get();
 
   // Stage 1: open the file and note its newest cross-reference section.
-  // The file is read through the module's own stream (document/file_stream.h),
+  // The file is read through the module's own stream (engine/file_stream.h),
   // whose seeks within its buffer cost no read; the engine document keeps its
   // own reference to it.
   fz_document* doc = nullptr;
@@ -106,6 +107,12 @@ int32_t CpdfDocument::Open(const tovchar_t* path) {
     });
     if (code != FZ_ERROR_TRYLATER || attempt >= kMaxTryLater) break;
     code = 0;
+  }
+  // The root's /Count is the engine's whole idea of the page count: where
+  // the tree holds fewer pages, take those (see engine/page_tree_count.h).
+  if (code == 0) {
+    count = tov::engine::CheckedPageCount(ctx, doc, count);
+    if (count <= 0) code = kErrorEmptyContent;
   }
   switch (code) {
     case 0:

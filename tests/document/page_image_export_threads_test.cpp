@@ -345,6 +345,25 @@ TEST_F(PageImageExport, HostLoadsAndRendersPagesWhileARunGoesOn) {
   doc->Release();
 }
 
+TEST_F(PageImageExport, ARunOverAPageCountTheTreeDoesNotHoldEnds) {
+  // One page under a root that counts 9,999,999,999.
+  tovtest::PdfBuilder b;
+  const int catalog = b.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  b.Add("<< /Type /Pages /Kids [3 0 R] /Count 9999999999 >>");
+  b.Add("<< /Type /Page /MediaBox [0 0 300 200] >>");
+  const std::string path = dir_.File("claims.pdf");
+  WriteFile(path, b.Build(catalog));
+  CpdfDocument* doc = Open(path);
+  ASSERT_NE(doc, nullptr);
+  Calls calls;
+  ASSERT_EQ(doc->StartPageImageExport(&Calls::Callback, &calls, U16(Prefix()).c_str()), 1);
+  ASSERT_TRUE(calls.WaitEnd(5s));
+  EXPECT_EQ(calls.Pages(), Range(1));
+  EXPECT_EQ(tovtest::ReadPngInfo(Name(0)).width, 480);
+  EXPECT_FALSE(std::filesystem::exists(Name(1)));
+  doc->Release();
+}
+
 TEST_F(PageImageExport, ClosingWithoutExportIsImmediate) {
   const std::string path = dir_.File("one.pdf");
   WriteFile(path, tovtest::MakeBlankPdf(1));

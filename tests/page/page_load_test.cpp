@@ -90,13 +90,21 @@ TEST_F(PageLoad, RenderReplaysTheContentsRecordedAtLoad) {
 }
 
 TEST_F(PageLoad, APageTheEngineCannotLoadLeavesNothing) {
-  // The page tree counts two pages but holds one.
+  // The page tree holds two pages, but the node above the first counts it
+  // as five: the engine's lookup of the second goes into that node and does
+  // not find it there.
   tovtest::PdfBuilder b;
   const int catalog = b.Reserve();
   const int pages = b.Reserve();
-  const int page = b.Add("<< /Type /Page /Parent " + std::to_string(pages) +
+  const int node = b.Reserve();
+  const int page = b.Add("<< /Type /Page /Parent " + std::to_string(node) +
                          " 0 R /MediaBox [0 0 612 792] >>");
-  b.Set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 2 >>");
+  const int lost = b.Add("<< /Type /Page /Parent " + std::to_string(pages) +
+                           " 0 R /MediaBox [0 0 612 792] >>");
+  b.Set(node, "<< /Type /Pages /Parent " + std::to_string(pages) + " 0 R /Kids [" + std::to_string(page) +
+                  " 0 R] /Count 5 >>");
+  b.Set(pages, "<< /Type /Pages /Kids [" + std::to_string(node) + " 0 R " + std::to_string(lost) +
+                   " 0 R] /Count 2 >>");
   b.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
   CpdfDocument* doc = Open(b.Build(catalog));
   ASSERT_NE(doc, nullptr);
