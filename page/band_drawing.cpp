@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "module/engine_call.h"
+#include "engine/engine_call.h"
 #include "page/render_threads.h"
 
 namespace tov::page {
@@ -152,7 +152,7 @@ void DrawContentsInBands(fz_context* ctx, fz_pixmap* pix, fz_display_list* list,
     RunAside(&job);
     return;
   }
-  RenderThreads* threads = job.bands > 1 ? RenderThreads::Shared() : nullptr;
+  RenderThreads* threads = job.bands > 1 ? RenderThreads::Shared(ctx) : nullptr;
   if (threads == nullptr) {
     RunAside(&job);
     for (int part = 0; part < job.bands; ++part) DrawBand(&job, part, ctx);

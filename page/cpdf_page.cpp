@@ -5,14 +5,11 @@
 
 #include "annot/engine_annotation.h"
 #include "annot/page_annotations.h"
-#include "document/cpdf_document.h"
-#include "document/document_lock_scope.h"
-#include "module/engine_call.h"
-#include "module/holders.h"
-#include "module/tovpdf_module.h"
+#include "engine/engine_call.h"
+#include "object/holders.h"
 #include "page/band_drawing.h"
 #include "page/cpdf_bitmap.h"
-#include "page/engine_page_load.h"
+#include "engine/engine_page_load.h"
 
 namespace {
 
@@ -21,14 +18,15 @@ constexpr fz_rect kUnboundedRect = {0, 0, 100, 100};
 
 }  // namespace
 
-CpdfPage::CpdfPage(int32_t pageIndex) : pageIndex_(pageIndex) {}
+CpdfPage::CpdfPage(const tov::engine::DocumentAccess& document, int32_t pageIndex)
+    : pageIndex_(pageIndex), document_(document) {}
 
 CpdfPage::~CpdfPage() {
   // The export worker may be on the same engine document: dropping the list
   // and the engine page (which unlinks it from the document's open pages) and
   // the annotation objects' engine references happen under the document lock.
-  DocumentLockScope lock(document_);
-  fz_context* ctx = EngineContext();
+  tov::engine::DocumentLockScope lock(document_);
+  fz_context* ctx = document_.Context();
   if (ctx != nullptr) DropEngineState(ctx);
   // After the engine page: an annotation object that the host still holds
   // keeps only its own data.
@@ -50,16 +48,15 @@ void CpdfPage::DropEngineState(fz_context* ctx) noexcept {
   }
 }
 
-int32_t CpdfPage::Load(CpdfDocument* document) {
-  if (document == nullptr) return TOV_E_PAGE_LOAD;
-  cmmAutoLock guard(document->DocumentLock());
-  fz_context* ctx = EngineContext();
+int32_t CpdfPage::Load() {
+  if (document_.Lock() == nullptr) return TOV_E_PAGE_LOAD;
+  cmmAutoLock guard(*document_.Lock());
+  fz_context* ctx = document_.Context();
   if (ctx == nullptr) return TOV_E_PAGE_LOAD;
 
   DropEngineState(ctx);
   bounds_ = kUnboundedRect;
-  document_ = document;
-  fz_document* doc = document->EngineDocument();
+  fz_document* doc = document_.EngineDocument();
   if (doc == nullptr) return TOV_E_PAGE_LOAD;
 
   // The engine page. The page owns it from here on, so that a failure later
@@ -67,7 +64,7 @@ int32_t CpdfPage::Load(CpdfDocument* document) {
   const int32_t index = pageIndex_;
   fz_page* page = nullptr;
   int code = EngineTry(ctx, [&] {
-    page = tov::page::LoadEnginePage(ctx, doc, index);
+    page = tov::engine::LoadEnginePage(ctx, doc, index);
     if (page == nullptr) EngineFail(ctx, "fz_load_page failed");
   });
   enginePage_ = page;
@@ -79,7 +76,7 @@ int32_t CpdfPage::Load(CpdfDocument* document) {
   // runs outside any engine try block (it makes C++ objects). Its result does
   // not matter here: a page whose annotations could not all be read still
   // loads and shows those that were.
-  tov::annot::LoadPageAnnotations(this, document, page);
+  tov::annot::LoadPageAnnotations(ctx, page, annotations_);
 
   // The page rectangle and the page's own contents, recorded once into a
   // display list that every Render replays. Errors that the interpreter
@@ -128,7 +125,7 @@ namespace {
 // annotations are objects of the engine document, which the export worker
 // may be using), into a list that is then drawn without the lock.
 struct AnnotRecording {
-  CpdfDocument* document;
+  const tov::engine::DocumentAccess* document;
   const std::vector<ITovAnnot*>* annotations;
   std::vector<pdf_annot*>* engineAnnots;  // room for every annotation, reserved
   fz_context* ctx;
@@ -137,7 +134,7 @@ struct AnnotRecording {
   static void Run(void* data) noexcept { static_cast<AnnotRecording*>(data)->Record(); }
 
   void Record() noexcept {
-    DocumentLockScope lock(document);
+    tov::engine::DocumentLockScope lock(*document);
     for (ITovAnnot* annot : *annotations) {
       pdf_annot* engineAnnot = tov::annot::EngineAnnotation(annot);
       if (engineAnnot != nullptr) engineAnnots->push_back(engineAnnot);  // within the reserve
@@ -173,10 +170,9 @@ ITovBitmap* CpdfPage::Render(float zoom, int32_t whiteBackground) {
   // A negative zoom would turn the page upside down and a zoom that is not a
   // number, or infinite, gives no pixel area at all: refuse them here.
   if (!std::isfinite(zoom) || zoom < 0) return nullptr;
-  CTovpdfModule* module = CTovpdfModule::Instance();
-  fz_context* ctx = module != nullptr ? module->Context() : nullptr;
+  fz_context* ctx = document_.Context();
   if (ctx == nullptr) return nullptr;
-  fz_colorspace* bgr = module->Bgr();
+  fz_colorspace* bgr = document_.Bgr();
 
   // Everything that can throw a C++ exception comes before the engine work:
   // the bitmap that will take the pixmap, and room for the engine
@@ -205,7 +201,7 @@ ITovBitmap* CpdfPage::Render(float zoom, int32_t whiteBackground) {
   // part that needs the engine document, under its lock), which are then
   // drawn over the finished contents. A page without a contents list shows
   // only its background.
-  AnnotRecording annots = {document_, &annotations_, &engineAnnots, ctx};
+  AnnotRecording annots = {&document_, &annotations_, &engineAnnots, ctx};
   const bool drawAnnots = list != nullptr && !annotations_.empty();
   tov::page::DrawContents(ctx, pix, list, ctm, white, drawAnnots ? &AnnotRecording::Run : nullptr,
                           &annots);

@@ -4,7 +4,6 @@
 #include <new>
 #include <system_error>
 
-#include "module/tovpdf_module.h"
 #include "platform/processors.h"
 
 namespace tov::page {
@@ -34,12 +33,11 @@ int RenderThreads::ConfiguredCount() noexcept {
   return count;
 }
 
-RenderThreads* RenderThreads::Shared() noexcept {
+RenderThreads* RenderThreads::Shared(fz_context* base) noexcept {
   // Made once and kept for the life of the process (its threads never end,
   // so it is never destroyed either; see the header).
-  static RenderThreads* const shared = []() -> RenderThreads* {
+  static RenderThreads* const shared = [base]() -> RenderThreads* {
     const int threads = ConfiguredCount() - 1;
-    fz_context* base = EngineContext();
     if (threads < 1 || base == nullptr) return nullptr;
     RenderThreads* pool = new (std::nothrow) RenderThreads();
     if (pool == nullptr) return nullptr;

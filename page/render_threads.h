@@ -4,7 +4,7 @@
 // Made once for the process, on the first render that can use it, and never
 // taken down: the threads wait for work for as long as the process lives, so
 // a page turn never pays for starting a thread. Each thread works on its own
-// clone of the module's engine context (a context is used by one thread at a
+// clone of the engine context of the host's threads (a context is used by one thread at a
 // time; the clones share the engine's caches under its locks).
 //
 // How many threads a render uses: the processors this process may run on,
@@ -41,9 +41,10 @@ class RenderThreads {
   static int ConfiguredCount() noexcept;
 
   // The process's pool, made on first use with ConfiguredCount() - 1
-  // threads; null when that is 0, or when no thread or context could be
-  // made (rendering then stays on the calling thread).
-  static RenderThreads* Shared() noexcept;
+  // threads whose contexts are clones of base (the module's engine context,
+  // on the host's thread); null when that count is 0, or when no thread or
+  // context could be made (rendering then stays on the calling thread).
+  static RenderThreads* Shared(fz_context* base) noexcept;
 
   // Threads of the pool, the caller not counted.
   int Size() const noexcept { return static_cast<int>(contexts_.size()); }

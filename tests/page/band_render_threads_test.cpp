@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "document/cpdf_document.h"
-#include "module/engine_call.h"
+#include "engine/engine_call.h"
 #include "module/tovpdf_module.h"
 #include "page/band_drawing.h"
 #include "page/cpdf_page.h"

@@ -51,16 +51,16 @@ struct Job {
 void RunJob(Job* job, fz_context* ctx) {
   job->caller = std::this_thread::get_id();
   job->callerCtx = ctx;
-  RenderThreads::Shared()->Run(&Job::Part, &Job::Aside, job, static_cast<int>(job->runs.size()), ctx);
+  RenderThreads::Shared(CTovpdfModule::Instance()->Context())->Run(&Job::Part, &Job::Aside, job, static_cast<int>(job->runs.size()), ctx);
 }
 
 TEST(RenderPool, EveryPartOnceOnAThreadWithItsOwnContext) {
   ASSERT_TRUE(kThreadsSet);
   ASSERT_EQ(RenderThreads::ConfiguredCount(), 3);
-  RenderThreads* pool = RenderThreads::Shared();
+  RenderThreads* pool = RenderThreads::Shared(CTovpdfModule::Instance()->Context());
   ASSERT_NE(pool, nullptr);
   EXPECT_EQ(pool->Size(), 2);
-  EXPECT_EQ(RenderThreads::Shared(), pool);  // made once
+  EXPECT_EQ(RenderThreads::Shared(CTovpdfModule::Instance()->Context()), pool);  // made once
 
   fz_context* ctx = CTovpdfModule::Instance()->Context();
   for (int parts : {0, 1, 2, 3, 50}) {
@@ -85,7 +85,7 @@ TEST(RenderPool, EveryPartOnceOnAThreadWithItsOwnContext) {
 }
 
 TEST(RenderPool, JobsFromSeveralThreadsWaitForEachOther) {
-  RenderThreads* pool = RenderThreads::Shared();
+  RenderThreads* pool = RenderThreads::Shared(CTovpdfModule::Instance()->Context());
   ASSERT_NE(pool, nullptr);
   fz_context* base = CTovpdfModule::Instance()->Context();
   constexpr int kCallers = 3;

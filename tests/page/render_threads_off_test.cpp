@@ -23,7 +23,7 @@ TEST(RenderThreadsOff, OneBandOnTheCallingThread) {
   ASSERT_TRUE(kThreadsOff);
   EXPECT_EQ(tov::page::RenderThreads::ConfiguredCount(), 1);
   EXPECT_EQ(tov::page::BandCount(2000, 3000), 1);
-  EXPECT_EQ(tov::page::RenderThreads::Shared(), nullptr);
+  EXPECT_EQ(tov::page::RenderThreads::Shared(CTovpdfModule::Instance()->Context()), nullptr);
 
   tovtest::TempDir dir;
   for (const tovtest::DrawingPage& spec : tovtest::DrawingPages()) {
@@ -52,7 +52,7 @@ TEST(RenderThreadsOff, OneBandOnTheCallingThread) {
     page->Release();
     doc->Release();
   }
-  EXPECT_EQ(tov::page::RenderThreads::Shared(), nullptr);
+  EXPECT_EQ(tov::page::RenderThreads::Shared(CTovpdfModule::Instance()->Context()), nullptr);
 }
 
 }  // namespace
