@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/engine_call.h"
+#include "page/opaque_pixels.h"
 #include "page/render_threads.h"
 
 namespace tov::page {
@@ -107,29 +108,6 @@ void FinishDevice(fz_context* ctx, fz_device* dev, bool closed) noexcept {
   if (dev == nullptr) return;
   if (!closed) EngineTry(ctx, [&] { fz_close_device(ctx, dev); });
   fz_drop_device(ctx, dev);
-}
-
-void WidenToOpaque(uint8_t* data, size_t pixels) noexcept {
-  // From the end towards the start: a pixel's four bytes never reach the
-  // three-byte pixels before it. A block at a time goes through a small
-  // buffer first, because its own source and destination overlap.
-  constexpr size_t kBlock = 1024;
-  uint8_t source[kBlock * 3 + 1];
-  size_t end = pixels;
-  while (end > 0) {
-    const size_t start = end > kBlock ? end - kBlock : 0;
-    const size_t count = end - start;
-    std::memcpy(source, data + start * 3, count * 3);
-    source[count * 3] = 0;
-    uint8_t* out = data + start * 4;
-    for (size_t i = 0; i < count; ++i) {
-      uint32_t v;
-      std::memcpy(&v, source + i * 3, 4);  // three colour bytes and one more
-      v = (v & 0x00FFFFFFu) | 0xFF000000u;  // little-endian: the fourth byte is alpha
-      std::memcpy(out + i * 4, &v, 4);
-    }
-    end = start;
-  }
 }
 
 int BandCount(int width, int height) noexcept {

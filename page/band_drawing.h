@@ -61,10 +61,6 @@ void DrawContentsInBands(fz_context* ctx, fz_pixmap* pix, fz_display_list* list,
 // Engine errors stay inside (what was drawn before one stays).
 void DrawOverlay(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white) noexcept;
 
-// Widens `pixels` 3-byte pixels at the start of data into 4-byte pixels with
-// a fourth byte of 255, in place (data holds 4 * pixels bytes).
-void WidenToOpaque(uint8_t* data, size_t pixels) noexcept;
-
 // Ends the use of a device from the `always` part of an engine call: closes
 // it when the work did not get to that (an error stopped it), then drops it.
 void FinishDevice(fz_context* ctx, fz_device* dev, bool closed) noexcept;

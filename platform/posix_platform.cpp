@@ -18,6 +18,7 @@
 #include "platform/file_system.h"
 #include "platform/manual_reset_event.h"
 #include "platform/processors.h"
+#include "platform/short_lock.h"
 #include "platform/recursive_lock.h"
 #include "platform/thread_priority.h"
 #include "platform/utf.h"
@@ -28,6 +29,20 @@ RecursiveLock::RecursiveLock() = default;
 RecursiveLock::~RecursiveLock() = default;
 void RecursiveLock::Lock() noexcept { mutex_.lock(); }
 void RecursiveLock::Unlock() noexcept { mutex_.unlock(); }
+
+ShortLock::ShortLock() noexcept {
+  pthread_mutexattr_t attr;
+  pthread_mutexattr_init(&attr);
+#if defined(PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP)
+  // glibc: spin a while on a held lock before sleeping on it.
+  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+#endif
+  pthread_mutex_init(&mutex_, &attr);
+  pthread_mutexattr_destroy(&attr);
+}
+ShortLock::~ShortLock() { pthread_mutex_destroy(&mutex_); }
+void ShortLock::Lock() noexcept { pthread_mutex_lock(&mutex_); }
+void ShortLock::Unlock() noexcept { pthread_mutex_unlock(&mutex_); }
 
 ManualResetEvent::ManualResetEvent(bool initiallySet) : set_(initiallySet) {}
 ManualResetEvent::~ManualResetEvent() = default;

@@ -9,6 +9,7 @@
 #include "platform/file_system.h"
 #include "platform/manual_reset_event.h"
 #include "platform/processors.h"
+#include "platform/short_lock.h"
 #include "platform/recursive_lock.h"
 #include "platform/temp_file.h"
 #include "platform/thread_priority.h"
@@ -31,6 +32,12 @@ RecursiveLock::RecursiveLock() { InitializeCriticalSection(&section_); }
 RecursiveLock::~RecursiveLock() { DeleteCriticalSection(&section_); }
 void RecursiveLock::Lock() noexcept { EnterCriticalSection(&section_); }
 void RecursiveLock::Unlock() noexcept { LeaveCriticalSection(&section_); }
+
+// The spin count of the system's own heap lock.
+ShortLock::ShortLock() noexcept { InitializeCriticalSectionAndSpinCount(&section_, 4000); }
+ShortLock::~ShortLock() { DeleteCriticalSection(&section_); }
+void ShortLock::Lock() noexcept { EnterCriticalSection(&section_); }
+void ShortLock::Unlock() noexcept { LeaveCriticalSection(&section_); }
 
 ManualResetEvent::ManualResetEvent(bool initiallySet)
     : handle_(CreateEventW(nullptr, TRUE, initiallySet ? TRUE : FALSE, nullptr)) {}
