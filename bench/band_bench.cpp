@@ -8,10 +8,9 @@
 // The module renders with as many threads as TOVPDF_RENDER_THREADS says
 // (bench/banded.sh runs this with 4 and with 1). Ours: wall time of
 // LoadPage + Render(2.5, white) + the releases, in process. mutool: the
-// per-page times that `mutool draw -s t` prints for the page drawn over and
-// over in one process (load, display list, render, and writing a PPM to
-// /dev/null, its cheapest output; mutool prints them on its error output),
-// the first one left out like our warm-up.
+// page drawn over and over in one process (load, display list, render, and
+// writing a PPM to /dev/null, its cheapest output), per page, the first one
+// left out like our warm-up (see MutoolPerPage).
 // Rounds alternate ours and mutool's so that the machine's load hits both
 // alike; medians over all rounds. With BENCH_RESULTS=FILE the figures are
 // appended to FILE as RESULT lines (bench/report.sh).
@@ -39,27 +38,27 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// The per-page milliseconds that mutool prints with -s t, in order.
-std::vector<double> MutoolTimes(const std::string& options, const std::string& path, int page1, int pages) {
+// Wall milliseconds of one mutool process that draws the page `pages`
+// times.
+double MutoolRun(const std::string& options, const std::string& path, int page1, int pages) {
   std::string list;
   for (int i = 0; i < pages; ++i) list += (i ? "," : "") + std::to_string(page1);
-  const std::string cmd = "mutool draw -s t " + options + " -r " + std::to_string(72 * kZoom) +
-                          " -c rgb -F ppm -o /dev/null '" + path + "' " + list + " 2>&1 >/dev/null";
-  std::vector<double> times;
-  FILE* out = popen(cmd.c_str(), "r");
-  if (out == nullptr) return times;
-  char line[4096];
-  while (std::fgets(line, sizeof line, out) != nullptr) {
-    if (std::strncmp(line, "page ", 5) != 0) continue;
-    const char* ms = std::strstr(line, "ms");
-    if (ms == nullptr) continue;
-    const char* start = ms;
-    while (start > line && start[-1] >= '0' && start[-1] <= '9') --start;
-    times.push_back(std::atof(start));
-  }
-  pclose(out);
-  if (!times.empty()) times.erase(times.begin());
-  return times;
+  const std::string cmd = "mutool draw -q " + options + " -r " + std::to_string(72 * kZoom) +
+                          " -c rgb -F ppm -o /dev/null '" + path + "' " + list + " >/dev/null 2>&1";
+  const auto start = std::chrono::steady_clock::now();
+  if (std::system(cmd.c_str()) != 0) return -1;
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// mutool's time per page, warm: a process that draws the page 1 + pages
+// times, less one that draws it once (start-up, opening, the first page
+// with its fonts), divided by pages. Its own timer (-s t) counts whole
+// milliseconds, too coarse for a page of a few.
+double MutoolPerPage(const std::string& options, const std::string& path, int page1, int pages) {
+  const double once = MutoolRun(options, path, page1, 1);
+  const double many = MutoolRun(options, path, page1, 1 + pages);
+  if (once < 0 || many < 0) return 0;
+  return std::max(0.0, many - once) / pages;
 }
 
 struct Doc {
@@ -75,7 +74,7 @@ struct Doc {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int reps = 20, rounds = 3;
+  int reps = 20, rounds = 5;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -143,14 +142,11 @@ int main(int argc, char** argv) {
         page->Release();
         d.ours.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
       }
-      const std::vector<double> single = MutoolTimes("", d.path, d.page + 1, reps + 1);
-      d.single.insert(d.single.end(), single.begin(), single.end());
-      for (size_t b = 0; b < d.bandHeights.size(); ++b) {
-        const std::vector<double> t = MutoolTimes(
+      d.single.push_back(MutoolPerPage("", d.path, d.page + 1, reps));
+      for (size_t b = 0; b < d.bandHeights.size(); ++b)
+        d.threaded[b].push_back(MutoolPerPage(
             "-T " + std::to_string(mutoolThreads) + " -B " + std::to_string(d.bandHeights[b]), d.path,
-            d.page + 1, reps + 1);
-        d.threaded[b].insert(d.threaded[b].end(), t.begin(), t.end());
-      }
+            d.page + 1, reps));
     }
   }
 

@@ -6,7 +6,7 @@
 #
 #   bench/banded.sh [FILE.pdf[:PAGE] ...]
 #
-# Environment: REPS (renders per round, default 20), ROUNDS (default 3),
+# Environment: REPS (renders per round, default 20), ROUNDS (default 5),
 # JOBS (build jobs, default 8); BENCH_RESULTS=FILE appends RESULT lines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,6 +20,6 @@ for candidate in /usr/share/doc/libtasn1-doc/libtasn1.pdf:10 \
 done
 docs+=("$@")
 for threads in 4 1; do
-  TOVPDF_RENDER_THREADS=$threads "$build/bench/band_bench" --reps "${REPS:-20}" --rounds "${ROUNDS:-3}" "${docs[@]}"
+  TOVPDF_RENDER_THREADS=$threads "$build/bench/band_bench" --reps "${REPS:-20}" --rounds "${ROUNDS:-5}" "${docs[@]}"
   echo
 done

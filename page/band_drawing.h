@@ -26,9 +26,12 @@
 namespace tov::page {
 
 // A render is split into bands when its pixmap has at least this many
-// pixels; below that one band on the calling thread is faster (measured with
-// bench/render_bench: see bench/README notes).
-constexpr int64_t kMinBandedPixels = 300 * 1000;
+// pixels (a letter page at zoom 1.4 or more). Below that, waking the render
+// threads and each band's replay of the whole list cost about what they
+// save: measured with four threads, a text page at zoom 1 (485,000 pixels)
+// drew in 0.8 ms in one band and 1.0 to 2.0 ms in four; at zoom 2.5 (three
+// million pixels) 2.6 ms against 1.3 to 1.7 ms.
+constexpr int64_t kMinBandedPixels = 1000 * 1000;
 // A band has at least this many rows.
 constexpr int kMinBandRows = 32;
 
