@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "document/export_control.h"
 #include "document/file_stream.h"
 #include "module/engine_call.h"
 #include "module/holders.h"
@@ -24,17 +23,17 @@ constexpr int kMaxTryLater = 1000;
 
 }  // namespace
 
-CpdfDocument::CpdfDocument() : exportControl_(std::make_shared<tov::document::ExportControl>()) {}
+CpdfDocument::CpdfDocument() = default;
 
 CpdfDocument::~CpdfDocument() {
-  StopPageImageExport();
+  // A running export ends (with its -1 callback) before the engine document
+  // goes.
+  pageImages_.Stop();
   if (engineDoc_ != nullptr) {
     fz_context* ctx = EngineContext();
     if (ctx != nullptr) fz_drop_document(ctx, engineDoc_);
     engineDoc_ = nullptr;
   }
-  cmmAutoLock guard(recordLock_);
-  pageImageRecord_.clear();
 }
 
 pdf_document* CpdfDocument::Pdf() const noexcept {
@@ -172,6 +171,25 @@ ITovPage* CpdfDocument::LoadPageAtOrFirst(const PageLocation* location) {
   const PageLocation first = {};
   return LoadPageAt(&first);
 }
+
+int32_t CpdfDocument::StartPageImageExport(PageImageCallback callback, void* userData,
+                                           const tovchar_t* prefix) {
+  tov::document::ExportSource source;
+  source.doc = engineDoc_;
+  source.documentLock = &documentLock_;
+  source.pageCount = pageCount_;
+  return pageImages_.Start(source, callback, userData, prefix);
+}
+
+int32_t CpdfDocument::GetPageImagePrefix(tovchar_t* dst, int32_t size) {
+  return pageImages_.GetPrefix(dst, size);
+}
+
+int32_t CpdfDocument::GetPageImagePath(int32_t index, tovchar_t* dst, uint8_t* annotated) {
+  return pageImages_.GetPath(index, dst, annotated);
+}
+
+int32_t CpdfDocument::GetAnnotatedPageImageCount() { return pageImages_.GetAnnotatedCount(); }
 
 void CpdfDocument::Reserved18() {}
 void CpdfDocument::Reserved19() {}
