@@ -8,8 +8,7 @@
 #include <utility>
 
 #include "document/page_image_name.h"
-#include "module/strings.h"
-#include "module/tovpdf_module.h"
+#include "object/strings.h"
 #include "platform/utf.h"
 
 namespace tov::document {
@@ -30,7 +29,7 @@ int32_t PageImageExport::Start(const ExportSource& source, PageImageCallback cal
   if (prefix == nullptr) return 0;
   const std::size_t length = tov::platform::Utf16Length(prefix);
   if (length >= static_cast<std::size_t>(PageImageRecord::kPrefixUnits)) return 0;
-  fz_context* base = EngineContext();
+  fz_context* base = source.ctx;
   if (base == nullptr) return 0;
 
   std::unique_ptr<PageImageWorker> worker(

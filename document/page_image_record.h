@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <map>
 
-#include "module/cmm_lock.h"
+#include "object/cmm_lock.h"
 #include "tovpdf/tovpdf.h"
 
 namespace tov::document {

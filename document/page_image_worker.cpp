@@ -6,8 +6,8 @@
 
 #include "document/page_image_name.h"
 #include "document/page_image_png.h"
-#include "module/engine_call.h"
-#include "page/engine_page_load.h"
+#include "engine/engine_call.h"
+#include "engine/engine_page_load.h"
 #include "platform/file_system.h"
 #include "platform/thread_priority.h"
 
@@ -120,7 +120,7 @@ fz_pixmap* PageImageWorker::Render(int32_t index, fz_cookie* cookie, bool* annot
       [&] {
         // The engine hands back the page that is already open, so the
         // image shows the page as it is now, unsaved annotations included.
-        page = tov::page::LoadEnginePage(ctx, engineDoc, index);
+        page = tov::engine::LoadEnginePage(ctx, engineDoc, index);
         if (page == nullptr) EngineFail(ctx, "fz_load_page -> NULL");
         pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page);
         if (pdfPage == nullptr) EngineFail(ctx, "pdf_page_from_fz_page -> NULL");

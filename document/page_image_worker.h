@@ -18,13 +18,15 @@
 
 #include "document/export_control.h"
 #include "document/page_image_record.h"
-#include "module/cmm_lock.h"
+#include "object/cmm_lock.h"
 
 namespace tov::document {
 
-// What a run works on: the document's engine document, the lock around its
-// use, and its page count.
+// What a run works on: the engine context of the host's threads (which the
+// start clones for the run), the document's engine document, the lock around
+// its use, and its page count.
 struct ExportSource {
+  fz_context* ctx = nullptr;
   fz_document* doc = nullptr;
   cmmLock* documentLock = nullptr;
   int32_t pageCount = 0;
