@@ -23,6 +23,7 @@
 #include "annot/engine_annotation.h"
 #include "document/cpdf_document.h"
 #include "document/document_lock_scope.h"
+#include "document/engine_save_state.h"
 #include "module/engine_call.h"
 #include "module/holders.h"
 #include "module/tovpdf_module.h"
@@ -305,8 +306,22 @@ void CpdfPage::Remove(ITovAnnot* annot) {
     // annotation counts as removed only when the engine page let go of it
     // (the list's reference is then gone, and the object must not point at
     // it any more); otherwise nothing changed.
-    const int code = EngineTry(ctx, [&] { pdf_delete_annot(ctx, pdfPage, engineAnnot); });
-    if (code != 0) {
+    // An annotation made since the last save is gone from every revision
+    // once it is removed: its objects (appearance streams included) are
+    // freed rather than written by the next save.
+    const int firstUnsaved = document_ != nullptr ? document_->FirstUnsavedObject() : 0;
+    int* unsaved = nullptr;
+    int unsavedCount = 0;
+    const int code = EngineTry(ctx, [&] {
+      unsaved = tov::document::UnsavedObjectsOf(ctx, pdfPage->doc, pdf_annot_obj(ctx, engineAnnot),
+                                                firstUnsaved, &unsavedCount);
+      pdf_delete_annot(ctx, pdfPage, engineAnnot);
+    });
+    if (code == 0) {
+      EngineTry(ctx, [&] { tov::document::FreeObjects(ctx, pdfPage->doc, unsaved, unsavedCount); },
+                [&] { fz_free(ctx, unsaved); });
+    } else {
+      EngineTry(ctx, [&] { fz_free(ctx, unsaved); });
       bool stillThere = false;
       for (pdf_annot* a = pdf_first_annot(ctx, pdfPage); a != nullptr; a = pdf_next_annot(ctx, a))
         if (a == engineAnnot) stillThere = true;

@@ -1,9 +1,11 @@
 #include "document/cpdf_document.h"
 
 #include <new>
+#include <vector>
 
 #include "document/export_control.h"
 #include "document/file_stream.h"
+#include "document/revision_ends.h"
 #include "module/engine_call.h"
 #include "module/holders.h"
 #include "module/strings.h"
@@ -62,14 +64,12 @@ int32_t CpdfDocument::Open(const tovchar_t* path) {
   if (!utf8Path_) return TOV_E_OPEN_FAILED;
   const char* utf8Path = utf8Path_.Get();
 
-  // Stage 1: open the file and note its newest cross-reference section.
+  // Stage 1: open the file.
   // The file is read through the module's own stream (document/file_stream.h),
   // whose seeks within its buffer cost no read; the engine document keeps its
   // own reference to it.
   fz_document* doc = nullptr;
   fz_stream* file = nullptr;
-  int32_t savedCount = 0;
-  int64_t fileSize = 0;
   int code = EngineTry(ctx, [&] {
     fz_set_use_document_css(ctx, 1);
     file = tov::document::OpenFileStream(ctx, utf8Path);
@@ -80,13 +80,9 @@ int32_t CpdfDocument::Open(const tovchar_t* path) {
     pdf_document* pdf = pdf_specifics(ctx, doc);
     if (pdf == nullptr || pdf->xref_sections == nullptr || pdf->num_xref_sections < 1)
       EngineFail(ctx, "not a PDF document");
-    savedCount = pdf->xref_sections[0].num_objects;
-    fileSize = pdf->file_size;
   }, [&] { fz_drop_stream(ctx, file); });
   engineDoc_ = doc;  // also on failure, so that teardown drops it
   if (code != 0) return TOV_E_OPEN_FAILED;
-  savedObjectCount_ = savedCount;
-  savedFileSize_ = fileSize;
 
   // Stage 2: refuse documents that need a password or have no pages.
   code = EngineTry(ctx, [&] {
@@ -102,10 +98,15 @@ int32_t CpdfDocument::Open(const tovchar_t* path) {
     if (code != FZ_ERROR_TRYLATER || attempt >= kMaxTryLater) break;
     code = 0;
   }
+  // A file that the engine had to repair may end in a torn update: then the
+  // revision before it is the document (also when the repaired reading
+  // found no pages).
+  if (code != kErrorHasPassword && Pdf() != nullptr && Pdf()->repair_attempted &&
+      OpenLastCleanRevision(ctx, &count))
+    code = 0;
   switch (code) {
     case 0:
-      pageCount_ = count;
-      return 0;
+      break;
     case kErrorHasPassword:
       return TOV_E_NEEDS_PASSWORD;
     case kErrorEmptyContent:
@@ -113,6 +114,56 @@ int32_t CpdfDocument::Open(const tovchar_t* path) {
     default:
       return TOV_FAILED;
   }
+  pageCount_ = count;
+
+  // What the next save builds on: the object count, and the file's size
+  // from the file itself (the engine's own figure is 0 when it could not
+  // read the header, and it leaves out a torn tail).
+  pdf_document* pdf = Pdf();
+  tov::platform::FileHandle handle;
+  if (pdf == nullptr || !tov::document::FileOfStream(pdf->file, &handle)) return TOV_FAILED;
+  const int64_t size = tov::platform::FileSizeOf(handle);
+  if (size < 0) return TOV_FAILED;
+  savedFileSize_ = size;
+  if (pdf->file_size <= 0) pdf->file_size = tov::document::LengthOfStream(pdf->file);
+  savedObjectCount_ = pdf_xref_len(ctx, pdf);
+  return 0;
+}
+
+bool CpdfDocument::OpenLastCleanRevision(fz_context* ctx, int32_t* pageCount) {
+  pdf_document* pdf = Pdf();
+  tov::platform::FileHandle handle;
+  if (pdf == nullptr || !tov::document::FileOfStream(pdf->file, &handle)) return false;
+  const int64_t shown = tov::document::LengthOfStream(pdf->file);
+  const int64_t size = tov::platform::FileSizeOf(handle);
+  if (shown <= 0 || size <= 0) return false;
+  // A cut-short save tears the last update only, so the revision wanted is
+  // one of the last few ends (some "%%EOF" marks may be stream data).
+  constexpr size_t kRevisionsTried = 4;
+  const std::vector<int64_t> ends = tov::document::RevisionEndsOf(handle, size, shown, kRevisionsTried);
+  const char* utf8Path = utf8Path_.Get();
+  for (const int64_t end : ends) {
+    fz_document* candidate = nullptr;
+    fz_stream* file = nullptr;
+    int32_t count = 0;
+    bool clean = false;
+    EngineTry(ctx, [&] {
+      file = tov::document::OpenFileStream(ctx, utf8Path, end);
+      pdf_document* revision = pdf_open_document_with_stream(ctx, file);
+      candidate = &revision->super;
+      if (fz_needs_password(ctx, candidate)) return;
+      count = fz_count_pages(ctx, candidate);
+      clean = count > 0 && !revision->repair_attempted;
+    }, [&] { fz_drop_stream(ctx, file); });
+    if (clean) {
+      fz_drop_document(ctx, engineDoc_);
+      engineDoc_ = candidate;
+      *pageCount = count;
+      return true;
+    }
+    fz_drop_document(ctx, candidate);
+  }
+  return false;
 }
 
 int32_t CpdfDocument::RequestPageCount(PageCountCallback callback, intptr_t a, intptr_t b) {

@@ -14,28 +14,27 @@
 //    changed since the last save instead:
 //    * the writer gets an append-only output (append_only_output.h) on which
 //      truncation does nothing and no existing byte can be written, and
-//    * after a successful save the written section is retired: setting
-//      num_incremental_sections to 0 turns it into an ordinary section, like
-//      one read from the file. Its entries keep their cached objects and
-//      stream buffers, so everything stays usable in memory; the next change
-//      makes a fresh incremental section (ensure_incremental_xref), into which
-//      the engine moves every object that is changed again
-//      (pdf_xref_ensure_incremental_object). So the next save writes exactly
-//      the objects changed since this one: new objects once, an old object
-//      again whenever it changed again.
+//    * after a successful save the written section is retired
+//      (engine_save_state.h: RetireWrittenSection).
 //    The writer itself sets doc->startxref to the update's cross-reference
 //    offset, so the next update's /Prev links to this one.
-// 2. The engine refuses incremental writes while repair_attempted is set: on
-//    a file it repaired when opening, and also after a lazily loaded broken
-//    object made it repair later. A repaired file's own cross-reference data
-//    is wrong, and the repair forgot where it started (startxref is 0), so an
-//    ordinary update would chain (/Prev) to nothing valid and list only the
-//    changed objects: readers would have to reconstruct the file. So the
-//    first save after a repair writes every object again, giving a complete
-//    cross-reference section, chained to the file's own last section when
-//    that is at least parseable; then the flag is cleared. Later saves are
-//    ordinary updates.
-// 3. The output opens the target for update and never creates it: a missing
+// 2. A failed write changes nothing that lasts: the file is cut back to its
+//    size before the save, whatever part of the update reached it, and the
+//    engine fields that the writer moved are put back (engine_save_state.h),
+//    so a retry writes the same update, chained to the last good one.
+// 3. The engine refuses incremental writes while repair_attempted is set: on
+//    a file it repaired when opening (no revision of it reads cleanly), and
+//    also after a lazily loaded broken object made it repair later. Such a
+//    file's own cross-reference data is wrong, so an ordinary update would
+//    chain (/Prev) to nothing valid and list only the changed objects:
+//    readers would have to reconstruct the file again, on every open. So the
+//    first save after a repair appends the whole document as the engine now
+//    reads it: every object, with its stream data, and one cross-reference
+//    table of every object with no /Prev (the engine's full writer, through
+//    the same append-only output, so every offset counts from the start of
+//    the file). Readers take that section whole and need no repair; later
+//    saves are ordinary updates chained to it.
+// 4. The output opens the target for update and never creates it: a missing
 //    target fails with nothing written. The target must be the file that the
 //    last save left (the document's own file or a byte-identical copy of it):
 //    its size is checked, and the engine checks its start. That check
@@ -45,14 +44,18 @@
 //    it can only compare the file with itself, so it is skipped: for the
 //    length of the write the engine is told that the file it compares has
 //    no bytes (file_size 0, restored right after; nothing else of the
-//    writer reads it).
-// 4. A failed write is undone by cutting the file back to its size before the
-//    save; a successful one is flushed to stable storage before it counts.
+//    writer reads it). The whole-document write of 3. makes no such check,
+//    so the module compares a foreign target itself.
+// 5. A successful write is flushed to stable storage before it counts.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "document/append_only_output.h"
 #include "document/cpdf_document.h"
+#include "document/engine_save_state.h"
 #include "document/file_stream.h"
+#include "document/revision_ends.h"
 #include "module/engine_call.h"
 #include "module/strings.h"
 #include "module/tovpdf_module.h"
@@ -61,51 +64,29 @@ using tov::document::AppendOnlyFile;
 
 namespace {
 
-// The offset named by the file's last "startxref" when a cross-reference
-// section (a table, or an object holding a stream) starts there; 0 otherwise.
-// Engine work.
-int64_t ParseableStartXref(fz_context* ctx, fz_stream* file, int64_t fileSize) {
-  unsigned char tail[1024];
-  const int64_t from = fileSize > (int64_t)sizeof tail ? fileSize - (int64_t)sizeof tail : 0;
-  fz_seek(ctx, file, from, SEEK_SET);
-  const size_t n = fz_read(ctx, file, tail, (size_t)(fileSize - from));
-  int64_t offset = 0;
-  for (size_t i = n; i-- > 9;) {
-    if (memcmp(tail + i - 9, "startxref", 9) != 0) continue;
-    size_t k = i;
-    while (k < n && (tail[k] == ' ' || tail[k] == '\r' || tail[k] == '\n')) ++k;
-    while (k < n && tail[k] >= '0' && tail[k] <= '9' && offset < fileSize)
-      offset = offset * 10 + (tail[k++] - '0');
-    break;
+// True when both files hold the same first `length` bytes.
+bool SameStart(tov::platform::FileHandle a, tov::platform::FileHandle b, int64_t length) {
+  std::vector<unsigned char> x(64 * 1024), y(64 * 1024);
+  for (int64_t at = 0; at < length;) {
+    const size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(x.size()), length - at));
+    if (tov::platform::ReadAt(a, at, x.data(), want) != static_cast<int64_t>(want) ||
+        tov::platform::ReadAt(b, at, y.data(), want) != static_cast<int64_t>(want) ||
+        std::memcmp(x.data(), y.data(), want) != 0)
+      return false;
+    at += static_cast<int64_t>(want);
   }
-  if (offset <= 0 || offset >= fileSize) return 0;
-  unsigned char head[32] = {0};
-  fz_seek(ctx, file, offset, SEEK_SET);
-  const size_t got = fz_read(ctx, file, head, sizeof head - 1);
-  if (got >= 4 && memcmp(head, "xref", 4) == 0) return offset;
-  // "n g obj" of a cross-reference stream
-  size_t k = 0;
-  int fields = 0;
-  while (k < got && fields < 2) {
-    if (head[k] < '0' || head[k] > '9') break;
-    while (k < got && head[k] >= '0' && head[k] <= '9') ++k;
-    while (k < got && head[k] == ' ') ++k;
-    ++fields;
-  }
-  return (fields == 2 && k + 3 <= got && memcmp(head + k, "obj", 3) == 0) ? offset : 0;
+  return true;
 }
 
-// Moves every object of a repaired document into the pending section, so that
-// the next update is complete. Engine work.
-void PendEveryObject(fz_context* ctx, pdf_document* pdf) {
-  const int count = pdf_xref_len(ctx, pdf);
-  for (int num = 1; num < count; ++num) {
-    pdf_xref_entry* entry = pdf_get_xref_entry(ctx, pdf, num);
-    if (entry == nullptr || (entry->type != 'n' && entry->type != 'o')) continue;
-    pdf_drop_obj(ctx, pdf_load_object(ctx, pdf, num));
-    pdf_xref_ensure_incremental_object(ctx, pdf, num);
-  }
-  if (pdf->startxref == 0) pdf->startxref = ParseableStartXref(ctx, pdf->file, pdf->file_size);
+// The cross-reference offset named by the last "startxref" of what the
+// output wrote; -1 when it cannot be read there.
+int64_t WrittenStartXref(const AppendOnlyFile& file) {
+  unsigned char tail[128];
+  const int64_t from = std::max(file.sizeAtOpen, file.end - static_cast<int64_t>(sizeof tail));
+  const size_t want = static_cast<size_t>(file.end - from);
+  if (tov::platform::ReadAt(file.handle, from, tail, want) != static_cast<int64_t>(want)) return -1;
+  const int64_t offset = tov::document::LastStartXrefIn(tail, want);
+  return offset >= file.sizeAtOpen && offset < file.end ? offset : -1;
 }
 
 }  // namespace
@@ -129,42 +110,61 @@ int32_t CpdfDocument::Save(const tovchar_t* path) {
     tov::document::CloseAppendOnlyFile(&file, false);
     return 0;
   }
+  if (saveSizeLimitForTesting_ >= 0) file.sizeLimit = file.sizeAtOpen + saveSizeLimitForTesting_;
 
-  const bool repaired = pdf->repair_attempted != 0;
+  // A repaired document is written whole (see 3. above).
+  const bool whole = pdf->repair_attempted != 0;
   tov::platform::FileHandle documentFile;
   const bool ownFile = tov::document::FileOfStream(pdf->file, &documentFile) &&
                        tov::platform::IsSameFile(documentFile, file.handle);
-  const int64_t sizeAtOpening = pdf->file_size;
+  if (whole && !ownFile &&
+      (!documentFile.IsOpen() || !SameStart(documentFile, file.handle, savedFileSize_))) {
+    tov::document::CloseAppendOnlyFile(&file, false);
+    return 0;
+  }
+
+  const tov::document::EngineWriteState before = tov::document::CaptureWriteState(pdf);
   fz_output* out = nullptr;
   const int code = EngineTry(
       ctx,
       [&] {
-        if (repaired) {
-          PendEveryObject(ctx, pdf);
-          pdf->repair_attempted = 0;
-        }
         pdf_write_options options;
         std::memset(&options, 0, sizeof options);
-        options.do_incremental = 1;
+        options.do_incremental = whole ? 0 : 1;
         options.do_compress = 1;
         out = tov::document::NewAppendOnlyOutput(ctx, &file);
-        if (ownFile) pdf->file_size = 0;  // no self-comparison (see 3. above)
+        if (ownFile && !whole) pdf->file_size = 0;  // no self-comparison (see 4. above)
         pdf_write_document(ctx, pdf, out, &options);
         fz_close_output(ctx, out);
       },
       [&] {
-        pdf->file_size = sizeAtOpening;
+        pdf->file_size = before.fileSize;
         fz_drop_output(ctx, out);
       });
 
-  const bool ok = code == 0 && tov::platform::SyncFile(file.handle);
-  if (!ok) tov::document::AbandonAppendedBytes(&file);
+  bool ok = code == 0 && tov::platform::SyncFile(file.handle);
+  const int64_t wholeXref = ok && whole ? WrittenStartXref(file) : -1;
+  if (whole && wholeXref < 0) ok = false;
+  if (!ok) {
+    tov::document::RestoreWriteState(pdf, before);
+    if (!tov::document::AbandonAppendedBytes(&file)) {
+      // The file could not be cut back: what follows its last complete
+      // update belongs to no revision, and the next update goes after it.
+      const int64_t size = tov::platform::FileSizeOf(file.handle);
+      if (size >= savedFileSize_) savedFileSize_ = size;
+    }
+    tov::document::CloseAppendOnlyFile(&file, false);
+    return 0;
+  }
   tov::document::CloseAppendOnlyFile(&file, false);
-  if (!ok) return 0;
 
-  // Retire what was written (see 1. above).
-  if (pdf->num_incremental_sections > 0) pdf->num_incremental_sections = 0;
-  savedObjectCount_ = pdf->xref_sections[0].num_objects;
+  if (whole) {
+    // The appended section stands alone: later updates chain to it.
+    pdf->startxref = wholeXref;
+    pdf->repair_attempted = 0;
+  }
+  tov::document::RetireWrittenSection(pdf);
+  savedObjectCount_ = pdf_xref_len(ctx, pdf);
   savedFileSize_ = file.end;
   modified_.store(0);
   return 1;
