@@ -21,12 +21,10 @@
 #include "annot/cpdf_ink_annot.h"
 #include "annot/cpdf_stext_annot.h"
 #include "annot/engine_annotation.h"
-#include "document/cpdf_document.h"
-#include "document/document_lock_scope.h"
-#include "document/engine_save_state.h"
-#include "module/engine_call.h"
-#include "module/holders.h"
-#include "module/tovpdf_module.h"
+#include "engine/annotation_removal.h"
+#include "engine/document_access.h"
+#include "engine/engine_call.h"
+#include "object/holders.h"
 #include "page/cpdf_page.h"
 
 namespace {
@@ -86,7 +84,7 @@ bool PointsAreFinite(const TovPoint* points, int32_t count) {
 // the engine work, so this cannot fail.
 template <class T>
 static T* RegisterNew(CpdfPage* page, cmmReleasePtr<T>& annot) {
-  if (page->Document() != nullptr) page->Document()->SetModified();
+  page->Document().MarkModified();
   T* created = annot.Detach();
   page->Annotations().push_back(created);
   return created;
@@ -98,8 +96,8 @@ ITovAnnot* CpdfPage::CreateFromRecord(const uint32_t* record, int32_t size) {
     return nullptr;
 
   if (view.Tag() == kInkRecordTag) {
-    DocumentLockScope lock(document_);
-    fz_context* ctx = EngineContext();
+    tov::engine::DocumentLockScope lock(document_);
+    fz_context* ctx = Context();
     pdf_page* pdfPage = PdfPageOf(ctx, enginePage_);
     if (pdfPage == nullptr) return nullptr;
     MakeRoomForOne(annotations_);
@@ -140,8 +138,8 @@ ITovInkAnnot* CpdfPage::AddInk(const TovPoint* points, int32_t count, const int3
   // No point, or points the engine could not write: nothing to draw.
   if (count <= 0 || points == nullptr || !PointsAreFinite(points, count)) return nullptr;
 
-  DocumentLockScope lock(document_);
-  fz_context* ctx = EngineContext();
+  tov::engine::DocumentLockScope lock(document_);
+  fz_context* ctx = Context();
   pdf_page* pdfPage = PdfPageOf(ctx, enginePage_);
   if (pdfPage == nullptr) return nullptr;
   MakeRoomForOne(annotations_);
@@ -180,8 +178,8 @@ static ITovStextAnnot* AddTextMark(CpdfPage* page, int32_t typeCode, ITovStextQu
     if (colorCount >= 4) colour[3] = ColourComponentFromInt(color[3]);
   }
 
-  DocumentLockScope lock(page->Document());
-  fz_context* ctx = EngineContext();
+  tov::engine::DocumentLockScope lock(page->Document());
+  fz_context* ctx = page->Context();
   pdf_page* pdfPage = PdfPageOf(ctx, page->EnginePage());
   if (pdfPage == nullptr) return nullptr;
   MakeRoomForOne(page->Annotations());
@@ -295,33 +293,21 @@ void CpdfPage::Remove(ITovAnnot* annot) {
   const int32_t type = AnnotTypeCodeBits(annot->GetType());
   if (type != TOV_ANNOT_INK && !IsTextMarkupTypeCode(type)) return;
 
-  DocumentLockScope lock(document_);
-  fz_context* ctx = EngineContext();
+  tov::engine::DocumentLockScope lock(document_);
+  fz_context* ctx = Context();
   pdf_page* pdfPage = PdfPageOf(ctx, enginePage_);
   pdf_annot* engineAnnot = tov::annot::EngineAnnotation(annot);
   if (pdfPage == nullptr) return;
   if (engineAnnot != nullptr) {
     // pdf_delete_annot unlinks the annotation from the engine page's list
-    // first and then edits the page's /Annots. When an error stops it, the
-    // annotation counts as removed only when the engine page let go of it
-    // (the list's reference is then gone, and the object must not point at
-    // it any more); otherwise nothing changed.
-    // An annotation made since the last save is gone from every revision
-    // once it is removed: its objects (appearance streams included) are
-    // freed rather than written by the next save.
-    const int firstUnsaved = document_ != nullptr ? document_->FirstUnsavedObject() : 0;
-    int* unsaved = nullptr;
-    int unsavedCount = 0;
-    const int code = EngineTry(ctx, [&] {
-      unsaved = tov::document::UnsavedObjectsOf(ctx, pdfPage->doc, pdf_annot_obj(ctx, engineAnnot),
-                                                firstUnsaved, &unsavedCount);
-      pdf_delete_annot(ctx, pdfPage, engineAnnot);
-    });
-    if (code == 0) {
-      EngineTry(ctx, [&] { tov::document::FreeObjects(ctx, pdfPage->doc, unsaved, unsavedCount); },
-                [&] { fz_free(ctx, unsaved); });
-    } else {
-      EngineTry(ctx, [&] { fz_free(ctx, unsaved); });
+    // first and then edits the page's /Annots (the objects of an annotation
+    // made since the last save are then freed, see
+    // engine/annotation_removal.h). When an error stops it, the annotation
+    // counts as removed only when the engine page let go of it (the list's
+    // reference is then gone, and the object must not point at it any
+    // more); otherwise nothing changed.
+    const int code = EngineTry(ctx, [&] { tov::engine::DeleteAnnotation(ctx, pdfPage, engineAnnot); });
+    if (code != 0) {
       bool stillThere = false;
       for (pdf_annot* a = pdf_first_annot(ctx, pdfPage); a != nullptr; a = pdf_next_annot(ctx, a))
         if (a == engineAnnot) stillThere = true;
@@ -331,5 +317,5 @@ void CpdfPage::Remove(ITovAnnot* annot) {
   tov::annot::ForgetEngineAnnotation(annot);
   annotations_.erase(it);
   annot->Release();
-  if (document_ != nullptr) document_->SetModified();
+  document_.MarkModified();
 }

@@ -33,7 +33,7 @@
 
 #include "annot/cpdf_annot_base.h"
 #include "annot/stroke.h"
-#include "module/class_names.h"
+#include "object/class_names.h"
 #include "tovpdf/tovpdf.h"
 
 class CpdfInkAnnot : public CpdfAnnotBase<CpdfInkAnnot, ITovInkAnnot, &glszBNCpdfInkAnnot> {

@@ -2,7 +2,7 @@
 
 #include "create/image_page_content.h"
 #include "create/load_picture.h"
-#include "module/engine_call.h"
+#include "engine/engine_call.h"
 #include "platform/temp_file.h"
 
 namespace tov::create {

@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "document/export_control.h"
-#include "document/file_stream.h"
-#include "document/revision_ends.h"
-#include "module/engine_call.h"
-#include "module/holders.h"
-#include "module/strings.h"
-#include "module/tovpdf_module.h"
+#include "engine/engine_call.h"
+#include "engine/file_stream.h"
+#include "engine/incremental_save.h"
+#include "engine/page_tree_count.h"
+#include "engine/revision_ends.h"
+#include "object/holders.h"
+#include "object/strings.h"
 #include "page/cpdf_page.h"
 #include "platform/debug_output.h"
 
@@ -26,12 +27,18 @@ constexpr int kMaxTryLater = 1000;
 
 }  // namespace
 
-CpdfDocument::CpdfDocument() : exportControl_(std::make_shared<tov::document::ExportControl>()) {}
+CpdfDocument::CpdfDocument(const tov::engine::EngineContext& engine)
+    : engine_(engine), exportControl_(std::make_shared<tov::document::ExportControl>()) {}
+
+tov::engine::DocumentAccess CpdfDocument::Access() noexcept {
+  return tov::engine::DocumentAccess(engine_.Context(), engine_.Bgr(), engineDoc_, &documentLock_,
+                                     &modified_);
+}
 
 CpdfDocument::~CpdfDocument() {
   StopPageImageExport();
   if (engineDoc_ != nullptr) {
-    fz_context* ctx = EngineContext();
+    fz_context* ctx = Context();
     if (ctx != nullptr) fz_drop_document(ctx, engineDoc_);
     engineDoc_ = nullptr;
   }
@@ -41,7 +48,7 @@ CpdfDocument::~CpdfDocument() {
 
 pdf_document* CpdfDocument::Pdf() const noexcept {
   if (engineDoc_ == nullptr) return nullptr;
-  fz_context* ctx = EngineContext();
+  fz_context* ctx = Context();
   return ctx != nullptr ? pdf_specifics(ctx, engineDoc_) : nullptr;
 }
 
@@ -56,7 +63,7 @@ int32_t CpdfDocument::OpenGuarded(CpdfDocument* document, const tovchar_t* path)
 
 int32_t CpdfDocument::Open(const tovchar_t* path) {
   cmmAutoLock guard(documentLock_);
-  fz_context* ctx = EngineContext();
+  fz_context* ctx = Context();
   if (ctx == nullptr) return TOV_E_OPEN_FAILED;
 
   widePath_.Assign(DupWide(path));
@@ -65,43 +72,31 @@ int32_t CpdfDocument::Open(const tovchar_t* path) {
   const char* utf8Path = utf8Path_.Get();
 
   // Stage 1: open the file.
-  // The file is read through the module's own stream (document/file_stream.h),
+  // The file is read through the module's own stream (engine/file_stream.h),
   // whose seeks within its buffer cost no read; the engine document keeps its
   // own reference to it.
   fz_document* doc = nullptr;
   fz_stream* file = nullptr;
   int code = EngineTry(ctx, [&] {
     fz_set_use_document_css(ctx, 1);
-    file = tov::document::OpenFileStream(ctx, utf8Path);
+    file = tov::engine::OpenFileStream(ctx, utf8Path);
     doc = fz_open_document_with_stream(ctx, utf8Path, file);
     // The engine picks its handler by content as well as by name, so a file
     // called .pdf may open as something else. Everything after this point
     // (saving above all) needs the PDF view: refuse such a file.
     pdf_document* pdf = pdf_specifics(ctx, doc);
-    if (pdf == nullptr || pdf->xref_sections == nullptr || pdf->num_xref_sections < 1)
-      EngineFail(ctx, "not a PDF document");
+    if (!tov::engine::HasCrossReferenceSection(pdf)) EngineFail(ctx, "not a PDF document");
   }, [&] { fz_drop_stream(ctx, file); });
   engineDoc_ = doc;  // also on failure, so that teardown drops it
   if (code != 0) return TOV_E_OPEN_FAILED;
 
   // Stage 2: refuse documents that need a password or have no pages.
-  code = EngineTry(ctx, [&] {
-    if (fz_needs_password(ctx, doc))
-      EngineFailWithCode(ctx, kErrorHasPassword, "TOVERR_HAS_PASSWORD");
-  });
   int32_t count = 0;
-  for (int attempt = 0; code == 0; ++attempt) {
-    code = EngineTry(ctx, [&] {
-      count = fz_count_pages(ctx, doc);
-      if (count <= 0) EngineFailWithCode(ctx, kErrorEmptyContent, "TOVERR_EMPTY_CONTENT");
-    });
-    if (code != FZ_ERROR_TRYLATER || attempt >= kMaxTryLater) break;
-    code = 0;
-  }
-  // A file that the engine had to repair may end in a torn update: then the
-  // revision before it is the document (also when the repaired reading
-  // found no pages).
-  if (code != kErrorHasPassword && Pdf() != nullptr && Pdf()->repair_attempted &&
+  code = CountPages(ctx, &count);
+  // A file that the engine had to repair may end in a torn update (a save
+  // cut short): then the revision before it is the document, also when the
+  // repaired reading found no pages.
+  if (code != kErrorHasPassword && Pdf() != nullptr && tov::engine::WasRepaired(Pdf()) &&
       OpenLastCleanRevision(ctx, &count))
     code = 0;
   switch (code) {
@@ -121,46 +116,71 @@ int32_t CpdfDocument::Open(const tovchar_t* path) {
   // read the header, and it leaves out a torn tail).
   pdf_document* pdf = Pdf();
   tov::platform::FileHandle handle;
-  if (pdf == nullptr || !tov::document::FileOfStream(pdf->file, &handle)) return TOV_FAILED;
+  if (pdf == nullptr || !tov::engine::FileOfStream(tov::engine::DocumentFile(pdf), &handle))
+    return TOV_FAILED;
   const int64_t size = tov::platform::FileSizeOf(handle);
   if (size < 0) return TOV_FAILED;
   savedFileSize_ = size;
-  if (pdf->file_size <= 0) pdf->file_size = tov::document::LengthOfStream(pdf->file);
-  savedObjectCount_ = pdf_xref_len(ctx, pdf);
+  tov::engine::SetFileSizeIfUnknown(pdf, tov::engine::LengthOfStream(tov::engine::DocumentFile(pdf)));
+  savedObjectCount_ = tov::engine::ObjectCount(ctx, pdf);
   return 0;
+}
+
+int32_t CpdfDocument::CountPages(fz_context* ctx, int32_t* count) {
+  fz_document* doc = engineDoc_;
+  int code = EngineTry(ctx, [&] {
+    if (fz_needs_password(ctx, doc))
+      EngineFailWithCode(ctx, kErrorHasPassword, "TOVERR_HAS_PASSWORD");
+  });
+  for (int attempt = 0; code == 0; ++attempt) {
+    code = EngineTry(ctx, [&] {
+      *count = fz_count_pages(ctx, doc);
+      if (*count <= 0) EngineFailWithCode(ctx, kErrorEmptyContent, "TOVERR_EMPTY_CONTENT");
+    });
+    if (code != FZ_ERROR_TRYLATER || attempt >= kMaxTryLater) break;
+    code = 0;
+  }
+  // The root's /Count is the engine's whole idea of the page count: where
+  // the tree holds fewer pages, take those (see engine/page_tree_count.h).
+  if (code == 0) {
+    *count = tov::engine::CheckedPageCount(ctx, doc, *count);
+    if (*count <= 0) code = kErrorEmptyContent;
+  }
+  return code;
 }
 
 bool CpdfDocument::OpenLastCleanRevision(fz_context* ctx, int32_t* pageCount) {
   pdf_document* pdf = Pdf();
   tov::platform::FileHandle handle;
-  if (pdf == nullptr || !tov::document::FileOfStream(pdf->file, &handle)) return false;
-  const int64_t shown = tov::document::LengthOfStream(pdf->file);
+  if (pdf == nullptr || !tov::engine::FileOfStream(tov::engine::DocumentFile(pdf), &handle))
+    return false;
+  const int64_t shown = tov::engine::LengthOfStream(tov::engine::DocumentFile(pdf));
   const int64_t size = tov::platform::FileSizeOf(handle);
   if (shown <= 0 || size <= 0) return false;
   // A cut-short save tears the last update only, so the revision wanted is
-  // one of the last few ends (some "%%EOF" marks may be stream data).
+  // one of the last few ends (a "%%EOF" may also be stream data).
   constexpr size_t kRevisionsTried = 4;
-  const std::vector<int64_t> ends = tov::document::RevisionEndsOf(handle, size, shown, kRevisionsTried);
+  const std::vector<int64_t> ends = tov::engine::RevisionEndsOf(handle, size, shown, kRevisionsTried);
+  fz_document* repaired = engineDoc_;
   const char* utf8Path = utf8Path_.Get();
   for (const int64_t end : ends) {
     fz_document* candidate = nullptr;
     fz_stream* file = nullptr;
-    int32_t count = 0;
-    bool clean = false;
     EngineTry(ctx, [&] {
-      file = tov::document::OpenFileStream(ctx, utf8Path, end);
-      pdf_document* revision = pdf_open_document_with_stream(ctx, file);
-      candidate = &revision->super;
-      if (fz_needs_password(ctx, candidate)) return;
-      count = fz_count_pages(ctx, candidate);
-      clean = count > 0 && !revision->repair_attempted;
+      file = tov::engine::OpenFileStream(ctx, utf8Path, end);
+      candidate = fz_open_document_with_stream(ctx, utf8Path, file);
     }, [&] { fz_drop_stream(ctx, file); });
+    if (candidate == nullptr) continue;
+    engineDoc_ = candidate;
+    int32_t count = 0;
+    const bool clean = CountPages(ctx, &count) == 0 && Pdf() != nullptr &&
+                       !tov::engine::WasRepaired(Pdf());
     if (clean) {
-      fz_drop_document(ctx, engineDoc_);
-      engineDoc_ = candidate;
+      fz_drop_document(ctx, repaired);
       *pageCount = count;
       return true;
     }
+    engineDoc_ = repaired;
     fz_drop_document(ctx, candidate);
   }
   return false;
@@ -175,7 +195,7 @@ int32_t CpdfDocument::GetMetadata(const char* key, char* buffer, int32_t size) {
   cmmAutoLock guard(documentLock_);
   if (buffer != nullptr && size > 0) buffer[0] = 0;
   if (engineDoc_ == nullptr || key == nullptr) return -1;
-  fz_context* ctx = EngineContext();
+  fz_context* ctx = Context();
   if (ctx == nullptr) return -1;
   // The engine writes through the buffer whenever its size is above 0: hand
   // it no buffer at all unless there is one with room.
@@ -208,8 +228,8 @@ ITovPage* CpdfDocument::LoadPage(int32_t index) {
   // The engine refuses an index outside the document as well; asking it
   // first only costs a lookup that is known to fail.
   if (index < 0 || index >= pageCount_) return nullptr;
-  cmmReleasePtr<CpdfPage> page(NewObject<CpdfPage>(index));
-  if (page->Load(this) < 0) return nullptr;  // the holder destroys the page
+  cmmReleasePtr<CpdfPage> page(NewObject<CpdfPage>(Access(), index));
+  if (page->Load() < 0) return nullptr;  // the holder destroys the page
   return page.Detach();
 }
 

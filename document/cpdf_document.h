@@ -15,10 +15,12 @@
 #include <map>
 #include <memory>
 
-#include "module/base_object.h"
-#include "module/class_names.h"
-#include "module/cmm_lock.h"
-#include "module/holders.h"
+#include "engine/document_access.h"
+#include "engine/engine_context.h"
+#include "object/base_object.h"
+#include "object/class_names.h"
+#include "object/cmm_lock.h"
+#include "object/holders.h"
 #include "tovpdf/tovpdf.h"
 
 namespace tov::document {
@@ -31,7 +33,9 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   // Units of the export prefix, terminator included.
   static constexpr int kPrefixUnits = 260;
 
-  CpdfDocument();
+  // The document works with engine's context (the module's); engine
+  // outlives it.
+  explicit CpdfDocument(const tov::engine::EngineContext& engine);
   ~CpdfDocument() override;
 
   // Runs the open routine and turns its result into OpenDocument's: 0 when
@@ -58,15 +62,15 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   void Reserved19() override;
 
   // For the module's pages, annotations and export.
+  fz_context* Context() const noexcept { return engine_.Context(); }
   fz_document* EngineDocument() const noexcept { return engineDoc_; }
   // The engine document's PDF view (null for a document that is not a PDF).
   pdf_document* Pdf() const noexcept;
   cmmLock& DocumentLock() noexcept { return documentLock_; }
   void SetModified() noexcept { modified_.store(1); }
+  // What a page loaded from this document needs of it.
+  tov::engine::DocumentAccess Access() noexcept;
   bool IsModified() const noexcept { return modified_.load() != 0; }
-  // Object numbers from this one on were made since the file was opened or
-  // last saved: no revision in the file holds them.
-  int32_t FirstUnsavedObject() const noexcept { return savedObjectCount_; }
   // Fault injection for the durability tests: every later save may append
   // at most `bytes` bytes (a write beyond stores what fits and fails, as
   // on a full disk); -1 lifts the limit.
@@ -80,6 +84,9 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   // short leaves a torn update after the last complete one).
   // True (and *pageCount set) when it replaced it.
   bool OpenLastCleanRevision(fz_context* ctx, int32_t* pageCount);
+  // Stage 2 of opening on the engine document: 0 and the page count, or
+  // the refusal's internal error code (password, no pages) or the engine's.
+  int32_t CountPages(fz_context* ctx, int32_t* count);
   // Stops a running page-image export and returns once no export worker can
   // touch this document any more. Returns at once when none runs.
   void StopPageImageExport() noexcept;
@@ -89,6 +96,7 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   // The export prefix, copied under the record lock.
   void CopyExportPrefix(tovchar_t* dst) noexcept;
 
+  const tov::engine::EngineContext& engine_;
   fz_document* engineDoc_ = nullptr;
   int32_t pageCount_ = 0;
   // The engine document's object count (its cross-reference length) at

@@ -1,66 +1,37 @@
 // CpdfDocument::Save: appending the document's changes to its file as one
 // incremental update.
 //
-// How this works with MuPDF 1.21 (its pdf_save_document/pdf_write_document in
-// source/pdf/pdf-write.c and the section bookkeeping in pdf-xref.c):
+// The engine-document fields that this needs are set and read by
+// engine/incremental_save.h, which says how the engine's writer works and
+// why. In short: the writer gets an append-only output (nothing written can
+// be cut or overwritten), the written section is retired after a successful
+// save so that the next one appends only what changed since, a failed write
+// puts back what it moved in the engine document, the first save after a
+// repair appends the whole document as one self-contained section, and a
+// write onto the document's own file skips the engine's comparison of that
+// file with itself.
 //
-// 1. Changes live in one "incremental" cross-reference section, the newest
-//    (xref_sections[0], num_incremental_sections == 1); the engine makes it
-//    on the first change. Its incremental writer first checks that the output
-//    starts with the document's original bytes and then truncates the output
-//    to the original size, and writes every incremental section again. Left
-//    alone, a second save would cut the file back to its size at opening and
-//    rewrite the first update. Two measures give one plain append of what
-//    changed since the last save instead:
-//    * the writer gets an append-only output (append_only_output.h) on which
-//      truncation does nothing and no existing byte can be written, and
-//    * after a successful save the written section is retired
-//      (engine_save_state.h: RetireWrittenSection).
-//    The writer itself sets doc->startxref to the update's cross-reference
-//    offset, so the next update's /Prev links to this one.
-// 2. A failed write changes nothing that lasts: the file is cut back to its
-//    size before the save, whatever part of the update reached it, and the
-//    engine fields that the writer moved are put back (engine_save_state.h),
-//    so a retry writes the same update, chained to the last good one.
-// 3. The engine refuses incremental writes while repair_attempted is set: on
-//    a file it repaired when opening (no revision of it reads cleanly), and
-//    also after a lazily loaded broken object made it repair later. Such a
-//    file's own cross-reference data is wrong, so an ordinary update would
-//    chain (/Prev) to nothing valid and list only the changed objects:
-//    readers would have to reconstruct the file again, on every open. So the
-//    first save after a repair appends the whole document as the engine now
-//    reads it: every object, with its stream data, and one cross-reference
-//    table of every object with no /Prev (the engine's full writer, through
-//    the same append-only output, so every offset counts from the start of
-//    the file). Readers take that section whole and need no repair; later
-//    saves are ordinary updates chained to it.
-// 4. The output opens the target for update and never creates it: a missing
-//    target fails with nothing written. The target must be the file that the
-//    last save left (the document's own file or a byte-identical copy of it):
-//    its size is checked, and the engine checks its start. That check
-//    compares the document's file with the target over the whole size at
-//    opening, 256 bytes at a time: most of a save's time on a large file.
-//    When the target is the very file the document reads (the usual save),
-//    it can only compare the file with itself, so it is skipped: for the
-//    length of the write the engine is told that the file it compares has
-//    no bytes (file_size 0, restored right after; nothing else of the
-//    writer reads it). The whole-document write of 3. makes no such check,
-//    so the module compares a foreign target itself.
-// 5. A successful write is flushed to stable storage before it counts.
+// The output opens the target for update and never creates it: a missing
+// target fails with nothing written. The target must be the file that the
+// last save left (the document's own file or a byte-identical copy of it):
+// its size is checked, and the engine checks its start (for a whole write,
+// which the engine does not check, the module compares a foreign target
+// itself). A failed write is undone by cutting the file back to exactly its
+// size before the save, whatever part of the update reached it; a
+// successful one is flushed to stable storage before it counts.
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "document/append_only_output.h"
 #include "document/cpdf_document.h"
-#include "document/engine_save_state.h"
-#include "document/file_stream.h"
-#include "document/revision_ends.h"
-#include "module/engine_call.h"
-#include "module/strings.h"
-#include "module/tovpdf_module.h"
+#include "engine/append_only_output.h"
+#include "engine/engine_call.h"
+#include "engine/file_stream.h"
+#include "engine/incremental_save.h"
+#include "engine/revision_ends.h"
+#include "object/strings.h"
 
-using tov::document::AppendOnlyFile;
+using tov::engine::AppendOnlyFile;
 
 namespace {
 
@@ -68,7 +39,8 @@ namespace {
 bool SameStart(tov::platform::FileHandle a, tov::platform::FileHandle b, int64_t length) {
   std::vector<unsigned char> x(64 * 1024), y(64 * 1024);
   for (int64_t at = 0; at < length;) {
-    const size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(x.size()), length - at));
+    const size_t want =
+        static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(x.size()), length - at));
     if (tov::platform::ReadAt(a, at, x.data(), want) != static_cast<int64_t>(want) ||
         tov::platform::ReadAt(b, at, y.data(), want) != static_cast<int64_t>(want) ||
         std::memcmp(x.data(), y.data(), want) != 0)
@@ -78,14 +50,14 @@ bool SameStart(tov::platform::FileHandle a, tov::platform::FileHandle b, int64_t
   return true;
 }
 
-// The cross-reference offset named by the last "startxref" of what the
-// output wrote; -1 when it cannot be read there.
-int64_t WrittenStartXref(const AppendOnlyFile& file) {
+// The cross-reference offset that the last "startxref" of what the output
+// appended names; -1 when there is none inside the appended bytes.
+int64_t AppendedStartXref(const AppendOnlyFile& file) {
   unsigned char tail[128];
   const int64_t from = std::max(file.sizeAtOpen, file.end - static_cast<int64_t>(sizeof tail));
   const size_t want = static_cast<size_t>(file.end - from);
   if (tov::platform::ReadAt(file.handle, from, tail, want) != static_cast<int64_t>(want)) return -1;
-  const int64_t offset = tov::document::LastStartXrefIn(tail, want);
+  const int64_t offset = tov::engine::LastStartXrefIn(tail, want);
   return offset >= file.sizeAtOpen && offset < file.end ? offset : -1;
 }
 
@@ -96,7 +68,7 @@ int32_t CpdfDocument::Save(const tovchar_t* path) {
 
   // The background export works on the same engine document.
   cmmAutoLock guard(documentLock_);
-  fz_context* ctx = EngineContext();
+  fz_context* ctx = Context();
   pdf_document* pdf = Pdf();
   if (ctx == nullptr || pdf == nullptr) return 0;
 
@@ -105,25 +77,24 @@ int32_t CpdfDocument::Save(const tovchar_t* path) {
   if (!utf8) return 0;
 
   AppendOnlyFile file;
-  if (!tov::document::OpenAppendOnlyFile(&file, utf8.Get())) return 0;
+  if (!tov::engine::OpenAppendOnlyFile(&file, utf8.Get())) return 0;
   if (file.sizeAtOpen != savedFileSize_) {
-    tov::document::CloseAppendOnlyFile(&file, false);
+    tov::engine::CloseAppendOnlyFile(&file, false);
     return 0;
   }
   if (saveSizeLimitForTesting_ >= 0) file.sizeLimit = file.sizeAtOpen + saveSizeLimitForTesting_;
 
-  // A repaired document is written whole (see 3. above).
-  const bool whole = pdf->repair_attempted != 0;
+  const bool whole = tov::engine::WasRepaired(pdf);
   tov::platform::FileHandle documentFile;
-  const bool ownFile = tov::document::FileOfStream(pdf->file, &documentFile) &&
+  const bool ownFile = tov::engine::FileOfStream(tov::engine::DocumentFile(pdf), &documentFile) &&
                        tov::platform::IsSameFile(documentFile, file.handle);
   if (whole && !ownFile &&
       (!documentFile.IsOpen() || !SameStart(documentFile, file.handle, savedFileSize_))) {
-    tov::document::CloseAppendOnlyFile(&file, false);
+    tov::engine::CloseAppendOnlyFile(&file, false);
     return 0;
   }
 
-  const tov::document::EngineWriteState before = tov::document::CaptureWriteState(pdf);
+  const tov::engine::WriteState before = tov::engine::CaptureWriteState(pdf);
   fz_output* out = nullptr;
   const int code = EngineTry(
       ctx,
@@ -132,39 +103,35 @@ int32_t CpdfDocument::Save(const tovchar_t* path) {
         std::memset(&options, 0, sizeof options);
         options.do_incremental = whole ? 0 : 1;
         options.do_compress = 1;
-        out = tov::document::NewAppendOnlyOutput(ctx, &file);
-        if (ownFile && !whole) pdf->file_size = 0;  // no self-comparison (see 4. above)
+        out = tov::engine::NewAppendOnlyOutput(ctx, &file);
+        if (ownFile && !whole) tov::engine::HideFileFromComparison(pdf);
         pdf_write_document(ctx, pdf, out, &options);
         fz_close_output(ctx, out);
       },
       [&] {
-        pdf->file_size = before.fileSize;
+        tov::engine::RestoreFileSize(pdf, before.fileSize);
         fz_drop_output(ctx, out);
       });
 
   bool ok = code == 0 && tov::platform::SyncFile(file.handle);
-  const int64_t wholeXref = ok && whole ? WrittenStartXref(file) : -1;
+  const int64_t wholeXref = ok && whole ? AppendedStartXref(file) : -1;
   if (whole && wholeXref < 0) ok = false;
   if (!ok) {
-    tov::document::RestoreWriteState(pdf, before);
-    if (!tov::document::AbandonAppendedBytes(&file)) {
+    tov::engine::RestoreWriteState(pdf, before);
+    if (!tov::engine::AbandonAppendedBytes(&file)) {
       // The file could not be cut back: what follows its last complete
       // update belongs to no revision, and the next update goes after it.
       const int64_t size = tov::platform::FileSizeOf(file.handle);
-      if (size >= savedFileSize_) savedFileSize_ = size;
+      if (size > savedFileSize_) savedFileSize_ = size;
     }
-    tov::document::CloseAppendOnlyFile(&file, false);
+    tov::engine::CloseAppendOnlyFile(&file, false);
     return 0;
   }
-  tov::document::CloseAppendOnlyFile(&file, false);
+  tov::engine::CloseAppendOnlyFile(&file, false);
 
-  if (whole) {
-    // The appended section stands alone: later updates chain to it.
-    pdf->startxref = wholeXref;
-    pdf->repair_attempted = 0;
-  }
-  tov::document::RetireWrittenSection(pdf);
-  savedObjectCount_ = pdf_xref_len(ctx, pdf);
+  if (whole) tov::engine::FinishWholeWrite(pdf, wholeXref);
+  tov::engine::RetireWrittenSection(pdf);
+  savedObjectCount_ = tov::engine::ObjectCount(ctx, pdf);
   savedFileSize_ = file.end;
   modified_.store(0);
   return 1;

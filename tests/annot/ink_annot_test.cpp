@@ -366,7 +366,7 @@ TEST_F(InkAnnot, LoadedPointsAreTheEnginesOnRotatedPages) {
     ASSERT_EQ(page.manager()->GetAll(nullptr, 0), 1);
     CpdfInkAnnot* loaded = Ink(page->Annotations()[0]);
     ASSERT_EQ(loaded->Strokes().Count(), 2);
-    fz_context* ctx = EngineContext();
+    fz_context* ctx = CTovpdfModule::Instance()->Context();
     pdf_annot* annot = loaded->EngineAnnot();
     for (int i = 0; i < 2; ++i) {
       const InkStroke* stroke = loaded->Strokes().At(i);
@@ -467,7 +467,7 @@ TEST_F(InkAnnot, RemoveDeletesFromThePdfAndTheList) {
 TEST_F(InkAnnot, AFailedCreationLeavesThePageAsItWas) {
   CpdfDocument* doc = docs_.OpenBytes(annottest::BlankPdf());
   PageRef page(doc->LoadPage(0));
-  fz_context* ctx = EngineContext();
+  fz_context* ctx = CTovpdfModule::Instance()->Context();
   pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page->EnginePage());
   cmmAutoLock guard(doc->DocumentLock());
   pdf_annot* made = pdf_create_annot(ctx, pdfPage, PDF_ANNOT_INK);
@@ -536,7 +536,7 @@ TEST_F(InkAnnot, StrokeLongerThanARecordCanCountHasNoRecord) {
   ASSERT_TRUE(stroke->Reserve(n));
   for (int32_t i = 0; i < n; ++i)
     stroke->Append(fz_make_point(static_cast<float>(i % 500), static_cast<float>(i / 2000)));
-  fz_context* ctx = EngineContext();
+  fz_context* ctx = CTovpdfModule::Instance()->Context();
   cmmAutoLock guard(doc->DocumentLock());
   CpdfInkAnnot* ink = NewObject<CpdfInkAnnot>();
   const float black[4] = {0, 0, 0, 0};
@@ -563,7 +563,7 @@ TEST_F(InkAnnot, StrokeDrawnAfterASaveGetsItsAppearanceToo) {
   const std::vector<TovPoint> second = Line(20, 100, 180, 100, 10);
   ITovInkAnnot* ink = m->AddInk(second.data(), 10, red, 6);
   ASSERT_NE(ink, nullptr);
-  fz_context* ctx = EngineContext();
+  fz_context* ctx = CTovpdfModule::Instance()->Context();
   EXPECT_NE(pdf_annot_ap(ctx, Ink(ink)->EngineAnnot()), nullptr);  // written into the PDF
   ITovBitmap* bitmap = page->Render(1.0f, 1);
   ASSERT_NE(bitmap, nullptr);

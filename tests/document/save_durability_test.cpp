@@ -78,7 +78,8 @@ std::string FixtureBytes(const Fixture& f, const TempDir& dir) {
 // ---------------------------------------------------------------------------
 
 struct OpenDoc {
-  explicit OpenDoc(const std::string& path) : doc(NewObject<CpdfDocument>()) {
+  explicit OpenDoc(const std::string& path)
+      : doc(NewObject<CpdfDocument>(CTovpdfModule::Instance()->Engine())) {
     ok = CpdfDocument::OpenGuarded(doc, U16(path).c_str()) == 0;
   }
   ~OpenDoc() { doc->Release(); }
@@ -143,7 +144,7 @@ bool QpdfChecks(const std::string& path) { return Shell("qpdf --check " + path) 
 // The module's engine writes warnings for every repair; thousands of torn
 // files are opened here.
 void QuietModuleEngine() {
-  fz_context* ctx = EngineContext();
+  fz_context* ctx = CTovpdfModule::Instance()->Context();
   fz_set_warning_callback(ctx, [](void*, const char*) {}, nullptr);
   fz_set_error_callback(ctx, [](void*, const char*) {}, nullptr);
 }
