@@ -8,6 +8,7 @@
 #include "annot/annot_types.h"
 #include "annot/engine_annotation.h"
 #include "annot/trunc_int.h"
+#include "engine/annotation_creation.h"
 #include "engine/engine_call.h"
 
 bool StrokeIsFinite(const InkStroke& stroke) noexcept {
@@ -99,7 +100,7 @@ bool CpdfInkAnnot::Write(fz_context* ctx, pdf_page* page, const InkStrokeList& s
 
   pdf_annot* annot = nullptr;
   const int code = EngineTry(ctx, [&] {
-    annot = tov::annot::CreateEngineAnnotation(ctx, page, PDF_ANNOT_INK);
+    annot = tov::engine::CreateEngineAnnotation(ctx, page, PDF_ANNOT_INK);
     pdf_set_annot_border(ctx, annot, width);
     pdf_set_annot_color(ctx, annot, colourCount, colour);
     for (int32_t i = 0; i < strokes.Count(); ++i) {

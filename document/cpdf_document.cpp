@@ -5,6 +5,7 @@
 #include "document/export_control.h"
 #include "engine/engine_call.h"
 #include "engine/file_stream.h"
+#include "engine/incremental_save.h"
 #include "engine/page_tree_count.h"
 #include "object/holders.h"
 #include "object/strings.h"
@@ -69,7 +70,7 @@ int32_t CpdfDocument::Open(const tovchar_t* path) {
   const char* utf8Path = utf8Path_.Get();
 
   // Stage 1: open the file and note its newest cross-reference section.
-  // The file is read through the module's own stream (document/file_stream.h),
+  // The file is read through the module's own stream (engine/file_stream.h),
   // whose seeks within its buffer cost no read; the engine document keeps its
   // own reference to it.
   fz_document* doc = nullptr;
@@ -84,10 +85,9 @@ int32_t CpdfDocument::Open(const tovchar_t* path) {
     // called .pdf may open as something else. Everything after this point
     // (saving above all) needs the PDF view: refuse such a file.
     pdf_document* pdf = pdf_specifics(ctx, doc);
-    if (pdf == nullptr || pdf->xref_sections == nullptr || pdf->num_xref_sections < 1)
-      EngineFail(ctx, "not a PDF document");
-    savedCount = pdf->xref_sections[0].num_objects;
-    fileSize = pdf->file_size;
+    if (!tov::engine::HasCrossReferenceSection(pdf)) EngineFail(ctx, "not a PDF document");
+    savedCount = tov::engine::NewestSectionObjectCount(pdf);
+    fileSize = tov::engine::DocumentFileSize(pdf);
   }, [&] { fz_drop_stream(ctx, file); });
   engineDoc_ = doc;  // also on failure, so that teardown drops it
   if (code != 0) return TOV_E_OPEN_FAILED;

@@ -97,10 +97,11 @@ struct PageImageWorker {
   }
 
   void Run() {
-    fz_context* base = doc->Context();
-    if (base == nullptr || !control->Enter()) return;
+    // Until the control lets the worker in, the document may be gone already.
+    if (!control->Enter()) return;
     inside = true;
-    if (!Claim(base)) return;
+    fz_context* base = doc->Context();
+    if (base == nullptr || !Claim(base)) return;
 
     fz_cookie cookie;
     std::memset(&cookie, 0, sizeof cookie);

@@ -1,15 +1,25 @@
 // EngineLocks: the lock callbacks that the engine context is made with.
 //
-// The engine serialises its shared state (the allocator and the resource
-// store, FreeType, the glyph cache) by calling these with one of its lock
-// numbers, 0 .. FZ_LOCK_MAX - 1. The callbacks never throw: an exception
-// cannot travel through the engine's C frames.
+// The engine serialises its shared state by calling these with one of its
+// lock numbers, 0 .. FZ_LOCK_MAX - 1: the allocator and the resource store
+// (FZ_LOCK_ALLOC, taken on every allocation and every reference count of a
+// shared object), FreeType, the glyph cache. Each number has a lock of its
+// own, so a thread drawing glyphs does not wait for another one allocating.
+//
+// They are plain (not recursive) mutexes: the engine never takes a lock it
+// already holds. Its rule (fitz/context.h) is that lock n is never taken
+// while lock i <= n is held, and its store lets go of FZ_LOCK_ALLOC before it
+// calls the drop functions that free memory again. Builds without NDEBUG
+// check that rule on every call and stop the program where it is broken.
+//
+// The callbacks never throw: an exception cannot travel through the engine's
+// C frames.
 #ifndef TOVPDF_ENGINE_ENGINE_LOCKS_H
 #define TOVPDF_ENGINE_ENGINE_LOCKS_H
 
 #include <mupdf/fitz.h>
 
-#include "object/cmm_lock.h"
+#include <mutex>
 
 namespace tov::engine {
 
@@ -24,10 +34,10 @@ class EngineLocks {
   fz_locks_context Callbacks() noexcept;
 
  private:
-  static void Lock(void* user, int lock);
-  static void Unlock(void* user, int lock);
+  static void Lock(void* user, int lock) noexcept;
+  static void Unlock(void* user, int lock) noexcept;
 
-  cmmLock lock_;
+  std::mutex locks_[FZ_LOCK_MAX];
 };
 
 }  // namespace tov::engine

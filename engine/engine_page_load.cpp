@@ -1,6 +1,7 @@
 #include "engine/engine_page_load.h"
 
 #include "engine/engine_call.h"
+#include "engine/engine_version.h"
 
 namespace tov::engine {
 

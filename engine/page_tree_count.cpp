@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "engine/engine_call.h"
+#include "engine/engine_version.h"
 
 namespace tov::engine {
 
