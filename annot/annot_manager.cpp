@@ -135,8 +135,10 @@ void* CpdfPage::Reserved1() { return nullptr; }
 
 ITovInkAnnot* CpdfPage::AddInk(const TovPoint* points, int32_t count, const int32_t* color,
                                float width) {
-  // No point, or points the engine could not write: nothing to draw.
+  // No point, points the engine could not write, or a width that no pen
+  // has: nothing to draw.
   if (count <= 0 || points == nullptr || !PointsAreFinite(points, count)) return nullptr;
+  if (!CpdfInkAnnot::IsPenWidth(width)) return nullptr;
 
   tov::engine::DocumentLockScope lock(document_);
   fz_context* ctx = Context();
