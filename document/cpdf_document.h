@@ -62,21 +62,36 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   // What a page loaded from this document needs of it.
   tov::engine::DocumentAccess Access() noexcept;
   bool IsModified() const noexcept { return modified_.load() != 0; }
+  // Fault injection for the durability tests: every later save may append
+  // at most `bytes` bytes (a write beyond stores what fits and fails, as
+  // on a full disk); -1 lifts the limit.
+  void SetSaveSizeLimitForTesting(int64_t bytes) noexcept { saveSizeLimitForTesting_ = bytes; }
 
  private:
   // The open routine; 0 or one of the internal failure codes.
   int32_t Open(const tovchar_t* path);
+  // Replaces a repaired engine document by the newest revision of the file
+  // that the engine reads without repair, when there is one (a save cut
+  // short leaves a torn update after the last complete one).
+  // True (and *pageCount set) when it replaced it.
+  bool OpenLastCleanRevision(fz_context* ctx, int32_t* pageCount);
+  // Stage 2 of opening on the engine document: 0 and the page count, or
+  // the refusal's internal error code (password, no pages) or the engine's.
+  int32_t CountPages(fz_context* ctx, int32_t* count);
   const tov::engine::EngineContext& engine_;
   fz_document* engineDoc_ = nullptr;
   int32_t pageCount_ = 0;
-  // Object count of the newest cross-reference section at opening and after
-  // every successful save.
+  // The engine document's object count (its cross-reference length) at
+  // opening and after every successful save.
   int32_t savedObjectCount_ = 0;
   // The size that the target of the next save must have: the file's size at
   // opening, then the size that the last successful save left. A file of
   // another size does not end with this document's last update, and an
   // update appended to it would refer to objects it lacks.
+  // Taken from the file itself (the engine leaves its own figure at 0 for
+  // a file whose header it cannot read).
   int64_t savedFileSize_ = 0;
+  int64_t saveSizeLimitForTesting_ = -1;
   cmmDeletePtr<tovchar_t> widePath_;
   cmmDeletePtr<char> utf8Path_;
   std::atomic<uint8_t> modified_{0};
