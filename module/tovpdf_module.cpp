@@ -7,6 +7,7 @@
 
 #include "document/cpdf_document.h"
 #include "module/engine_call.h"
+#include "module/engine_messages.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ bool CTovpdfModule::MakeContext() noexcept {
     fz_drop_context(ctx);
     return false;
   }
+  // Before any clone: a clone keeps the callbacks its parent had.
+  RouteEngineMessages(ctx);
   ctx_ = ctx;
   bgr_ = fz_device_bgr(ctx);
   return true;
@@ -103,6 +106,20 @@ int32_t CTovpdfModule::OpenDocument(const tovchar_t* path, ITovDocument** out) {
   if (CpdfDocument::OpenGuarded(document, path) != 0) {
     document->Release();
     return TOV_FAILED;
+  }
+  *out = document;
+  return TOV_OK;
+}
+
+int32_t CTovpdfModule::OpenDocumentWithReason(const tovchar_t* path, ITovDocument** out) {
+  if (path == nullptr || path[0] == 0 || out == nullptr) return TOV_E_INVALIDARG;
+  if (!HasPdfExtension(path)) return TOV_E_OPEN_FAILED;
+
+  CpdfDocument* document = NewObject<CpdfDocument>();
+  const int32_t code = CpdfDocument::OpenWithReason(document, path);
+  if (code != 0) {
+    document->Release();
+    return code;
   }
   *out = document;
   return TOV_OK;
