@@ -21,11 +21,9 @@
 #include "annot/cpdf_ink_annot.h"
 #include "annot/cpdf_stext_annot.h"
 #include "annot/engine_annotation.h"
-#include "document/cpdf_document.h"
-#include "document/document_lock_scope.h"
-#include "module/engine_call.h"
-#include "module/holders.h"
-#include "module/tovpdf_module.h"
+#include "engine/document_access.h"
+#include "engine/engine_call.h"
+#include "object/holders.h"
 #include "page/cpdf_page.h"
 
 namespace {
@@ -85,7 +83,7 @@ bool PointsAreFinite(const TovPoint* points, int32_t count) {
 // the engine work, so this cannot fail.
 template <class T>
 static T* RegisterNew(CpdfPage* page, cmmReleasePtr<T>& annot) {
-  if (page->Document() != nullptr) page->Document()->SetModified();
+  page->Document().MarkModified();
   T* created = annot.Detach();
   page->Annotations().push_back(created);
   return created;
@@ -97,8 +95,8 @@ ITovAnnot* CpdfPage::CreateFromRecord(const uint32_t* record, int32_t size) {
     return nullptr;
 
   if (view.Tag() == kInkRecordTag) {
-    DocumentLockScope lock(document_);
-    fz_context* ctx = EngineContext();
+    tov::engine::DocumentLockScope lock(document_);
+    fz_context* ctx = Context();
     pdf_page* pdfPage = PdfPageOf(ctx, enginePage_);
     if (pdfPage == nullptr) return nullptr;
     MakeRoomForOne(annotations_);
@@ -136,11 +134,13 @@ void* CpdfPage::Reserved1() { return nullptr; }
 
 ITovInkAnnot* CpdfPage::AddInk(const TovPoint* points, int32_t count, const int32_t* color,
                                float width) {
-  // No point, or points the engine could not write: nothing to draw.
+  // No point, points the engine could not write, or a width that no pen
+  // has: nothing to draw.
   if (count <= 0 || points == nullptr || !PointsAreFinite(points, count)) return nullptr;
+  if (!CpdfInkAnnot::IsPenWidth(width)) return nullptr;
 
-  DocumentLockScope lock(document_);
-  fz_context* ctx = EngineContext();
+  tov::engine::DocumentLockScope lock(document_);
+  fz_context* ctx = Context();
   pdf_page* pdfPage = PdfPageOf(ctx, enginePage_);
   if (pdfPage == nullptr) return nullptr;
   MakeRoomForOne(annotations_);
@@ -179,8 +179,8 @@ static ITovStextAnnot* AddTextMark(CpdfPage* page, int32_t typeCode, ITovStextQu
     if (colorCount >= 4) colour[3] = ColourComponentFromInt(color[3]);
   }
 
-  DocumentLockScope lock(page->Document());
-  fz_context* ctx = EngineContext();
+  tov::engine::DocumentLockScope lock(page->Document());
+  fz_context* ctx = page->Context();
   pdf_page* pdfPage = PdfPageOf(ctx, page->EnginePage());
   if (pdfPage == nullptr) return nullptr;
   MakeRoomForOne(page->Annotations());
@@ -294,8 +294,8 @@ void CpdfPage::Remove(ITovAnnot* annot) {
   const int32_t type = AnnotTypeCodeBits(annot->GetType());
   if (type != TOV_ANNOT_INK && !IsTextMarkupTypeCode(type)) return;
 
-  DocumentLockScope lock(document_);
-  fz_context* ctx = EngineContext();
+  tov::engine::DocumentLockScope lock(document_);
+  fz_context* ctx = Context();
   pdf_page* pdfPage = PdfPageOf(ctx, enginePage_);
   pdf_annot* engineAnnot = tov::annot::EngineAnnotation(annot);
   if (pdfPage == nullptr) return;
@@ -316,5 +316,5 @@ void CpdfPage::Remove(ITovAnnot* annot) {
   tov::annot::ForgetEngineAnnotation(annot);
   annotations_.erase(it);
   annot->Release();
-  if (document_ != nullptr) document_->SetModified();
+  document_.MarkModified();
 }

@@ -3,11 +3,12 @@
 #include <new>
 
 #include "document/export_control.h"
-#include "document/file_stream.h"
-#include "module/engine_call.h"
-#include "module/holders.h"
-#include "module/strings.h"
-#include "module/tovpdf_module.h"
+#include "engine/engine_call.h"
+#include "engine/file_stream.h"
+#include "engine/incremental_save.h"
+#include "engine/page_tree_count.h"
+#include "object/holders.h"
+#include "object/strings.h"
 #include "page/cpdf_page.h"
 #include "platform/debug_output.h"
 
@@ -24,12 +25,18 @@ constexpr int kMaxTryLater = 1000;
 
 }  // namespace
 
-CpdfDocument::CpdfDocument() : exportControl_(std::make_shared<tov::document::ExportControl>()) {}
+CpdfDocument::CpdfDocument(const tov::engine::EngineContext& engine)
+    : engine_(engine), exportControl_(std::make_shared<tov::document::ExportControl>()) {}
+
+tov::engine::DocumentAccess CpdfDocument::Access() noexcept {
+  return tov::engine::DocumentAccess(engine_.Context(), engine_.Bgr(), engineDoc_, &documentLock_,
+                                     &modified_);
+}
 
 CpdfDocument::~CpdfDocument() {
   StopPageImageExport();
   if (engineDoc_ != nullptr) {
-    fz_context* ctx = EngineContext();
+    fz_context* ctx = Context();
     if (ctx != nullptr) fz_drop_document(ctx, engineDoc_);
     engineDoc_ = nullptr;
   }
@@ -39,7 +46,7 @@ CpdfDocument::~CpdfDocument() {
 
 pdf_document* CpdfDocument::Pdf() const noexcept {
   if (engineDoc_ == nullptr) return nullptr;
-  fz_context* ctx = EngineContext();
+  fz_context* ctx = Context();
   return ctx != nullptr ? pdf_specifics(ctx, engineDoc_) : nullptr;
 }
 
@@ -65,7 +72,7 @@ int32_t CpdfDocument::OpenWithReason(CpdfDocument* document, const tovchar_t* pa
 
 int32_t CpdfDocument::Open(const tovchar_t* path) {
   cmmAutoLock guard(documentLock_);
-  fz_context* ctx = EngineContext();
+  fz_context* ctx = Context();
   if (ctx == nullptr) return TOV_E_OPEN_FAILED;
 
   widePath_.Assign(DupWide(path));
@@ -74,7 +81,7 @@ int32_t CpdfDocument::Open(const tovchar_t* path) {
   const char* utf8Path = utf8Path_.Get();
 
   // Stage 1: open the file and note its newest cross-reference section.
-  // The file is read through the module's own stream (document/file_stream.h),
+  // The file is read through the module's own stream (engine/file_stream.h),
   // whose seeks within its buffer cost no read; the engine document keeps its
   // own reference to it.
   fz_document* doc = nullptr;
@@ -83,16 +90,15 @@ int32_t CpdfDocument::Open(const tovchar_t* path) {
   int64_t fileSize = 0;
   int code = EngineTry(ctx, [&] {
     fz_set_use_document_css(ctx, 1);
-    file = tov::document::OpenFileStream(ctx, utf8Path);
+    file = tov::engine::OpenFileStream(ctx, utf8Path);
     doc = fz_open_document_with_stream(ctx, utf8Path, file);
     // The engine picks its handler by content as well as by name, so a file
     // called .pdf may open as something else. Everything after this point
     // (saving above all) needs the PDF view: refuse such a file.
     pdf_document* pdf = pdf_specifics(ctx, doc);
-    if (pdf == nullptr || pdf->xref_sections == nullptr || pdf->num_xref_sections < 1)
-      EngineFail(ctx, "not a PDF document");
-    savedCount = pdf->xref_sections[0].num_objects;
-    fileSize = pdf->file_size;
+    if (!tov::engine::HasCrossReferenceSection(pdf)) EngineFail(ctx, "not a PDF document");
+    savedCount = tov::engine::NewestSectionObjectCount(pdf);
+    fileSize = tov::engine::DocumentFileSize(pdf);
   }, [&] { fz_drop_stream(ctx, file); });
   engineDoc_ = doc;  // also on failure, so that teardown drops it
   if (code != 0) return TOV_E_OPEN_FAILED;
@@ -112,6 +118,12 @@ int32_t CpdfDocument::Open(const tovchar_t* path) {
     });
     if (code != FZ_ERROR_TRYLATER || attempt >= kMaxTryLater) break;
     code = 0;
+  }
+  // The root's /Count is the engine's whole idea of the page count: where
+  // the tree holds fewer pages, take those (see engine/page_tree_count.h).
+  if (code == 0) {
+    count = tov::engine::CheckedPageCount(ctx, doc, count);
+    if (count <= 0) code = kErrorEmptyContent;
   }
   switch (code) {
     case 0:
@@ -135,7 +147,7 @@ int32_t CpdfDocument::GetMetadata(const char* key, char* buffer, int32_t size) {
   cmmAutoLock guard(documentLock_);
   if (buffer != nullptr && size > 0) buffer[0] = 0;
   if (engineDoc_ == nullptr || key == nullptr) return -1;
-  fz_context* ctx = EngineContext();
+  fz_context* ctx = Context();
   if (ctx == nullptr) return -1;
   // The engine writes through the buffer whenever its size is above 0: hand
   // it no buffer at all unless there is one with room.
@@ -168,8 +180,8 @@ ITovPage* CpdfDocument::LoadPage(int32_t index) {
   // The engine refuses an index outside the document as well; asking it
   // first only costs a lookup that is known to fail.
   if (index < 0 || index >= pageCount_) return nullptr;
-  cmmReleasePtr<CpdfPage> page(NewObject<CpdfPage>(index));
-  if (page->Load(this) < 0) return nullptr;  // the holder destroys the page
+  cmmReleasePtr<CpdfPage> page(NewObject<CpdfPage>(Access(), index));
+  if (page->Load() < 0) return nullptr;  // the holder destroys the page
   return page.Detach();
 }
 

@@ -15,10 +15,12 @@
 #include <map>
 #include <memory>
 
-#include "module/base_object.h"
-#include "module/class_names.h"
-#include "module/cmm_lock.h"
-#include "module/holders.h"
+#include "engine/document_access.h"
+#include "engine/engine_context.h"
+#include "object/base_object.h"
+#include "object/class_names.h"
+#include "object/cmm_lock.h"
+#include "object/holders.h"
 #include "tovpdf/tovpdf.h"
 
 namespace tov::document {
@@ -31,7 +33,9 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   // Units of the export prefix, terminator included.
   static constexpr int kPrefixUnits = 260;
 
-  CpdfDocument();
+  // The document works with engine's context (the module's); engine
+  // outlives it.
+  explicit CpdfDocument(const tov::engine::EngineContext& engine);
   ~CpdfDocument() override;
 
   // Runs the open routine and turns its result into OpenDocument's: 0 when
@@ -61,11 +65,14 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   void Reserved19() override;
 
   // For the module's pages, annotations and export.
+  fz_context* Context() const noexcept { return engine_.Context(); }
   fz_document* EngineDocument() const noexcept { return engineDoc_; }
   // The engine document's PDF view (null for a document that is not a PDF).
   pdf_document* Pdf() const noexcept;
   cmmLock& DocumentLock() noexcept { return documentLock_; }
   void SetModified() noexcept { modified_.store(1); }
+  // What a page loaded from this document needs of it.
+  tov::engine::DocumentAccess Access() noexcept;
   bool IsModified() const noexcept { return modified_.load() != 0; }
 
  private:
@@ -80,6 +87,7 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   // The export prefix, copied under the record lock.
   void CopyExportPrefix(tovchar_t* dst) noexcept;
 
+  const tov::engine::EngineContext& engine_;
   fz_document* engineDoc_ = nullptr;
   int32_t pageCount_ = 0;
   // Object count of the newest cross-reference section at opening and after

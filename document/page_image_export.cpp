@@ -22,10 +22,9 @@
 #include "document/cpdf_document.h"
 #include "document/export_control.h"
 #include "document/page_image_png.h"
-#include "module/engine_call.h"
-#include "module/strings.h"
-#include "module/tovpdf_module.h"
-#include "page/engine_page_load.h"
+#include "engine/engine_call.h"
+#include "object/strings.h"
+#include "engine/engine_page_load.h"
 #include "platform/file_system.h"
 #include "platform/thread_priority.h"
 #include "platform/utf.h"
@@ -98,10 +97,11 @@ struct PageImageWorker {
   }
 
   void Run() {
-    fz_context* base = EngineContext();
-    if (base == nullptr || !control->Enter()) return;
+    // Until the control lets the worker in, the document may be gone already.
+    if (!control->Enter()) return;
     inside = true;
-    if (!Claim(base)) return;
+    fz_context* base = doc->Context();
+    if (base == nullptr || !Claim(base)) return;
 
     fz_cookie cookie;
     std::memset(&cookie, 0, sizeof cookie);
@@ -168,7 +168,7 @@ struct PageImageWorker {
         [&] {
           // The engine hands back the page that is already open, so the
           // image shows the page as it is now, unsaved annotations included.
-          page = tov::page::LoadEnginePage(ctx, engineDoc, index);
+          page = tov::engine::LoadEnginePage(ctx, engineDoc, index);
           if (page == nullptr) EngineFail(ctx, "fz_load_page -> NULL");
           pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page);
           if (pdfPage == nullptr) EngineFail(ctx, "pdf_page_from_fz_page -> NULL");

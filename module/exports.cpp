@@ -1,6 +1,6 @@
 // The module's exports.
 #include "create/image_folder_pdf.h"
-#include "module/engine_messages.h"
+#include "engine/engine_messages.h"
 #include "module/tovpdf_module.h"
 #include "tovpdf/tovpdf.h"
 
@@ -22,5 +22,5 @@ extern "C" TOVPDF_EXPORT int32_t TOVPDF_CALL TovOpenDocumentWithReason(const tov
 
 extern "C" TOVPDF_EXPORT void TOVPDF_CALL TovSetMessageCallback(TovMessageCallback callback,
                                                                  void* userData) {
-  SetHostMessageCallback(callback, userData);
+  tov::engine::SetHostMessageCallback(callback, userData);
 }

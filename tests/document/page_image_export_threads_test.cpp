@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/cpdf_document.h"
+#include "module/tovpdf_module.h"
 #include "tests/support/files.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/png_file.h"
@@ -51,7 +52,7 @@ struct Calls {
 };
 
 CpdfDocument* Open(const std::string& path) {
-  CpdfDocument* doc = NewObject<CpdfDocument>();
+  CpdfDocument* doc = NewObject<CpdfDocument>(CTovpdfModule::Instance()->Engine());
   if (CpdfDocument::OpenGuarded(doc, U16(path).c_str()) != 0) {
     doc->Release();
     return nullptr;
@@ -341,6 +342,25 @@ TEST_F(PageImageExport, HostLoadsAndRendersPagesWhileARunGoesOn) {
   ASSERT_TRUE(calls.WaitEnd());
   EXPECT_EQ(calls.Pages(), Range(30));
   EXPECT_EQ(rendered, 30);
+  doc->Release();
+}
+
+TEST_F(PageImageExport, ARunOverAPageCountTheTreeDoesNotHoldEnds) {
+  // One page under a root that counts 9,999,999,999.
+  tovtest::PdfBuilder b;
+  const int catalog = b.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  b.Add("<< /Type /Pages /Kids [3 0 R] /Count 9999999999 >>");
+  b.Add("<< /Type /Page /MediaBox [0 0 300 200] >>");
+  const std::string path = dir_.File("claims.pdf");
+  WriteFile(path, b.Build(catalog));
+  CpdfDocument* doc = Open(path);
+  ASSERT_NE(doc, nullptr);
+  Calls calls;
+  ASSERT_EQ(doc->StartPageImageExport(&Calls::Callback, &calls, U16(Prefix()).c_str()), 1);
+  ASSERT_TRUE(calls.WaitEnd(5s));
+  EXPECT_EQ(calls.Pages(), Range(1));
+  EXPECT_EQ(tovtest::ReadPngInfo(Name(0)).width, 480);
+  EXPECT_FALSE(std::filesystem::exists(Name(1)));
   doc->Release();
 }
 

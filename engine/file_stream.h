@@ -14,14 +14,14 @@
 // A file opened here may still be written by others: a save appends to the
 // document's file while it is open. Bytes already read stay valid because
 // saves only ever append (and a failed save cuts off only what it appended).
-#ifndef TOVPDF_DOCUMENT_FILE_STREAM_H
-#define TOVPDF_DOCUMENT_FILE_STREAM_H
+#ifndef TOVPDF_ENGINE_FILE_STREAM_H
+#define TOVPDF_ENGINE_FILE_STREAM_H
 
 #include <mupdf/fitz.h>
 
 #include "platform/file_system.h"
 
-namespace tov::document {
+namespace tov::engine {
 
 // Opens the file at utf8Path for reading as an engine stream that owns it
 // (dropping the stream closes the file). Engine work: raises an engine error
@@ -37,6 +37,6 @@ fz_stream* NewFileStreamOver(fz_context* ctx, tov::platform::FileHandle file);
 // nothing stored) for any other stream.
 bool FileOfStream(fz_stream* stm, tov::platform::FileHandle* file) noexcept;
 
-}  // namespace tov::document
+}  // namespace tov::engine
 
 #endif

@@ -1,8 +1,8 @@
 // The class-name globals: one per class, each pointing at a wide text equal
 // to the class name. GetClassName returns the global's value, and IsClass
 // compares against that very pointer.
-#ifndef TOVPDF_MODULE_CLASS_NAMES_H
-#define TOVPDF_MODULE_CLASS_NAMES_H
+#ifndef TOVPDF_OBJECT_CLASS_NAMES_H
+#define TOVPDF_OBJECT_CLASS_NAMES_H
 
 #include "tovpdf/tovpdf.h"
 

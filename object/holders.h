@@ -1,7 +1,7 @@
 // Owning holders: cmmDeletePtr frees an array with array delete;
 // cmmReleasePtr releases one reference of a module object.
-#ifndef TOVPDF_MODULE_HOLDERS_H
-#define TOVPDF_MODULE_HOLDERS_H
+#ifndef TOVPDF_OBJECT_HOLDERS_H
+#define TOVPDF_OBJECT_HOLDERS_H
 
 #include <type_traits>
 

@@ -1,12 +1,14 @@
 // Where the engine's warnings and errors go: to the host's message callback
 // (TovSetMessageCallback) when it set one, else to standard error as the
 // engine itself writes them ("warning: ...", "error: ...").
-#ifndef TOVPDF_MODULE_ENGINE_MESSAGES_H
-#define TOVPDF_MODULE_ENGINE_MESSAGES_H
+#ifndef TOVPDF_ENGINE_ENGINE_MESSAGES_H
+#define TOVPDF_ENGINE_ENGINE_MESSAGES_H
 
 #include <mupdf/fitz.h>
 
 #include "tovpdf/tovpdf.h"
+
+namespace tov::engine {
 
 // Points ctx's warning and error callbacks at the routing. Called on every
 // context the module makes, before it is cloned: a clone keeps the callbacks
@@ -17,5 +19,7 @@ void RouteEngineMessages(fz_context* ctx) noexcept;
 // The host's callback and its user data (null: standard error again).
 // Thread-safe; a message already on its way may still reach the old one.
 void SetHostMessageCallback(TovMessageCallback callback, void* userData) noexcept;
+
+}  // namespace tov::engine
 
 #endif

@@ -11,13 +11,13 @@
 // anything, and refuses the page when they pass through more page-tree nodes
 // written in place than a page tree can have (page-tree nodes are indirect
 // objects; a file that nests them directly at all is already malformed).
-#ifndef TOVPDF_PAGE_ENGINE_PAGE_LOAD_H
-#define TOVPDF_PAGE_ENGINE_PAGE_LOAD_H
+#ifndef TOVPDF_ENGINE_ENGINE_PAGE_LOAD_H
+#define TOVPDF_ENGINE_ENGINE_PAGE_LOAD_H
 
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
-namespace tov::page {
+namespace tov::engine {
 
 // Direct (not indirect) page-tree nodes that a lookup may pass through.
 constexpr int kMaxDirectPageTreeNodes = 64;
@@ -32,6 +32,6 @@ bool EngineLookupOfPageEnds(fz_context* ctx, fz_document* doc, int index);
 // never ends. Engine work.
 fz_page* LoadEnginePage(fz_context* ctx, fz_document* doc, int index);
 
-}  // namespace tov::page
+}  // namespace tov::engine
 
 #endif

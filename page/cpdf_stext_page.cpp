@@ -1,24 +1,22 @@
-#include "text/cpdf_stext_page.h"
+#include "page/cpdf_stext_page.h"
 
 #include <new>
 #include <vector>
 
 #include "annot/annot_types.h"
 #include "annot/cpdfd_annot_list.h"
-#include "module/engine_call.h"
-#include "module/holders.h"
-#include "module/tovpdf_module.h"
+#include "engine/engine_call.h"
+#include "object/holders.h"
 #include "page/cpdf_page.h"
 #include "text/copy_wide_cut.h"
 #include "text/cpdf_stext_quads_list.h"
-#include "document/document_lock_scope.h"
 #include "text/stext_copy.h"
 #include "text/stext_extraction.h"
 
 CpdfStextPage::~CpdfStextPage() {
   if (text_ != nullptr) {
-    DocumentLockScope lock(page_ != nullptr ? page_->Document() : nullptr);
-    DropStructuredText(EngineContext(), text_);
+    tov::engine::DocumentLockScope lock(page_->Document());
+    DropStructuredText(page_->Context(), text_);
     text_ = nullptr;
   }
   if (page_ != nullptr) {
@@ -34,9 +32,9 @@ int32_t CpdfStextPage::InitFromPage(CpdfPage* page) {
     page->AddRef();
     page_ = page;
   }
-  fz_context* ctx = EngineContext();
+  fz_context* ctx = page_->Context();
   if (ctx == nullptr) return TOV_E_STEXT;
-  DocumentLockScope lock(page_ != nullptr ? page_->Document() : nullptr);
+  tov::engine::DocumentLockScope lock(page_->Document());
   fz_stext_page* text = nullptr;
   if (ExtractStructuredText(ctx, page_->EnginePage(), &text) != 0) return TOV_E_STEXT;
   DropStructuredText(ctx, text_);
@@ -53,7 +51,7 @@ int32_t CpdfStextPage::SelectText(const TovPoint* a, const TovPoint* b,
 
 int32_t CpdfStextPage::Select(TovPoint a, TovPoint b, ITovStextQuadList** outQuads,
                               ITovAnnotList** outAnnots, bool mayWiden) {
-  fz_context* ctx = EngineContext();
+  fz_context* ctx = page_ != nullptr ? page_->Context() : nullptr;
   if (ctx == nullptr || text_ == nullptr) return 0;
 
   // The quads of the selected characters, as few per line as the engine can
@@ -120,7 +118,7 @@ int32_t CpdfStextPage::CopyText(const StextRect* r, tovchar_t* dst, int32_t dstS
   if (r == nullptr) return 0;
   cmmDeletePtr<tovchar_t> wide;
   int32_t units = 0;
-  if (!CopyStextSelection(EngineContext(), text_, *r, wide, &units)) return 0;
+  if (!CopyStextSelection(page_->Context(), text_, *r, wide, &units)) return 0;
   CopyWideCut(dst, dstSize, wide.Get(), units);
   return units;
 }

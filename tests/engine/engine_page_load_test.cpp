@@ -1,14 +1,14 @@
 // Page loads on malformed page trees: a tree that loops back through a node
 // written in place is refused instead of sending the engine's lookup round
 // for ever, and every tree the engine's lookup gets through loads as before.
-#include "page/engine_page_load.h"
+#include "engine/engine_page_load.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "document/cpdf_document.h"
-#include "module/engine_call.h"
+#include "engine/engine_call.h"
 #include "module/tovpdf_module.h"
 #include "tests/support/files.h"
 #include "tests/support/open_pdf.h"
@@ -35,10 +35,10 @@ class EnginePageLoad : public ::testing::Test {
   // EngineLookupOfPageEnds on the document's engine document.
   static bool LookupEnds(CpdfDocument* doc, int index) {
     cmmAutoLock guard(doc->DocumentLock());
-    fz_context* ctx = EngineContext();
+    fz_context* ctx = CTovpdfModule::Instance()->Context();
     bool ends = false;
     fz_document* engineDoc = doc->EngineDocument();
-    EXPECT_EQ(EngineTry(ctx, [&] { ends = tov::page::EngineLookupOfPageEnds(ctx, engineDoc, index); }), 0);
+    EXPECT_EQ(EngineTry(ctx, [&] { ends = tov::engine::EngineLookupOfPageEnds(ctx, engineDoc, index); }), 0);
     return ends;
   }
 

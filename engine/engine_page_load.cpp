@@ -1,8 +1,9 @@
-#include "page/engine_page_load.h"
+#include "engine/engine_page_load.h"
 
-#include "module/engine_call.h"
+#include "engine/engine_call.h"
+#include "engine/engine_version.h"
 
-namespace tov::page {
+namespace tov::engine {
 
 bool EngineLookupOfPageEnds(fz_context* ctx, fz_document* doc, int index) {
   pdf_document* pdf = pdf_specifics(ctx, doc);
@@ -67,4 +68,4 @@ fz_page* LoadEnginePage(fz_context* ctx, fz_document* doc, int index) {
   return fz_load_page(ctx, doc, index);
 }
 
-}  // namespace tov::page
+}  // namespace tov::engine

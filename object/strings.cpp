@@ -1,4 +1,4 @@
-#include "module/strings.h"
+#include "object/strings.h"
 
 #include <cstring>
 #include <string>

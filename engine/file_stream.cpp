@@ -1,8 +1,8 @@
-#include "document/file_stream.h"
+#include "engine/file_stream.h"
 
 #include <cstdio>
 
-namespace tov::document {
+namespace tov::engine {
 
 namespace {
 
@@ -104,4 +104,4 @@ fz_stream* NewFileStreamOver(fz_context* ctx, FileHandle file) {
   return NewStream(ctx, state);
 }
 
-}  // namespace tov::document
+}  // namespace tov::engine

@@ -1,4 +1,4 @@
-#include "module/cmm_lock.h"
+#include "object/cmm_lock.h"
 
 void cmmLock::Lock() noexcept {
   count_.fetch_add(1);

@@ -1,4 +1,4 @@
-#include "module/engine_messages.h"
+#include "engine/engine_messages.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +33,8 @@ void Route(void* level, const char* message) {
 
 }  // namespace
 
+namespace tov::engine {
+
 void RouteEngineMessages(fz_context* ctx) noexcept {
   fz_set_warning_callback(ctx, Route, reinterpret_cast<void*>(static_cast<intptr_t>(TOV_MESSAGE_WARNING)));
   fz_set_error_callback(ctx, Route, reinterpret_cast<void*>(static_cast<intptr_t>(TOV_MESSAGE_ERROR)));
@@ -43,3 +45,5 @@ void SetHostMessageCallback(TovMessageCallback callback, void* userData) noexcep
   gHost.callback = callback;
   gHost.userData = userData;
 }
+
+}  // namespace tov::engine

@@ -1,6 +1,6 @@
 // String copies and conversions shared by the module.
-#ifndef TOVPDF_MODULE_STRINGS_H
-#define TOVPDF_MODULE_STRINGS_H
+#ifndef TOVPDF_OBJECT_STRINGS_H
+#define TOVPDF_OBJECT_STRINGS_H
 
 #include "tovpdf/tovpdf.h"
 

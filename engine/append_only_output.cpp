@@ -1,10 +1,10 @@
-#include "document/append_only_output.h"
+#include "engine/append_only_output.h"
 
 #include <cstdio>
 
-#include "document/file_stream.h"
+#include "engine/file_stream.h"
 
-namespace tov::document {
+namespace tov::engine {
 
 namespace {
 
@@ -78,4 +78,4 @@ bool CloseAppendOnlyFile(AppendOnlyFile* file, bool sync) noexcept {
   return synced && closed;
 }
 
-}  // namespace tov::document
+}  // namespace tov::engine

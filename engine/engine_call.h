@@ -20,8 +20,8 @@
 //    reference; because the setjmp is in EngineTry's own (never inlined)
 //    frame, values the work stored before an error are still there after it,
 //    with no need for fz_var.
-#ifndef TOVPDF_MODULE_ENGINE_CALL_H
-#define TOVPDF_MODULE_ENGINE_CALL_H
+#ifndef TOVPDF_ENGINE_ENGINE_CALL_H
+#define TOVPDF_ENGINE_ENGINE_CALL_H
 
 #include <mupdf/fitz.h>
 

@@ -5,11 +5,11 @@
 #include <thread>
 #include <vector>
 
-#include "module/base_object.h"
-#include "module/class_names.h"
-#include "module/cmm_lock.h"
-#include "module/holders.h"
-#include "module/strings.h"
+#include "object/base_object.h"
+#include "object/class_names.h"
+#include "object/cmm_lock.h"
+#include "object/holders.h"
+#include "object/strings.h"
 
 namespace {
 

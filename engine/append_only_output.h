@@ -11,8 +11,8 @@
 //    appended since);
 //  * AbandonAppendedBytes cuts the file back to its size at opening, so a
 //    failed save leaves the file exactly as it was.
-#ifndef TOVPDF_DOCUMENT_APPEND_ONLY_OUTPUT_H
-#define TOVPDF_DOCUMENT_APPEND_ONLY_OUTPUT_H
+#ifndef TOVPDF_ENGINE_APPEND_ONLY_OUTPUT_H
+#define TOVPDF_ENGINE_APPEND_ONLY_OUTPUT_H
 
 #include <mupdf/fitz.h>
 
@@ -20,7 +20,7 @@
 
 #include "platform/file_system.h"
 
-namespace tov::document {
+namespace tov::engine {
 
 struct AppendOnlyFile {
   tov::platform::FileHandle handle;
@@ -44,6 +44,6 @@ void AbandonAppendedBytes(AppendOnlyFile* file) noexcept;
 // True when both worked.
 bool CloseAppendOnlyFile(AppendOnlyFile* file, bool sync) noexcept;
 
-}  // namespace tov::document
+}  // namespace tov::engine
 
 #endif

@@ -1,7 +1,7 @@
 // The module's buffered file streams: every read after any seek gives the
 // file's bytes, a growing file is seen to grow, and the two kinds of stream
 // own or leave their file as they say.
-#include "document/file_stream.h"
+#include "engine/file_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 
 namespace {
 
-using tov::document::NewFileStreamOver;
-using tov::document::OpenFileStream;
+using tov::engine::NewFileStreamOver;
+using tov::engine::OpenFileStream;
 
 class FileStream : public ::testing::Test {
  protected:

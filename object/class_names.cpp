@@ -1,4 +1,4 @@
-#include "module/class_names.h"
+#include "object/class_names.h"
 
 const tovchar_t* const glszBNCTovpdfModule = TOVPDF_TEXT("CTovpdfModule");
 const tovchar_t* const glszBNCpdfDocument = TOVPDF_TEXT("CpdfDocument");

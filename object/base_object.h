@@ -1,7 +1,7 @@
 // cmmBaseObject: reference counting and class identity for every class of
 // the module, and NewObject, the one way objects are created.
-#ifndef TOVPDF_MODULE_BASE_OBJECT_H
-#define TOVPDF_MODULE_BASE_OBJECT_H
+#ifndef TOVPDF_OBJECT_BASE_OBJECT_H
+#define TOVPDF_OBJECT_BASE_OBJECT_H
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // cmmLock: the counted recursive lock that guards the module's shared state,
 // and cmmAutoLock, its scope guard.
-#ifndef TOVPDF_MODULE_CMM_LOCK_H
-#define TOVPDF_MODULE_CMM_LOCK_H
+#ifndef TOVPDF_OBJECT_CMM_LOCK_H
+#define TOVPDF_OBJECT_CMM_LOCK_H
 
 #include <atomic>
 #include <cstdint>

@@ -1,12 +1,10 @@
 // The text slots of CpdfPage: copying the text between two points straight
 // from the page, and making the page's structured text.
-#include "module/engine_call.h"
-#include "module/holders.h"
-#include "module/tovpdf_module.h"
+#include "engine/engine_call.h"
+#include "object/holders.h"
 #include "page/cpdf_page.h"
 #include "text/copy_wide_cut.h"
-#include "text/cpdf_stext_page.h"
-#include "document/document_lock_scope.h"
+#include "page/cpdf_stext_page.h"
 #include "text/stext_copy.h"
 #include "text/stext_extraction.h"
 
@@ -32,13 +30,13 @@ int32_t CpdfPage::CopySelectionText(const StextRect* r, tovchar_t* dst, int32_t 
   // Without a buffer that holds at least the terminator there is nothing to
   // copy into; the page is not run.
   if (r == nullptr || dst == nullptr || dstSize <= 0) return 0;
-  fz_context* ctx = EngineContext();
+  fz_context* ctx = Context();
   if (ctx == nullptr) return 0;
 
   // The page is run afresh on every call, into structured text of this call's
   // own, under the document lock (the engine page and its fonts are the
   // document's). The copy and the conversion are short: the lock stays.
-  DocumentLockScope lock(Document());
+  tov::engine::DocumentLockScope lock(document_);
   fz_stext_page* text = nullptr;
   if (ExtractStructuredText(ctx, enginePage_, &text) != 0) return 0;
   const ScopedStext drop(ctx, text);
