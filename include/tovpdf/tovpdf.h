@@ -133,7 +133,9 @@ typedef void(TOVPDF_CALL* PageCountCallback)(int32_t reserved, int32_t pageCount
 
 // StartPageImageExport: called on the export worker thread with no module lock
 // held, once per page whose image exists (its 0-based index), then once with
-// -1 at the end of the run.
+// -1 at the end of the run. A run that the document's Release stops ends with
+// its -1 too, before that Release returns (from inside Release when it is
+// called in a callback); nothing is called after it.
 typedef void(TOVPDF_CALL* PageImageCallback)(int32_t pageIndex, void* userData);
 
 // ---------------------------------------------------------------------------
@@ -180,7 +182,9 @@ struct ITovDocument : IBaseObject {
   virtual int32_t RequestPageCount(PageCountCallback callback, intptr_t a, intptr_t b) = 0;
   // 5: starts writing a PNG of every page (480 pixels on the longer side) in
   // the background; file names are prefix + %06d page index + "A" for pages
-  // with annotations + ".png". Always 1.
+  // with annotations + ".png". 1 (0 for a null prefix or one of 260 units or
+  // more). A start while a run is active changes nothing: that run keeps its
+  // prefix and record, and this callback is never called.
   virtual int32_t StartPageImageExport(PageImageCallback callback, void* userData,
                                        const tovchar_t* prefix) = 0;
   // 6: copies the export prefix into dst (size in UTF-16 units); 0 when dst is null.
