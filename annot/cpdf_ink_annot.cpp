@@ -88,7 +88,7 @@ int32_t CpdfInkAnnot::Serialize(uint32_t* buffer, uint32_t capacity) {
 bool CpdfInkAnnot::Write(fz_context* ctx, pdf_page* page, const InkStrokeList& strokes,
                          const float colour[4], int32_t colourCount, float width) noexcept {
   if (ctx == nullptr || page == nullptr || colour == nullptr) return false;
-  if (!IsEngineColourCount(colourCount) || !std::isfinite(width)) return false;
+  if (!IsEngineColourCount(colourCount) || !IsPenWidth(width)) return false;
   bool anyPoint = false;
   for (int32_t i = 0; i < strokes.Count(); ++i) {
     const InkStroke* stroke = strokes.At(i);

@@ -110,6 +110,13 @@ int32_t CpdfPage::Load() {
   // cookie, "try later" inside the contents is counted, not raised. One that
   // is raised outside them still leaves a usable page.
   if (code == 0 || code == FZ_ERROR_TRYLATER) return 0;
+  // Contents that make the interpreter give up instead of skipping an
+  // operator (a Type3 font whose glyphs draw with the font itself ends in
+  // the engine's "exception stack overflow"): the list keeps what was
+  // recorded before the failure, as for other damaged contents, and the
+  // page loads, renders that and takes annotations. Without a list (its
+  // bounds or the list itself could not be made) the load fails.
+  if (contents_ != nullptr) return 0;
   return TOV_E_PAGE_LOAD;
 }
 
