@@ -67,6 +67,7 @@ set(CPACK_PACKAGE_VENDOR "TovPdf developers")
 set(CPACK_PACKAGE_CONTACT "TovPdf developers <tovpdf@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "PDF module for pen-enabled e-paper readers")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_INSTALL_PREFIX /usr)
 # The install scripts see the packaging prefix itself (and a DESTDIR), so
 # tovpdf.pc names /usr.
 set(CPACK_SET_DESTDIR ON)
