@@ -3,7 +3,6 @@
 #include <new>
 #include <vector>
 
-#include "document/export_control.h"
 #include "engine/engine_call.h"
 #include "engine/file_stream.h"
 #include "engine/incremental_save.h"
@@ -27,8 +26,7 @@ constexpr int kMaxTryLater = 1000;
 
 }  // namespace
 
-CpdfDocument::CpdfDocument(const tov::engine::EngineContext& engine)
-    : engine_(engine), exportControl_(std::make_shared<tov::document::ExportControl>()) {}
+CpdfDocument::CpdfDocument(const tov::engine::EngineContext& engine) : engine_(engine) {}
 
 tov::engine::DocumentAccess CpdfDocument::Access() noexcept {
   return tov::engine::DocumentAccess(engine_.Context(), engine_.Bgr(), engineDoc_, &documentLock_,
@@ -36,14 +34,14 @@ tov::engine::DocumentAccess CpdfDocument::Access() noexcept {
 }
 
 CpdfDocument::~CpdfDocument() {
-  StopPageImageExport();
+  // A running export ends (with its -1 callback) before the engine document
+  // goes.
+  pageImages_.Stop();
   if (engineDoc_ != nullptr) {
     fz_context* ctx = Context();
     if (ctx != nullptr) fz_drop_document(ctx, engineDoc_);
     engineDoc_ = nullptr;
   }
-  cmmAutoLock guard(recordLock_);
-  pageImageRecord_.clear();
 }
 
 pdf_document* CpdfDocument::Pdf() const noexcept {
@@ -59,6 +57,17 @@ int32_t CpdfDocument::OpenGuarded(CpdfDocument* document, const tovchar_t* path)
     tov::platform::DebugOutput(TOVPDF_TEXT("oepn file error"));
     return TOV_FAILED;
   }
+}
+
+int32_t CpdfDocument::OpenWithReason(CpdfDocument* document, const tovchar_t* path) {
+  int32_t code = TOV_E_OPEN_FAILED;
+  try {
+    code = document->Open(path);
+  } catch (const std::bad_alloc&) {
+    tov::platform::DebugOutput(TOVPDF_TEXT("oepn file error"));
+  }
+  if (code == 0 || code == TOV_E_NEEDS_PASSWORD || code == TOV_E_NO_PAGES) return code;
+  return TOV_E_OPEN_FAILED;
 }
 
 int32_t CpdfDocument::Open(const tovchar_t* path) {
@@ -243,6 +252,26 @@ ITovPage* CpdfDocument::LoadPageAtOrFirst(const PageLocation* location) {
   const PageLocation first = {};
   return LoadPageAt(&first);
 }
+
+int32_t CpdfDocument::StartPageImageExport(PageImageCallback callback, void* userData,
+                                           const tovchar_t* prefix) {
+  tov::document::ExportSource source;
+  source.ctx = Context();
+  source.doc = engineDoc_;
+  source.documentLock = &documentLock_;
+  source.pageCount = pageCount_;
+  return pageImages_.Start(source, callback, userData, prefix);
+}
+
+int32_t CpdfDocument::GetPageImagePrefix(tovchar_t* dst, int32_t size) {
+  return pageImages_.GetPrefix(dst, size);
+}
+
+int32_t CpdfDocument::GetPageImagePath(int32_t index, tovchar_t* dst, uint8_t* annotated) {
+  return pageImages_.GetPath(index, dst, annotated);
+}
+
+int32_t CpdfDocument::GetAnnotatedPageImageCount() { return pageImages_.GetAnnotatedCount(); }
 
 void CpdfDocument::Reserved18() {}
 void CpdfDocument::Reserved19() {}
