@@ -59,6 +59,17 @@ int32_t CpdfDocument::OpenGuarded(CpdfDocument* document, const tovchar_t* path)
   }
 }
 
+int32_t CpdfDocument::OpenWithReason(CpdfDocument* document, const tovchar_t* path) {
+  int32_t code = TOV_E_OPEN_FAILED;
+  try {
+    code = document->Open(path);
+  } catch (const std::bad_alloc&) {
+    tov::platform::DebugOutput(TOVPDF_TEXT("oepn file error"));
+  }
+  if (code == 0 || code == TOV_E_NEEDS_PASSWORD || code == TOV_E_NO_PAGES) return code;
+  return TOV_E_OPEN_FAILED;
+}
+
 int32_t CpdfDocument::Open(const tovchar_t* path) {
   cmmAutoLock guard(documentLock_);
   fz_context* ctx = Context();

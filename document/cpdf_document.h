@@ -32,6 +32,9 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   // Runs the open routine and turns its result into OpenDocument's: 0 when
   // the document is open, -1 otherwise (also when memory ran out).
   static int32_t OpenGuarded(CpdfDocument* document, const tovchar_t* path);
+  // The same open with the reason of a refusal: 0, TOV_E_NEEDS_PASSWORD,
+  // TOV_E_NO_PAGES, or TOV_E_OPEN_FAILED for every other failure.
+  static int32_t OpenWithReason(CpdfDocument* document, const tovchar_t* path);
 
   // ITovDocument
   int32_t RequestPageCount(PageCountCallback callback, intptr_t a, intptr_t b) override;

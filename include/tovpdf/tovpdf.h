@@ -404,6 +404,36 @@ TOVPDF_EXPORT ITovModule* TOVPDF_CALL TovGetModule(void);
 // symbolic link points nowhere); nothing is written then and everything the
 // call made is released. It may also throw std::bad_alloc.
 TOVPDF_EXPORT void TOVPDF_CALL TovCreatePdf(const tovchar_t* folder, const tovchar_t* outputPath);
+
+// Opens a document as ITovModule::OpenDocument does (same rules, same
+// document), but a refusal says why. Returns 0 and a new document in *out;
+// TOV_E_INVALIDARG for a null or empty path or a null out;
+// TOV_E_NEEDS_PASSWORD for a file that needs a password; TOV_E_NO_PAGES for
+// one whose page tree holds no page; TOV_E_OPEN_FAILED for every other
+// failure (a name that does not end in ".pdf", no such file, a file the
+// engine cannot read as a PDF). *out is untouched on failure.
+TOVPDF_EXPORT int32_t TOVPDF_CALL TovOpenDocumentWithReason(const tovchar_t* path, ITovDocument** out);
+
+// The engine's messages: warnings about what it meets in a file (damaged
+// objects it repairs, fonts it replaces, ...) and the errors it raises, each
+// one line of UTF-8 text. Without a callback they go to standard error as
+// "warning: TEXT" and "error: TEXT".
+enum : int32_t {
+  TOV_MESSAGE_WARNING = 0,
+  TOV_MESSAGE_ERROR = 1,
+};
+// message is valid during the call only. The callback is called on the
+// thread that meets the message: the host's thread, the background export's
+// worker or the caller of TovCreatePdf, so it must be safe to call from
+// several threads at once; it must not throw and may not call the module
+// except TovSetMessageCallback.
+typedef void(TOVPDF_CALL* TovMessageCallback)(int32_t level, const char* message, void* userData);
+
+// Sends every later engine message of the process to callback with
+// userData; a null callback sends them to standard error again. To drop
+// them, pass a callback that does nothing. Repeated identical warnings come
+// as one, then "... repeated N times...".
+TOVPDF_EXPORT void TOVPDF_CALL TovSetMessageCallback(TovMessageCallback callback, void* userData);
 }
 
 #endif  // TOVPDF_TOVPDF_H
