@@ -1,5 +1,6 @@
 #include "engine/file_stream.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tov::engine {
@@ -15,6 +16,7 @@ constexpr size_t kBufferSize = 32 * 1024;
 struct FileStreamState {
   FileHandle file;
   bool owned;
+  int64_t length;       // bytes shown (the rest is past the end); -1: all
   int64_t bufferStart;  // the file offset of buffer[0]
   size_t bufferLength;  // bytes of the buffer that hold file data
   unsigned char buffer[kBufferSize];
@@ -24,7 +26,12 @@ struct FileStreamState {
 // buffered bytes (wp), so the reading position is pos - (wp - rp).
 int NextFromFile(fz_context* ctx, fz_stream* stm, size_t /*hint*/) {
   auto* state = static_cast<FileStreamState*>(stm->state);
-  const int64_t n = tov::platform::ReadAt(state->file, stm->pos, state->buffer, kBufferSize);
+  size_t want = kBufferSize;
+  if (state->length >= 0)
+    want = stm->pos >= state->length
+               ? 0
+               : static_cast<size_t>(std::min<int64_t>(kBufferSize, state->length - stm->pos));
+  const int64_t n = want == 0 ? 0 : tov::platform::ReadAt(state->file, stm->pos, state->buffer, want);
   if (n < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "read error");
   state->bufferStart = stm->pos;
   state->bufferLength = static_cast<size_t>(n);
@@ -39,7 +46,8 @@ void SeekInFile(fz_context* ctx, fz_stream* stm, int64_t offset, int whence) {
   auto* state = static_cast<FileStreamState*>(stm->state);
   int64_t target = offset;
   if (whence == SEEK_END) {
-    const int64_t size = tov::platform::FileSizeOf(state->file);
+    const int64_t size =
+        state->length >= 0 ? state->length : tov::platform::FileSizeOf(state->file);
     if (size < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek: the file size is unknown");
     target = size + offset;
   } else if (whence == SEEK_CUR) {
@@ -76,13 +84,15 @@ fz_stream* NewStream(fz_context* ctx, FileStreamState* state) {
 FileStreamState* NewState(fz_context* ctx) {
   auto* state = static_cast<FileStreamState*>(fz_calloc(ctx, 1, sizeof(FileStreamState)));
   state->file = FileHandle{};
+  state->length = -1;
   return state;
 }
 
 }  // namespace
 
-fz_stream* OpenFileStream(fz_context* ctx, const char* utf8Path) {
+fz_stream* OpenFileStream(fz_context* ctx, const char* utf8Path, int64_t length) {
   FileStreamState* state = NewState(ctx);
+  state->length = length < 0 ? -1 : length;
   if (!tov::platform::OpenExistingForReading(utf8Path, &state->file)) {
     fz_free(ctx, state);
     fz_throw(ctx, FZ_ERROR_GENERIC, "cannot open file '%s'", utf8Path != nullptr ? utf8Path : "");
@@ -95,6 +105,12 @@ bool FileOfStream(fz_stream* stm, FileHandle* file) noexcept {
   if (stm == nullptr || stm->next != NextFromFile || file == nullptr) return false;
   *file = static_cast<FileStreamState*>(stm->state)->file;
   return true;
+}
+
+int64_t LengthOfStream(fz_stream* stm) noexcept {
+  if (stm == nullptr || stm->next != NextFromFile) return -1;
+  const auto* state = static_cast<const FileStreamState*>(stm->state);
+  return state->length >= 0 ? state->length : tov::platform::FileSizeOf(state->file);
 }
 
 fz_stream* NewFileStreamOver(fz_context* ctx, FileHandle file) {

@@ -1,5 +1,6 @@
-// The module's two exports.
+// The module's exports.
 #include "create/image_folder_pdf.h"
+#include "engine/engine_messages.h"
 #include "module/tovpdf_module.h"
 #include "tovpdf/tovpdf.h"
 
@@ -10,4 +11,16 @@ extern "C" TOVPDF_EXPORT ITovModule* TOVPDF_CALL TovGetModule(void) {
 extern "C" TOVPDF_EXPORT void TOVPDF_CALL TovCreatePdf(const tovchar_t* folder,
                                                        const tovchar_t* outputPath) {
   tov::create::CreatePdfFromImageFolder(folder, outputPath);
+}
+
+extern "C" TOVPDF_EXPORT int32_t TOVPDF_CALL TovOpenDocumentWithReason(const tovchar_t* path,
+                                                                       ITovDocument** out) {
+  CTovpdfModule* module = CTovpdfModule::Instance();
+  if (module == nullptr) return TOV_E_OPEN_FAILED;
+  return module->OpenDocumentWithReason(path, out);
+}
+
+extern "C" TOVPDF_EXPORT void TOVPDF_CALL TovSetMessageCallback(TovMessageCallback callback,
+                                                                 void* userData) {
+  tov::engine::SetHostMessageCallback(callback, userData);
 }

@@ -59,7 +59,7 @@ class CpdfPage : public cmmBaseObject<CpdfPage, ITovPage, &glszBNCpdfPage>,
   int32_t CopySelectionText(const StextRect* r, tovchar_t* dst, int32_t dstSize) override;
   ITovStructuredTextPage* CreateStructuredTextPage() override;
 
-  // ITovAnnotManager (annot/annot_manager.cpp)
+  // ITovAnnotManager (page/annot_manager.cpp)
   ITovAnnot* CreateFromRecord(const uint32_t* record, int32_t size) override;
   void* Reserved1() override;
   ITovInkAnnot* AddInk(const TovPoint* points, int32_t count, const int32_t* color,

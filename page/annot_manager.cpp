@@ -21,6 +21,7 @@
 #include "annot/cpdf_ink_annot.h"
 #include "annot/cpdf_stext_annot.h"
 #include "annot/engine_annotation.h"
+#include "engine/annotation_removal.h"
 #include "engine/document_access.h"
 #include "engine/engine_call.h"
 #include "object/holders.h"
@@ -301,11 +302,13 @@ void CpdfPage::Remove(ITovAnnot* annot) {
   if (pdfPage == nullptr) return;
   if (engineAnnot != nullptr) {
     // pdf_delete_annot unlinks the annotation from the engine page's list
-    // first and then edits the page's /Annots. When an error stops it, the
-    // annotation counts as removed only when the engine page let go of it
-    // (the list's reference is then gone, and the object must not point at
-    // it any more); otherwise nothing changed.
-    const int code = EngineTry(ctx, [&] { pdf_delete_annot(ctx, pdfPage, engineAnnot); });
+    // first and then edits the page's /Annots (the objects of an annotation
+    // made since the last save are then freed, see
+    // engine/annotation_removal.h). When an error stops it, the annotation
+    // counts as removed only when the engine page let go of it (the list's
+    // reference is then gone, and the object must not point at it any
+    // more); otherwise nothing changed.
+    const int code = EngineTry(ctx, [&] { tov::engine::DeleteAnnotation(ctx, pdfPage, engineAnnot); });
     if (code != 0) {
       bool stillThere = false;
       for (pdf_annot* a = pdf_first_annot(ctx, pdfPage); a != nullptr; a = pdf_next_annot(ctx, a))
