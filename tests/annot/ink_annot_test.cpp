@@ -100,10 +100,9 @@ TEST_F(InkAnnot, WidthsThatNoPenHasAreRefusedThroughAddInkAndRecords) {
   CpdfDocument* untouched = docs_.OpenBytes(annottest::BlankPdf(1, 200, 200));
   PageRef other(untouched->LoadPage(0));
   for (const auto& pen : pens) {
-    if (!pen.drawn) {
-      EXPECT_EQ(other.manager()->AddInk(stroke.data(), static_cast<int32_t>(stroke.size()), nullptr, pen.width),
-                nullptr);
-    }
+    if (pen.drawn) continue;
+    EXPECT_EQ(other.manager()->AddInk(stroke.data(), static_cast<int32_t>(stroke.size()), nullptr, pen.width),
+              nullptr);
   }
   for (const auto& r : records) {
     if (r.drawn) continue;
