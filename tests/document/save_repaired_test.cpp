@@ -112,8 +112,9 @@ struct Damage {
   const char* name;
   std::function<std::string(const TempDir&)> make;
   // The engine cannot read the file's header however it is saved: it
-  // repairs every opening of such a file (the module's appended section is
-  // still complete, and the other readers take it).
+  // repairs every opening of such a file (the module reads it with the
+  // header the engine wants, so it saves plain updates; other readers take
+  // the file with a warning).
   bool headerStaysDamaged = false;
   // What qpdf --check says of the saved file: 0 (clean), or 3 (checked,
   // with warnings) where the damage lies in bytes that every reader still
@@ -296,11 +297,9 @@ TEST_P(SaveDamaged, FirstSaveMakesTheFileWholeAndLaterSessionsAppendTheirChange)
     ASSERT_EQ(doc->Save(nullptr), 1);
   }
   const size_t second = ReadFile(path).size() - saved.size();
-  if (!GetParam().headerStaysDamaged) {
-    EXPECT_LT(second, oneStroke * 3 / 2) << "the second session wrote " << second
-                                         << " bytes; one stroke takes " << oneStroke;
-    EXPECT_EQ(MuPdfRepairs(path), 0);
-  }
+  EXPECT_LT(second, oneStroke * 3 / 2) << "the second session wrote " << second
+                                       << " bytes; one stroke takes " << oneStroke;
+  EXPECT_EQ(MuPdfRepairs(path), GetParam().headerStaysDamaged ? 1 : 0);
   EXPECT_EQ(QpdfCheck(path), GetParam().qpdfAfter);
 }
 
