@@ -387,16 +387,21 @@ TOVPDF_EXPORT ITovModule* TOVPDF_CALL TovGetModule(void);
 // last write first (pictures written in the same millisecond in the order of
 // their paths). The folder's direct entries are taken when their full path
 // contains ".png", ".jpg" or ".jpeg" (with case: "a.PNG" is not taken). Each
-// page is exactly as large as its picture, one pixel to one point. JPEGs and
-// plain PNGs (grey, RGB or palette, no transparency, not interlaced, up to 8
-// bits) keep their compressed data as it is; other pictures are stored as
-// deflated pixels. The image resource is named after the file.
+// page is exactly as large as its picture, one pixel to one point; a JPEG
+// whose EXIF orientation says it was stored turned or mirrored shows upright
+// (the page's /Rotate turns it, as img2pdf does, and a mirrored one is drawn
+// mirrored back). JPEGs and plain PNGs (grey, RGB or palette, no
+// transparency, not interlaced, up to 8 bits) keep their compressed data as
+// it is (an Adobe CMYK JPEG with the decode array that inverts its samples);
+// a JPEG whose marker structure does not hold together and all other
+// pictures are stored as deflated pixels. The image resource is named after
+// the file.
 //
 // Returns nothing, and reports no failure: an entry that cannot be read as a
-// picture adds no page; a folder that cannot be listed or holds no picture
-// gives a PDF without pages. The file is written whole or not at all: a save
-// that fails (for example because the output folder does not exist) leaves
-// outputPath as it was and no temporary file beside it. Null arguments do
+// picture adds no page; a folder that cannot be listed or gives no page
+// writes nothing (outputPath stays as it was). The file is written whole or
+// not at all: a save that fails (for example because the output folder does
+// not exist) leaves outputPath as it was and no temporary file beside it. Null arguments do
 // nothing. The call never ends the process.
 //
 // Throws std::filesystem::filesystem_error when the last-write time of a
