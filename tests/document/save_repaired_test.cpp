@@ -10,6 +10,7 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <ostream>
@@ -106,14 +107,33 @@ std::string PackedWithWrongStartXref(const TempDir& dir) {
   return WrongStartXref(ReadFile(out));
 }
 
+// The table points 7 bytes past the page's content stream: the file opens
+// cleanly, and the engine repairs it only when the page is first drawn.
+std::string WrongContentOffset(const std::string& pdf) {
+  const size_t stream = pdf.find("stream\n");
+  const size_t obj = pdf.rfind(" 0 obj", stream);
+  const size_t numberStart = pdf.rfind('\n', obj) + 1;
+  if (stream == std::string::npos || obj == std::string::npos) return "";
+  const int number = std::stoi(pdf.substr(numberStart, obj - numberStart));
+  const size_t table = pdf.rfind("xref\n0 ");
+  if (table == std::string::npos) return "";
+  const size_t firstEntry = pdf.find('\n', table + 5) + 1;  // after "xref\n0 N"
+  const size_t entry = firstEntry + static_cast<size_t>(number) * 20;
+  char offset[24];
+  std::snprintf(offset, sizeof offset, "%010ld", std::stol(pdf.substr(entry, 10)) + 7);
+  std::string out = pdf;
+  return out.replace(entry, 10, offset);
+}
+
 std::string DamagedHeader(const std::string& pdf) { return Replace(pdf, "%PDF-", "%PDX-"); }
 
 struct Damage {
   const char* name;
   std::function<std::string(const TempDir&)> make;
   // The engine cannot read the file's header however it is saved: it
-  // repairs every opening of such a file (the module's appended section is
-  // still complete, and the other readers take it).
+  // repairs every opening of such a file (the module reads it with the
+  // header the engine wants, so it saves plain updates; other readers take
+  // the file with a warning).
   bool headerStaysDamaged = false;
   // What qpdf --check says of the saved file: 0 (clean), or 3 (checked,
   // with warnings) where the damage lies in bytes that every reader still
@@ -131,6 +151,7 @@ const Damage kDamages[] = {
     {"WrongStreamLength", [](const TempDir&) { return WrongLength(IntactPdf()); }, false, 3},
     {"NoEndOfLineBeforeEndstream", [](const TempDir&) { return NoEndOfLineBeforeEndstream(IntactPdf()); }},
     {"ObjectStreamFoundByRepair", [](const TempDir& dir) { return PackedWithWrongStartXref(dir); }},
+    {"ContentOffsetWrongRepairedLater", [](const TempDir&) { return WrongContentOffset(IntactPdf()); }},
     {"DamagedHeader", [](const TempDir&) { return DamagedHeader(IntactPdf()); }, true, 3},
 };
 
@@ -187,6 +208,18 @@ bool AddStroke(CpdfDocument* doc, float x, float y) {
                                                   red, 3.0f) != nullptr;
   page->Release();
   return ok;
+}
+
+// A stroke drawn and erased at once (its objects are freed before the save).
+bool DrawAndErase(CpdfDocument* doc) {
+  ITovPage* page = doc->LoadPage(0);
+  if (page == nullptr) return false;
+  std::vector<TovPoint> points;
+  for (int i = 0; i <= 30; ++i) points.push_back(TovPoint{300 + i * 2.0f, 650 + i * 1.0f});
+  ITovInkAnnot* ink = page->GetAnnotManager()->AddInk(points.data(), 31, nullptr, 3.0f);
+  if (ink != nullptr) page->GetAnnotManager()->Remove(ink);
+  page->Release();
+  return ink != nullptr;
 }
 
 // Pixels that differ between two views outside the box [x0, x1) x [y0, y1).
@@ -262,6 +295,7 @@ TEST_P(SaveDamaged, FirstSaveMakesTheFileWholeAndLaterSessionsAppendTheirChange)
     ASSERT_TRUE(doc.ok);
     before = ViewPage(doc.doc);
     ASSERT_FALSE(before.text.empty());
+    ASSERT_TRUE(DrawAndErase(doc.doc));
     ASSERT_TRUE(AddStroke(doc.doc, 100, 250));
     ASSERT_EQ(doc->Save(nullptr), 1);
   }
@@ -296,11 +330,9 @@ TEST_P(SaveDamaged, FirstSaveMakesTheFileWholeAndLaterSessionsAppendTheirChange)
     ASSERT_EQ(doc->Save(nullptr), 1);
   }
   const size_t second = ReadFile(path).size() - saved.size();
-  if (!GetParam().headerStaysDamaged) {
-    EXPECT_LT(second, oneStroke * 3 / 2) << "the second session wrote " << second
-                                         << " bytes; one stroke takes " << oneStroke;
-    EXPECT_EQ(MuPdfRepairs(path), 0);
-  }
+  EXPECT_LT(second, oneStroke * 3 / 2) << "the second session wrote " << second
+                                       << " bytes; one stroke takes " << oneStroke;
+  EXPECT_EQ(MuPdfRepairs(path), GetParam().headerStaysDamaged ? 1 : 0);
   EXPECT_EQ(QpdfCheck(path), GetParam().qpdfAfter);
 }
 
