@@ -7,11 +7,11 @@
 // call after the annotation was removed or its page destroyed (GetType,
 // GetTypeName, AsInk, AsStext, Serialize) use only that copy.
 //
-// The annotation manager (CpdfPage) makes these objects when a page is loaded
-// (Load), when the host draws a stroke (PrepareStroke, then Write) and when it
-// recreates an annotation from an ink record (CreateFromRecord). Every
-// operation that touches the engine expects the caller to hold the document
-// lock; none lets an engine error out.
+// The page's annotation manager (CpdfAnnotManager) makes these objects when a
+// page is loaded (Load), when the host draws a stroke (PrepareStroke, then
+// Write) and when it recreates an annotation from an ink record
+// (CreateFromRecord). Every operation that touches the engine expects the
+// caller to hold the document lock; none lets an engine error out.
 //
 // Bad input that is refused (false, nothing written into the PDF):
 //  * strokes with a point that is not finite (NaN or infinite coordinates):
@@ -19,6 +19,8 @@
 //  * strokes whose points span more than the largest float across or down
 //    (with the border width on each side): the engine cannot place their
 //    appearance and would hang drawing it;
+//  * a border width that no pen has (see IsPenWidth): negative, not finite,
+//    or above kMaxPenWidth;
 //  * a colour count other than 0, 1, 3 or 4;
 //  * records whose envelope or stroke headers do not hold together.
 //
@@ -42,6 +44,16 @@ class CpdfInkAnnot : public CpdfAnnotBase<CpdfInkAnnot, ITovInkAnnot, &glszBNCpd
   static constexpr float kPenTolerance = 3.0f;
   // Points of one stroke that an ink record can carry (its low 20 bits).
   static constexpr int32_t kMaxRecordStrokePoints = 0xFFFFF;
+  // The widest pen, in page units (100 points is about 35 mm). The editors
+  // of the peers offer up to 12 (MuPDF's viewer) and 20 (pdf.js), so this
+  // leaves five times the widest of them; past it a stroke covers more of
+  // a page than any pen can, and 1e9 paints the whole page. Records carry
+  // the width as an unsigned integer: a negative width written into one
+  // (-3 as 0xFFFFFFFD) comes back as 4294967293, which this refuses too.
+  static constexpr float kMaxPenWidth = 100.0f;
+
+  // True for a border width from 0 (no visible border) to kMaxPenWidth.
+  static bool IsPenWidth(float width) noexcept { return width >= 0.0f && width <= kMaxPenWidth; }
 
   CpdfInkAnnot() noexcept = default;
   ~CpdfInkAnnot() override = default;
@@ -62,11 +74,16 @@ class CpdfInkAnnot : public CpdfAnnotBase<CpdfInkAnnot, ITovInkAnnot, &glszBNCpd
   void Reserved12() override;
   int32_t Reserved13() override;
 
+  // ModuleAnnotation
+  // Fills the object from an engine ink annotation: its strokes (those with
+  // no point skipped), colour and border width. True when at least one stroke
+  // has a point. Reads the engine only.
+  bool Load(fz_context* ctx, pdf_annot* annot) noexcept override;
+  // Item count 0 and the strokes' checksum.
+  tov::annot::AnnotIdContent IdContent() const noexcept override;
+  bool IsCrossedBy(const TovPoint* points, int32_t count) const noexcept override;
+
   // --- for the annotation manager ------------------------------------------
-  pdf_annot* EngineAnnot() const noexcept { return annot_; }
-  // After the engine annotation was deleted or its engine page dropped: the
-  // object keeps only its own data and no engine work uses it any more.
-  void ForgetEngineAnnot() noexcept { annot_ = nullptr; }
   const InkStrokeList& Strokes() const noexcept { return strokes_; }
   const float* Colour() const noexcept { return colour_; }
   int32_t ColourCount() const noexcept { return colourCount_; }
@@ -77,16 +94,12 @@ class CpdfInkAnnot : public CpdfAnnotBase<CpdfInkAnnot, ITovInkAnnot, &glszBNCpd
   // 0, 1, 3, 4), has the engine build its appearance stream, and loads this
   // object from it: the object's strokes are the points as the engine reads
   // them back. False when no stroke has a point, a point is not finite, the
-  // points span more than a float can measure (see above), the colour count
+  // width is not a pen's (IsPenWidth), the points span more than a float
+  // can measure (see above), the colour count
   // is refused, the engine fails or memory runs out; the PDF is then as it
   // was.
   bool Write(fz_context* ctx, pdf_page* page, const InkStrokeList& strokes, const float colour[4],
              int32_t colourCount, float width) noexcept;
-
-  // Fills the object from an engine ink annotation: its strokes (those with
-  // no point skipped), colour and border width. True when at least one stroke
-  // has a point. Reads the engine only.
-  bool Load(fz_context* ctx, pdf_annot* annot) noexcept;
 
   // Writes an ink annotation from an ink record of sizeBytes bytes, points as
   // they are (no preparation). False for a record that does not hold
@@ -104,7 +117,6 @@ class CpdfInkAnnot : public CpdfAnnotBase<CpdfInkAnnot, ITovInkAnnot, &glszBNCpd
   int32_t HitTest(const TovPoint* points, int32_t m) const noexcept;
 
  private:
-  pdf_annot* annot_ = nullptr;
   float colour_[4] = {0, 0, 0, 0};
   int32_t colourCount_ = 0;
   float width_ = 0;

@@ -1,12 +1,13 @@
 #include "document/cpdf_document.h"
 
 #include <new>
+#include <vector>
 
-#include "document/export_control.h"
 #include "engine/engine_call.h"
 #include "engine/file_stream.h"
 #include "engine/incremental_save.h"
 #include "engine/page_tree_count.h"
+#include "engine/revision_ends.h"
 #include "object/holders.h"
 #include "object/strings.h"
 #include "page/cpdf_page.h"
@@ -25,8 +26,7 @@ constexpr int kMaxTryLater = 1000;
 
 }  // namespace
 
-CpdfDocument::CpdfDocument(const tov::engine::EngineContext& engine)
-    : engine_(engine), exportControl_(std::make_shared<tov::document::ExportControl>()) {}
+CpdfDocument::CpdfDocument(const tov::engine::EngineContext& engine) : engine_(engine) {}
 
 tov::engine::DocumentAccess CpdfDocument::Access() noexcept {
   return tov::engine::DocumentAccess(engine_.Context(), engine_.Bgr(), engineDoc_, &documentLock_,
@@ -34,14 +34,14 @@ tov::engine::DocumentAccess CpdfDocument::Access() noexcept {
 }
 
 CpdfDocument::~CpdfDocument() {
-  StopPageImageExport();
+  // A running export ends (with its -1 callback) before the engine document
+  // goes.
+  pageImages_.Stop();
   if (engineDoc_ != nullptr) {
     fz_context* ctx = Context();
     if (ctx != nullptr) fz_drop_document(ctx, engineDoc_);
     engineDoc_ = nullptr;
   }
-  cmmAutoLock guard(recordLock_);
-  pageImageRecord_.clear();
 }
 
 pdf_document* CpdfDocument::Pdf() const noexcept {
@@ -59,6 +59,17 @@ int32_t CpdfDocument::OpenGuarded(CpdfDocument* document, const tovchar_t* path)
   }
 }
 
+int32_t CpdfDocument::OpenWithReason(CpdfDocument* document, const tovchar_t* path) {
+  int32_t code = TOV_E_OPEN_FAILED;
+  try {
+    code = document->Open(path);
+  } catch (const std::bad_alloc&) {
+    tov::platform::DebugOutput(TOVPDF_TEXT("oepn file error"));
+  }
+  if (code == 0 || code == TOV_E_NEEDS_PASSWORD || code == TOV_E_NO_PAGES) return code;
+  return TOV_E_OPEN_FAILED;
+}
+
 int32_t CpdfDocument::Open(const tovchar_t* path) {
   cmmAutoLock guard(documentLock_);
   fz_context* ctx = Context();
@@ -69,14 +80,12 @@ int32_t CpdfDocument::Open(const tovchar_t* path) {
   if (!utf8Path_) return TOV_E_OPEN_FAILED;
   const char* utf8Path = utf8Path_.Get();
 
-  // Stage 1: open the file and note its newest cross-reference section.
+  // Stage 1: open the file.
   // The file is read through the module's own stream (engine/file_stream.h),
   // whose seeks within its buffer cost no read; the engine document keeps its
   // own reference to it.
   fz_document* doc = nullptr;
   fz_stream* file = nullptr;
-  int32_t savedCount = 0;
-  int64_t fileSize = 0;
   int code = EngineTry(ctx, [&] {
     fz_set_use_document_css(ctx, 1);
     file = tov::engine::OpenFileStream(ctx, utf8Path);
@@ -86,38 +95,22 @@ int32_t CpdfDocument::Open(const tovchar_t* path) {
     // (saving above all) needs the PDF view: refuse such a file.
     pdf_document* pdf = pdf_specifics(ctx, doc);
     if (!tov::engine::HasCrossReferenceSection(pdf)) EngineFail(ctx, "not a PDF document");
-    savedCount = tov::engine::NewestSectionObjectCount(pdf);
-    fileSize = tov::engine::DocumentFileSize(pdf);
   }, [&] { fz_drop_stream(ctx, file); });
   engineDoc_ = doc;  // also on failure, so that teardown drops it
   if (code != 0) return TOV_E_OPEN_FAILED;
-  savedObjectCount_ = savedCount;
-  savedFileSize_ = fileSize;
 
   // Stage 2: refuse documents that need a password or have no pages.
-  code = EngineTry(ctx, [&] {
-    if (fz_needs_password(ctx, doc))
-      EngineFailWithCode(ctx, kErrorHasPassword, "TOVERR_HAS_PASSWORD");
-  });
   int32_t count = 0;
-  for (int attempt = 0; code == 0; ++attempt) {
-    code = EngineTry(ctx, [&] {
-      count = fz_count_pages(ctx, doc);
-      if (count <= 0) EngineFailWithCode(ctx, kErrorEmptyContent, "TOVERR_EMPTY_CONTENT");
-    });
-    if (code != FZ_ERROR_TRYLATER || attempt >= kMaxTryLater) break;
+  code = CountPages(ctx, &count);
+  // A file that the engine had to repair may end in a torn update (a save
+  // cut short): then the revision before it is the document, also when the
+  // repaired reading found no pages.
+  if (code != kErrorHasPassword && Pdf() != nullptr && tov::engine::WasRepaired(Pdf()) &&
+      OpenLastCleanRevision(ctx, &count))
     code = 0;
-  }
-  // The root's /Count is the engine's whole idea of the page count: where
-  // the tree holds fewer pages, take those (see engine/page_tree_count.h).
-  if (code == 0) {
-    count = tov::engine::CheckedPageCount(ctx, doc, count);
-    if (count <= 0) code = kErrorEmptyContent;
-  }
   switch (code) {
     case 0:
-      pageCount_ = count;
-      return 0;
+      break;
     case kErrorHasPassword:
       return TOV_E_NEEDS_PASSWORD;
     case kErrorEmptyContent:
@@ -125,6 +118,95 @@ int32_t CpdfDocument::Open(const tovchar_t* path) {
     default:
       return TOV_FAILED;
   }
+  pageCount_ = count;
+
+  // What the next save builds on: the object count, and the file's size
+  // from the file itself (the engine's own figure is 0 when it could not
+  // read the header, and it leaves out a torn tail).
+  pdf_document* pdf = Pdf();
+  tov::platform::FileHandle handle;
+  if (pdf == nullptr || !tov::engine::FileOfStream(tov::engine::DocumentFile(pdf), &handle))
+    return TOV_FAILED;
+  const int64_t size = tov::platform::FileSizeOf(handle);
+  if (size < 0) return TOV_FAILED;
+  savedFileSize_ = size;
+  tov::engine::SetFileSizeIfUnknown(pdf, tov::engine::LengthOfStream(tov::engine::DocumentFile(pdf)));
+  savedObjectCount_ = tov::engine::ObjectCount(ctx, pdf);
+  return 0;
+}
+
+int32_t CpdfDocument::CountPages(fz_context* ctx, int32_t* count) {
+  fz_document* doc = engineDoc_;
+  int code = EngineTry(ctx, [&] {
+    if (fz_needs_password(ctx, doc))
+      EngineFailWithCode(ctx, kErrorHasPassword, "TOVERR_HAS_PASSWORD");
+  });
+  for (int attempt = 0; code == 0; ++attempt) {
+    code = EngineTry(ctx, [&] {
+      *count = fz_count_pages(ctx, doc);
+      if (*count <= 0) EngineFailWithCode(ctx, kErrorEmptyContent, "TOVERR_EMPTY_CONTENT");
+    });
+    if (code != FZ_ERROR_TRYLATER || attempt >= kMaxTryLater) break;
+    code = 0;
+  }
+  // The root's /Count is the engine's whole idea of the page count: where
+  // the tree holds fewer pages, take those (see engine/page_tree_count.h).
+  if (code == 0) {
+    *count = tov::engine::CheckedPageCount(ctx, doc, *count);
+    if (*count <= 0) code = kErrorEmptyContent;
+  }
+  return code;
+}
+
+bool CpdfDocument::OpenLastCleanRevision(fz_context* ctx, int32_t* pageCount) {
+  pdf_document* pdf = Pdf();
+  tov::platform::FileHandle handle;
+  if (pdf == nullptr || !tov::engine::FileOfStream(tov::engine::DocumentFile(pdf), &handle))
+    return false;
+  const int64_t shown = tov::engine::LengthOfStream(tov::engine::DocumentFile(pdf));
+  const int64_t size = tov::platform::FileSizeOf(handle);
+  if (shown <= 0 || size <= 0) return false;
+  // A cut-short save tears the last update only, so the revision wanted is
+  // one of the last few ends (a "%%EOF" may also be stream data).
+  constexpr size_t kRevisionsTried = 4;
+  std::vector<int64_t> ends = tov::engine::RevisionEndsOf(handle, size, shown, kRevisionsTried);
+  // Newest first, each as it is and, when the header is damaged, with the
+  // header the engine insists on (engine/file_stream.h); the whole file as
+  // it is was read already.
+  const bool headerDamaged = tov::engine::HeaderDamaged(handle);
+  struct View {
+    int64_t end;
+    bool header;
+  };
+  std::vector<View> views;
+  if (headerDamaged) views.push_back({shown, true});
+  for (const int64_t end : ends) {
+    views.push_back({end, false});
+    if (headerDamaged) views.push_back({end, true});
+  }
+  fz_document* repaired = engineDoc_;
+  const char* utf8Path = utf8Path_.Get();
+  for (const View& view : views) {
+    fz_document* candidate = nullptr;
+    fz_stream* file = nullptr;
+    EngineTry(ctx, [&] {
+      file = tov::engine::OpenFileStream(ctx, utf8Path, view.end, view.header);
+      candidate = fz_open_document_with_stream(ctx, utf8Path, file);
+    }, [&] { fz_drop_stream(ctx, file); });
+    if (candidate == nullptr) continue;
+    engineDoc_ = candidate;
+    int32_t count = 0;
+    const bool clean = CountPages(ctx, &count) == 0 && Pdf() != nullptr &&
+                       !tov::engine::WasRepaired(Pdf());
+    if (clean) {
+      fz_drop_document(ctx, repaired);
+      *pageCount = count;
+      return true;
+    }
+    engineDoc_ = repaired;
+    fz_drop_document(ctx, candidate);
+  }
+  return false;
 }
 
 int32_t CpdfDocument::RequestPageCount(PageCountCallback callback, intptr_t a, intptr_t b) {
@@ -184,6 +266,26 @@ ITovPage* CpdfDocument::LoadPageAtOrFirst(const PageLocation* location) {
   const PageLocation first = {};
   return LoadPageAt(&first);
 }
+
+int32_t CpdfDocument::StartPageImageExport(PageImageCallback callback, void* userData,
+                                           const tovchar_t* prefix) {
+  tov::document::ExportSource source;
+  source.ctx = Context();
+  source.doc = engineDoc_;
+  source.documentLock = &documentLock_;
+  source.pageCount = pageCount_;
+  return pageImages_.Start(source, callback, userData, prefix);
+}
+
+int32_t CpdfDocument::GetPageImagePrefix(tovchar_t* dst, int32_t size) {
+  return pageImages_.GetPrefix(dst, size);
+}
+
+int32_t CpdfDocument::GetPageImagePath(int32_t index, tovchar_t* dst, uint8_t* annotated) {
+  return pageImages_.GetPath(index, dst, annotated);
+}
+
+int32_t CpdfDocument::GetAnnotatedPageImageCount() { return pageImages_.GetAnnotatedCount(); }
 
 void CpdfDocument::Reserved18() {}
 void CpdfDocument::Reserved19() {}

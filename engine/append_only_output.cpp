@@ -16,6 +16,15 @@ void WriteAppended(fz_context* ctx, void* state, const void* data, size_t n) {
   if (f->position < f->sizeAtOpen)
     fz_throw(ctx, FZ_ERROR_GENERIC, "refusing to overwrite bytes that the file already holds");
   const char* error = "write failed";
+  if (f->sizeLimit >= 0 && f->position + static_cast<int64_t>(n) > f->sizeLimit) {
+    // Fault injection: what fits below the limit reaches the file and the
+    // write fails, as a write does when the disk fills up half-way.
+    if (f->position < f->sizeLimit)
+      WriteAt(f->handle, f->position, data, static_cast<size_t>(f->sizeLimit - f->position), &error);
+    fz_throw(ctx, FZ_ERROR_GENERIC, "cannot write: %s", "file size limit reached");
+  }
+  // A failed write may have stored some of its bytes: the file is then
+  // longer than `end` says, which AbandonAppendedBytes mends.
   if (!WriteAt(f->handle, f->position, data, n, &error))
     fz_throw(ctx, FZ_ERROR_GENERIC, "cannot write: %s", error);
   f->position += static_cast<int64_t>(n);
@@ -65,10 +74,14 @@ fz_output* NewAppendOnlyOutput(fz_context* ctx, AppendOnlyFile* file) {
   return out;
 }
 
-void AbandonAppendedBytes(AppendOnlyFile* file) noexcept {
-  if (file->handle.IsOpen() && file->end > file->sizeAtOpen &&
-      tov::platform::TruncateTo(file->handle, file->sizeAtOpen))
-    file->end = file->sizeAtOpen;
+bool AbandonAppendedBytes(AppendOnlyFile* file) noexcept {
+  if (!file->handle.IsOpen()) return false;
+  // Whatever this output counted: a short write leaves bytes it never
+  // counted, so the file is always cut (cutting to the same size is free).
+  if (!tov::platform::TruncateTo(file->handle, file->sizeAtOpen)) return false;
+  file->end = file->sizeAtOpen;
+  file->position = file->sizeAtOpen;
+  return tov::platform::FileSizeOf(file->handle) == file->sizeAtOpen;
 }
 
 bool CloseAppendOnlyFile(AppendOnlyFile* file, bool sync) noexcept {

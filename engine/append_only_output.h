@@ -10,7 +10,9 @@
 //    that the document had when it was opened, which would drop every update
 //    appended since);
 //  * AbandonAppendedBytes cuts the file back to its size at opening, so a
-//    failed save leaves the file exactly as it was.
+//    failed save leaves the file exactly as it was, whatever part of the
+//    update reached the file (a write that fails when the disk fills may
+//    already have stored some of its bytes).
 #ifndef TOVPDF_ENGINE_APPEND_ONLY_OUTPUT_H
 #define TOVPDF_ENGINE_APPEND_ONLY_OUTPUT_H
 
@@ -26,7 +28,12 @@ struct AppendOnlyFile {
   tov::platform::FileHandle handle;
   int64_t sizeAtOpen = 0;  // nothing below this offset is ever written
   int64_t position = 0;    // where the next write goes
-  int64_t end = 0;         // the file's current size
+  int64_t end = 0;         // the file's size as far as this output wrote it
+  // Fault injection for the durability tests: when not negative, the file
+  // holds at most this many bytes; a write that would go beyond stores the
+  // part below the limit and then fails, as a write does when the disk
+  // fills up. -1 (no limit) everywhere else.
+  int64_t sizeLimit = -1;
 };
 
 // Opens utf8Path for appending, without creating it. False when it does not
@@ -37,8 +44,10 @@ bool OpenAppendOnlyFile(AppendOnlyFile* file, const char* utf8Path) noexcept;
 // The output does not own the file; CloseAppendOnlyFile closes it.
 fz_output* NewAppendOnlyOutput(fz_context* ctx, AppendOnlyFile* file);
 
-// Cuts the file back to its size at opening.
-void AbandonAppendedBytes(AppendOnlyFile* file) noexcept;
+// Cuts the file back to its size at opening, whatever was written (also
+// when a failed write stored only part of its bytes). True when the file
+// has that size again.
+bool AbandonAppendedBytes(AppendOnlyFile* file) noexcept;
 
 // Flushes the file to stable storage when sync is set, then closes it.
 // True when both worked.

@@ -1,6 +1,7 @@
 #include "engine/engine_context.h"
 
 #include "engine/engine_call.h"
+#include "engine/engine_messages.h"
 
 namespace tov::engine {
 
@@ -20,6 +21,8 @@ bool EngineContext::Make() noexcept {
     fz_drop_context(ctx);
     return false;
   }
+  // Before any clone: a clone keeps the callbacks its parent had.
+  RouteEngineMessages(ctx);
   ctx_ = ctx;
   bgr_ = fz_device_bgr(ctx);
   return true;

@@ -26,7 +26,22 @@ namespace tov::engine {
 // Opens the file at utf8Path for reading as an engine stream that owns it
 // (dropping the stream closes the file). Engine work: raises an engine error
 // when the file cannot be opened.
-fz_stream* OpenFileStream(fz_context* ctx, const char* utf8Path);
+//   length: when not negative, the stream shows only the file's first
+//           length bytes, as if the file ended there (the engine then reads
+//           the revision that ends at that offset); -1 for the whole file.
+//   header: when set, the stream shows "%PDF-" as the file's first five
+//           bytes whatever they are. The engine reads nothing of a file whose
+//           header it cannot recognise but repairs it at once, on every
+//           opening, however sound the rest of the file is (other readers
+//           take such a file with a warning); the document opens such a file
+//           through this view when the view reads without repair. Offsets
+//           stay as they are: only those five bytes differ.
+fz_stream* OpenFileStream(fz_context* ctx, const char* utf8Path, int64_t length = -1,
+                          bool header = false);
+
+// True when the first five bytes of the file are not "%PDF-" (a file that
+// cannot be read counts as intact).
+bool HeaderDamaged(tov::platform::FileHandle file) noexcept;
 
 // A stream over a file that is already open and stays the caller's: the
 // stream never closes it and must be dropped before the file is closed.
@@ -36,6 +51,11 @@ fz_stream* NewFileStreamOver(fz_context* ctx, tov::platform::FileHandle file);
 // The file that stm reads when it is one of these streams; false (and
 // nothing stored) for any other stream.
 bool FileOfStream(fz_stream* stm, tov::platform::FileHandle* file) noexcept;
+
+// The number of bytes that stm shows: its length limit, or the file's size
+// when it shows the whole file. -1 for any other stream or when the size
+// cannot be read.
+int64_t LengthOfStream(fz_stream* stm) noexcept;
 
 }  // namespace tov::engine
 

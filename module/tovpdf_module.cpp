@@ -73,3 +73,17 @@ int32_t CTovpdfModule::OpenDocument(const tovchar_t* path, ITovDocument** out) {
   *out = document;
   return TOV_OK;
 }
+
+int32_t CTovpdfModule::OpenDocumentWithReason(const tovchar_t* path, ITovDocument** out) {
+  if (path == nullptr || path[0] == 0 || out == nullptr) return TOV_E_INVALIDARG;
+  if (!HasPdfExtension(path)) return TOV_E_OPEN_FAILED;
+
+  CpdfDocument* document = NewObject<CpdfDocument>(engine_);
+  const int32_t code = CpdfDocument::OpenWithReason(document, path);
+  if (code != 0) {
+    document->Release();
+    return code;
+  }
+  *out = document;
+  return TOV_OK;
+}

@@ -20,6 +20,11 @@ class CTovpdfModule : public cmmBaseObject<CTovpdfModule, ITovModule, &glszBNCTo
   const tovchar_t* GetFormatName(int32_t variant) override;
   int32_t OpenDocument(const tovchar_t* path, ITovDocument** out) override;
 
+  // OpenDocument with the reason of a refusal (the TovOpenDocumentWithReason
+  // export): 0, TOV_E_INVALIDARG, TOV_E_NEEDS_PASSWORD, TOV_E_NO_PAGES or
+  // TOV_E_OPEN_FAILED.
+  int32_t OpenDocumentWithReason(const tovchar_t* path, ITovDocument** out);
+
   // The module's engine context (used on the caller's thread) and the
   // context's device BGR colour space (borrowed, never dropped).
   const tov::engine::EngineContext& Engine() const noexcept { return engine_; }

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "annot/engine_annotation.h"
-#include "annot/page_annotations.h"
 #include "engine/engine_call.h"
 #include "object/holders.h"
 #include "page/band_drawing.h"
@@ -19,7 +17,7 @@ constexpr fz_rect kUnboundedRect = {0, 0, 100, 100};
 }  // namespace
 
 CpdfPage::CpdfPage(const tov::engine::DocumentAccess& document, int32_t pageIndex)
-    : pageIndex_(pageIndex), document_(document) {}
+    : pageIndex_(pageIndex), document_(document), annotations_(*this, document, pageIndex) {}
 
 CpdfPage::~CpdfPage() {
   // The export worker may be on the same engine document: dropping the list
@@ -30,11 +28,7 @@ CpdfPage::~CpdfPage() {
   if (ctx != nullptr) DropEngineState(ctx);
   // After the engine page: an annotation object that the host still holds
   // keeps only its own data.
-  for (ITovAnnot* annot : annotations_) {
-    tov::annot::ForgetEngineAnnotation(annot);
-    annot->Release();
-  }
-  annotations_.clear();
+  annotations_.ReleaseAll();
 }
 
 void CpdfPage::DropEngineState(fz_context* ctx) noexcept {
@@ -72,11 +66,11 @@ int32_t CpdfPage::Load() {
   // an engine page there is nothing to keep.
   if (code != 0) return TOV_E_PAGE_LOAD;
 
-  // The annotation objects. The hook contains the engine's errors itself and
-  // runs outside any engine try block (it makes C++ objects). Its result does
-  // not matter here: a page whose annotations could not all be read still
-  // loads and shows those that were.
-  tov::annot::LoadPageAnnotations(ctx, page, annotations_);
+  // The annotation objects. The manager contains the engine's errors itself
+  // and runs outside any engine try block (it makes C++ objects). Its result
+  // does not matter here: a page whose annotations could not all be read
+  // still loads and shows those that were.
+  annotations_.Load(page);
 
   // The page rectangle and the page's own contents, recorded once into a
   // display list that every Render replays. Errors that the interpreter
@@ -101,6 +95,13 @@ int32_t CpdfPage::Load() {
   // cookie, "try later" inside the contents is counted, not raised. One that
   // is raised outside them still leaves a usable page.
   if (code == 0 || code == FZ_ERROR_TRYLATER) return 0;
+  // Contents that make the interpreter give up instead of skipping an
+  // operator (a Type3 font whose glyphs draw with the font itself ends in
+  // the engine's "exception stack overflow"): the list keeps what was
+  // recorded before the failure, as for other damaged contents, and the
+  // page loads, renders that and takes annotations. Without a list (its
+  // bounds or the list itself could not be made) the load fails.
+  if (contents_ != nullptr) return 0;
   return TOV_E_PAGE_LOAD;
 }
 
@@ -126,7 +127,7 @@ namespace {
 // may be using), into a list that is then drawn without the lock.
 struct AnnotRecording {
   const tov::engine::DocumentAccess* document;
-  const std::vector<ITovAnnot*>* annotations;
+  const std::vector<tov::annot::ModuleAnnotation*>* annotations;
   std::vector<pdf_annot*>* engineAnnots;  // room for every annotation, reserved
   fz_context* ctx;
   fz_display_list* list = nullptr;  // null when there is nothing to draw
@@ -135,10 +136,8 @@ struct AnnotRecording {
 
   void Record() noexcept {
     tov::engine::DocumentLockScope lock(*document);
-    for (ITovAnnot* annot : *annotations) {
-      pdf_annot* engineAnnot = tov::annot::EngineAnnotation(annot);
-      if (engineAnnot != nullptr) engineAnnots->push_back(engineAnnot);  // within the reserve
-    }
+    for (const tov::annot::ModuleAnnotation* annot : *annotations)
+      if (pdf_annot* engineAnnot = annot->EngineAnnot()) engineAnnots->push_back(engineAnnot);  // within the reserve
     if (engineAnnots->empty()) return;
     pdf_annot* const* annots = engineAnnots->data();
     const size_t count = engineAnnots->size();
@@ -179,7 +178,7 @@ ITovBitmap* CpdfPage::Render(float zoom, int32_t whiteBackground) {
   // annotations to draw.
   cmmReleasePtr<CpdfBitmap> bitmap(NewObject<CpdfBitmap>());
   std::vector<pdf_annot*> engineAnnots;
-  engineAnnots.reserve(annotations_.size());
+  engineAnnots.reserve(annotations_.Annotations().size());
 
   // One pixel per point at zoom 1, no rotation, no translation. The pixel
   // area is the page rounded out to whole pixels (edges within 0.001 of a
@@ -201,8 +200,8 @@ ITovBitmap* CpdfPage::Render(float zoom, int32_t whiteBackground) {
   // part that needs the engine document, under its lock), which are then
   // drawn over the finished contents. A page without a contents list shows
   // only its background.
-  AnnotRecording annots = {&document_, &annotations_, &engineAnnots, ctx};
-  const bool drawAnnots = list != nullptr && !annotations_.empty();
+  AnnotRecording annots = {&document_, &annotations_.Annotations(), &engineAnnots, ctx};
+  const bool drawAnnots = list != nullptr && !annotations_.Annotations().empty();
   tov::page::DrawContents(ctx, pix, list, ctm, white, drawAnnots ? &AnnotRecording::Run : nullptr,
                           &annots);
   if (annots.list != nullptr) {
@@ -223,4 +222,4 @@ int32_t CpdfPage::GetLocation(PageLocation* out) {
   return 1;
 }
 
-ITovAnnotManager* CpdfPage::GetAnnotManager() { return static_cast<ITovAnnotManager*>(this); }
+ITovAnnotManager* CpdfPage::GetAnnotManager() { return &annotations_; }

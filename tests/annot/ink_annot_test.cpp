@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "annot/annotation_writing.h"
 #include "annot/cpdf_ink_annot.h"
-#include "annot/engine_annotation.h"
 #include "tests/annot/annot_fixture.h"
 
 namespace {
@@ -52,6 +52,65 @@ TEST_F(InkAnnot, AddInkRefusesStrokesWithoutUsablePoints) {
   EXPECT_EQ(m->GetAll(nullptr, 0), 0);
   EXPECT_EQ(m->GetFirst(), nullptr);
   EXPECT_EQ(annottest::PageAnnotsLength(page.get()), 0);
+}
+
+TEST_F(InkAnnot, WidthsThatNoPenHasAreRefusedThroughAddInkAndRecords) {
+  CpdfDocument* doc = docs_.OpenBytes(annottest::BlankPdf(1, 200, 200));
+  PageRef page(doc->LoadPage(0));
+  ITovAnnotManager* m = page.manager();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<TovPoint> stroke = Line(20, 20, 180, 150, 12);
+  const struct {
+    float width;
+    bool drawn;
+  } pens[] = {
+      {0, true}, {0.5f, true}, {2, true}, {CpdfInkAnnot::kMaxPenWidth, true},
+      {-3, false}, {-0.5f, false}, {100.5f, false}, {1e9f, false},
+      {std::nanf(""), false}, {inf, false}, {-inf, false},
+  };
+  for (const auto& pen : pens) {
+    SCOPED_TRACE(pen.width);
+    ITovInkAnnot* ink = m->AddInk(stroke.data(), static_cast<int32_t>(stroke.size()), nullptr, pen.width);
+    EXPECT_EQ(ink != nullptr, pen.drawn);
+    if (ink == nullptr) continue;
+    EXPECT_EQ(Ink(ink)->Width(), pen.width);
+    m->Remove(ink);
+  }
+  // A record carries the width as an unsigned integer: -3 written as a
+  // 32-bit integer reads back as 4294967293.
+  const struct {
+    uint32_t width;
+    bool drawn;
+  } records[] = {{0, true}, {100, true}, {101, false}, {1000000000u, false}, {0xFFFFFFFDu, false}};
+  for (const auto& r : records) {
+    SCOPED_TRACE(r.width);
+    const std::vector<uint32_t> record = InkRecord({stroke}, 0xFFu, 3, r.width);
+    ITovAnnot* made = m->CreateFromRecord(record.data(), Bytes(record));
+    EXPECT_EQ(made != nullptr, r.drawn);
+    if (made == nullptr) continue;
+    std::vector<uint32_t> again(record.size());
+    ASSERT_EQ(made->Serialize(again.data(), Bytes(again)), Bytes(again));
+    EXPECT_EQ(again[5], r.width);
+    m->Remove(made);
+  }
+  EXPECT_EQ(m->GetAll(nullptr, 0), 0);
+  EXPECT_EQ(annottest::PageAnnotsLength(page.get()), 0);
+  // Only the accepted strokes changed the document; a fresh page of a fresh
+  // document that saw nothing but refusals is unchanged.
+  CpdfDocument* untouched = docs_.OpenBytes(annottest::BlankPdf(1, 200, 200));
+  PageRef other(untouched->LoadPage(0));
+  for (const auto& pen : pens) {
+    if (pen.drawn) continue;
+    EXPECT_EQ(other.manager()->AddInk(stroke.data(), static_cast<int32_t>(stroke.size()), nullptr, pen.width),
+              nullptr);
+  }
+  for (const auto& r : records) {
+    if (r.drawn) continue;
+    const std::vector<uint32_t> record = InkRecord({stroke}, 0xFFu, 3, r.width);
+    EXPECT_EQ(other.manager()->CreateFromRecord(record.data(), Bytes(record)), nullptr);
+  }
+  EXPECT_FALSE(untouched->IsModified());
+  EXPECT_EQ(annottest::PageAnnotsLength(other.get()), 0);
 }
 
 TEST_F(InkAnnot, AddInkWritesAStrokeThatTheNextRenderShows) {
@@ -323,7 +382,7 @@ TEST_F(InkAnnot, LoadingReadsInkListsAndStopsAtAnEmptyOne) {
     CpdfDocument* doc = docs_.OpenBytes(annottest::PdfWithAnnots({odd}));
     PageRef page(doc->LoadPage(0));
     ASSERT_EQ(page.manager()->GetAll(nullptr, 0), 1);
-    CpdfInkAnnot* ink = Ink(page->Annotations()[0]);
+    CpdfInkAnnot* ink = Ink(tovtest::ListedAnnots(page.get())[0]);
     ASSERT_EQ(ink->Strokes().Count(), 1);
     ASSERT_EQ(ink->Strokes().At(0)->Count(), 1);  // the odd number is ignored
     EXPECT_NEAR(ink->Strokes().At(0)->At(0).x, 10.0f, 1e-3);
@@ -338,7 +397,7 @@ TEST_F(InkAnnot, LoadingReadsInkListsAndStopsAtAnEmptyOne) {
     PageRef page(doc->LoadPage(0));
     ASSERT_NE(page.get(), nullptr);
     ASSERT_EQ(page.manager()->GetAll(nullptr, 0), 1);  // the walk stopped at the empty ink list
-    EXPECT_EQ(page->Annotations()[0]->GetType(), TOV_ANNOT_HIGHLIGHT);
+    EXPECT_EQ(tovtest::ListedAnnots(page.get())[0]->GetType(), TOV_ANNOT_HIGHLIGHT);
     ITovBitmap* bitmap = page->Render(0.5f, 1);  // the page renders normally
     ASSERT_NE(bitmap, nullptr);
     bitmap->Release();
@@ -364,7 +423,7 @@ TEST_F(InkAnnot, LoadedPointsAreTheEnginesOnRotatedPages) {
     CpdfDocument* doc = docs_.OpenBytes(tovtest::MakePdf(spec));
     PageRef page(doc->LoadPage(0));
     ASSERT_EQ(page.manager()->GetAll(nullptr, 0), 1);
-    CpdfInkAnnot* loaded = Ink(page->Annotations()[0]);
+    CpdfInkAnnot* loaded = Ink(tovtest::ListedAnnots(page.get())[0]);
     ASSERT_EQ(loaded->Strokes().Count(), 2);
     fz_context* ctx = CTovpdfModule::Instance()->Context();
     pdf_annot* annot = loaded->EngineAnnot();
@@ -447,7 +506,7 @@ TEST_F(InkAnnot, RemoveDeletesFromThePdfAndTheList) {
     EXPECT_EQ(Refs(first), 1);
     EXPECT_EQ(first->GetType(), TOV_ANNOT_INK);
     EXPECT_GT(first->Serialize(nullptr, 0), 28);
-    EXPECT_EQ(tov::annot::EngineAnnotation(first), nullptr);
+    EXPECT_EQ(Ink(first)->EngineAnnot(), nullptr);
     m->Remove(first);  // no longer listed: nothing happens
     EXPECT_EQ(m->GetAll(nullptr, 0), 1);
     first->Release();
@@ -508,7 +567,7 @@ TEST_F(InkAnnot, StrokesSpanningMoreThanAFloatAreRefused) {
   }
   // Pen strokes: two points become the frame points (x0, y0 - 1) and
   // (x1, y1 + 1); the second spans too much only with the pen's width on
-  // both sides.
+  // both sides (a width that is refused by itself as well).
   const TovPoint wide[] = {{3e38f, 10}, {-1.7e38f, 20}};
   EXPECT_EQ(m->AddInk(wide, 2, nullptr, 2), nullptr);
   const TovPoint fat[] = {{1e38f, 10}, {-1e38f, 20}};

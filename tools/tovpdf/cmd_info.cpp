@@ -1,14 +1,17 @@
-// tovpdf info FILE [--json]: page count, metadata and page sizes.
+// tovpdf info FILE [--pages PAGES] [--boxes] [--json]: what pdfinfo tells of
+// a file, as the module sees it: metadata, dates, format, encryption and
+// permissions, page count, each page's size, rotation and boxes.
 #include <cstdio>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "tovpdf/commands.h"
 #include "tovpdf/host.h"
+#include "tovpdf/json_output.h"
+#include "tovpdf/options.h"
+#include "tovpdf/output_file.h"
+#include "tovpdf/pdf_date.h"
 
 namespace cli {
 
@@ -16,53 +19,129 @@ namespace {
 
 struct InfoOptions {
   std::string file;
+  std::string pages;
+  bool boxes = false;
   bool json = false;
 };
 
-std::string Metadata(ITovDocument* doc, const char* key) {
-  char buf[1024];
-  const int32_t n = doc->GetMetadata(key, buf, sizeof buf);
-  return n > 0 ? std::string(buf) : std::string();
+// The permissions as pdfinfo names them, then the rest of the flags.
+const struct {
+  int32_t bit;
+  const char* name;
+} kPermissions[] = {
+    {TOV_PERMISSION_PRINT, "print"},
+    {TOV_PERMISSION_COPY, "copy"},
+    {TOV_PERMISSION_CHANGE, "change"},
+    {TOV_PERMISSION_ANNOTATE, "addNotes"},
+    {TOV_PERMISSION_FILL_FORMS, "fillForms"},
+    {TOV_PERMISSION_ACCESSIBILITY, "accessibility"},
+    {TOV_PERMISSION_ASSEMBLE, "assemble"},
+    {TOV_PERMISSION_PRINT_HIGH_QUALITY, "printHighQuality"},
+};
+
+const char* const kBoxNames[] = {"MediaBox", "CropBox", "BleedBox", "TrimBox", "ArtBox"};
+
+Json BoxJson(const float b[4]) { return JsonRect(b[0], b[1], b[2], b[3]); }
+
+std::string Metadata(ITovDocument* doc, const std::string& key) {
+  std::vector<char> buffer(4096);
+  const int32_t n = doc->GetMetadata(key.c_str(), buffer.data(), static_cast<int32_t>(buffer.size()));
+  if (n <= 0) return std::string();
+  if (static_cast<size_t>(n) > buffer.size()) {
+    // The engine tells the size it needs (terminator included).
+    buffer.resize(static_cast<size_t>(n));
+    doc->GetMetadata(key.c_str(), buffer.data(), static_cast<int32_t>(buffer.size()));
+  }
+  buffer.back() = '\0';
+  return std::string(buffer.data());
 }
+
+const char* const kInfoKeys[] = {"Title", "Subject", "Keywords", "Author", "Creator", "Producer"};
+const char* const kDateKeys[] = {"CreationDate", "ModDate"};
 
 void RunInfo(const InfoOptions& o) {
   Ref<ITovDocument> doc = OpenOrExit(o.file);
   const int32_t count = doc->GetPageCount();
-  const char* keys[][2] = {{"format", "format"},       {"encryption", "encryption"},
-                           {"Title", "info:Title"},     {"Author", "info:Author"},
-                           {"Producer", "info:Producer"}, {"Creator", "info:Creator"}};
-  nlohmann::ordered_json out;
+  const std::vector<int32_t> wanted = PageListOrExit(doc.get(), o.pages, "--pages");
+
+  Json out = JsonDocument();
   out["file"] = o.file;
+  out["format"] = Metadata(doc.get(), "format");
+  const std::string encryption = Metadata(doc.get(), "encryption");
+  const bool encrypted = !encryption.empty() && encryption != "None";
+  out["encrypted"] = encrypted;
+  out["encryption"] = encrypted ? encryption : "";
+  const int32_t permissions = TovGetDocumentPermissions(doc.get());
+  Json permitted = Json::object();
+  for (const auto& p : kPermissions) permitted[p.name] = permissions >= 0 && (permissions & p.bit) != 0;
+  out["permissions"] = permitted;
   out["pages"] = count;
-  for (const auto& k : keys) out["metadata"][k[0]] = Metadata(doc.get(), k[1]);
-  nlohmann::ordered_json sizes = nlohmann::ordered_json::array();
-  for (int32_t i = 0; i < count; ++i) {
+  Json info = Json::object();
+  for (const char* key : kInfoKeys) info[key] = Metadata(doc.get(), std::string("info:") + key);
+  for (const char* key : kDateKeys) {
+    const std::string raw = Metadata(doc.get(), std::string("info:") + key);
+    info[key] = PdfDateToIso(raw);
+  }
+  out["info"] = info;
+  Json sizes = Json::array();
+  for (int32_t i : wanted) {
     Ref<ITovPage> page(doc->LoadPage(i));
-    if (!page) {
-      sizes.push_back(nullptr);
-      continue;
+    Json entry = {{"page", i + 1}};
+    if (page) {
+      StextRect r{};
+      page->GetBounds(&r);
+      entry["width"] = JsonNumber(r.right - r.left);
+      entry["height"] = JsonNumber(r.bottom - r.top);
+    } else {
+      entry["error"] = "the page cannot be loaded";
     }
-    StextRect r{};
-    page->GetBounds(&r);
-    sizes.push_back({{"index", i}, {"width", r.right - r.left}, {"height", r.bottom - r.top}});
+    TovPageBoxes boxes{};
+    if (TovGetPageBoxes(doc.get(), i, &boxes) == 1) {
+      entry["rotation"] = boxes.rotation;
+      const float* all[] = {boxes.mediaBox, boxes.cropBox, boxes.bleedBox, boxes.trimBox, boxes.artBox};
+      Json b = Json::object();
+      for (size_t k = 0; k < 5; ++k) b[kBoxNames[k]] = BoxJson(all[k]);
+      entry["boxes"] = b;
+    } else if (!entry.contains("error")) {
+      entry["error"] = "the page cannot be loaded";
+    }
+    sizes.push_back(entry);
   }
   out["page_sizes"] = sizes;
 
   if (o.json) {
-    std::cout << out.dump(2) << "\n";
+    PrintJson(out);
     return;
   }
-  std::cout << "file:        " << o.file << "\n";
-  std::cout << "pages:       " << count << "\n";
-  for (const auto& k : keys) {
-    std::string label = std::string(k[0]) + ":";
-    label.resize(13, ' ');
-    std::cout << label << out["metadata"][k[0]].get<std::string>() << "\n";
-  }
-  for (const auto& s : sizes) {
-    if (s.is_null()) continue;
-    std::printf("page %d:      %g x %g pt\n", s["index"].get<int>(), s["width"].get<double>(),
-                s["height"].get<double>());
+  auto line = [](const std::string& label, const std::string& value) {
+    std::string l = label + ":";
+    l.resize(16, ' ');
+    std::printf("%s%s\n", l.c_str(), value.c_str());
+  };
+  line("File", o.file);
+  for (const char* key : kInfoKeys) line(key, info[key].get<std::string>());
+  for (const char* key : kDateKeys) line(key, info[key].get<std::string>());
+  line("Format", out["format"].get<std::string>());
+  std::string allowed;
+  for (const auto& p : kPermissions)
+    allowed += std::string(allowed.empty() ? "" : " ") + p.name + (permitted[p.name].get<bool>() ? ":yes" : ":no");
+  line("Encrypted", encrypted ? "yes (" + encryption + "; " + allowed + ")" : "no");
+  line("Pages", std::to_string(count));
+  for (const Json& s : sizes) {
+    const std::string label = "Page " + std::to_string(s["page"].get<int>());
+    if (s.contains("error")) {
+      line(label, s["error"].get<std::string>());
+      continue;
+    }
+    std::string text = s["width"].dump() + " x " + s["height"].dump() + " pt";
+    if (s.contains("rotation")) text += ", rotated " + s["rotation"].dump();
+    line(label, text);
+    if (!o.boxes || !s.contains("boxes")) continue;
+    for (const char* name : kBoxNames) {
+      std::string values;
+      for (const Json& v : s["boxes"][name]) values += (values.empty() ? "" : " ") + v.dump();
+      line(std::string("  ") + name, values);
+    }
   }
 }
 
@@ -70,9 +149,20 @@ void RunInfo(const InfoOptions& o) {
 
 void AddInfoCommand(CLI::App& app) {
   auto o = std::make_shared<InfoOptions>();
-  CLI::App* cmd = app.add_subcommand("info", "Print the page count, metadata and page sizes");
-  cmd->add_option("FILE", o->file, "PDF file")->required();
-  cmd->add_flag("--json", o->json, "Print JSON");
+  CLI::App* cmd = AddCommand(
+      app, {"info", "Show a PDF's metadata, dates, encryption and permissions, and each page's size, rotation and boxes.",
+            "The document information (title, subject, keywords, author, creator, producer), its\n"
+            "creation and change dates (ISO 8601), the PDF version, whether the file is encrypted\n"
+            "and how and what it permits, the number of pages, and each page's size in points (1/72\n"
+            "inch) as the module draws it and its rotation. --boxes adds each page's boxes as the\n"
+            "file gives them (x0 y0 x1 y1 from the bottom-left corner, y upward, as pdfinfo -box).",
+            "tovpdf info book.pdf\n"
+            "tovpdf info book.pdf --pages 1-3 --boxes\n"
+            "tovpdf info book.pdf --json"});
+  AddPdfArgument(cmd, &o->file);
+  AddPagesOption(cmd, &o->pages, "the pages to describe, like 1-5,8 or 3-N (default: every page)");
+  cmd->add_flag("--boxes", o->boxes, "also print each page's media, crop, bleed, trim and art boxes");
+  AddJsonFlag(cmd, &o->json);
   cmd->callback([o] { RunInfo(*o); });
 }
 
