@@ -136,3 +136,34 @@ TEST_F(CliOutputs, JsonHasAVersionAndFloatPrecision) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the commands say is what they did: no "saved" for a file that was
+// not written, no success for page images that are not there.
+TEST_F(CliOutputs, SaysOnlyWhatItWrote) {
+  const std::string before = tovtest::ReadFile(pdf_);
+  tovtest::CliResult r = tovtest::RunCli(dir_, "save " + Quote(pdf_));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("nothing changed: " + pdf_ + " was not written"), std::string::npos) << r.out;
+  r = tovtest::RunCli(dir_, "ink " + Quote(pdf_) + " --points '20,100 100,120'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("not saved"), std::string::npos) << r.out;
+  EXPECT_EQ(tovtest::ReadFile(pdf_), before);
+  r = tovtest::RunCli(dir_, "erase " + Quote(pdf_) + " --points '0,0 300,200' -o " + Quote(dir_.File("same.pdf")));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("a copy of " + pdf_ + " (nothing changed to append)"), std::string::npos) << r.out;
+  EXPECT_EQ(tovtest::ReadFile(dir_.File("same.pdf")), before);
+
+  // Page images: every page written, or a failure.
+  r = tovtest::RunCli(dir_, "thumbs " + Quote(pdf_) + " " + Quote(dir_.File("page-")));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("2 of 2 pages have an image"), std::string::npos) << r.out;
+  EXPECT_TRUE(tovtest::FileExists(dir_.File("page-000000.png")));
+  EXPECT_TRUE(tovtest::FileExists(dir_.File("page-000001.png")));
+  r = tovtest::RunCli(dir_, "thumbs " + Quote(pdf_) + " " + Quote(dir_.File("none/page-")));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.find("have an image"), std::string::npos) << r.out;
+}
+
+}  // namespace
