@@ -110,7 +110,7 @@ void RunImages2Pdf(Images2PdfOptions o) {
 
   // The export writes its file whole or not at all; it goes under a
   // temporary name that ends in .pdf, so that the module can read it back.
-  OutputFile out(o.output, ".pdf");
+  OutputFile out(o.output, ".pdf", true);
   SetMessageSource(o.folder);
   const std::u16string folder = ToU16(o.folder);
   const std::u16string output = ToU16(out.path());
