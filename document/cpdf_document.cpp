@@ -6,16 +6,20 @@
 #include "document/file_stream.h"
 #include "module/engine_call.h"
 #include "module/holders.h"
+#include "module/live_objects.h"
 #include "module/strings.h"
 #include "module/tovpdf_module.h"
 #include "page/cpdf_page.h"
 #include "platform/debug_output.h"
+#include "platform/secrets.h"
+#include "tovpdf/tovpdf_reader.h"
 
 namespace {
 
 // The open routine's internal error codes for the two refusals.
 constexpr int kErrorHasPassword = 100;
 constexpr int kErrorEmptyContent = 101;
+constexpr int kErrorWrongPassword = 102;
 
 // The engine raises "try later" only while a file is still arriving
 // (progressive loading). For a local file it never lasts; the bound only keeps
@@ -24,9 +28,14 @@ constexpr int kMaxTryLater = 1000;
 
 }  // namespace
 
-CpdfDocument::CpdfDocument() : exportControl_(std::make_shared<tov::document::ExportControl>()) {}
+CpdfDocument::CpdfDocument() : exportControl_(std::make_shared<tov::document::ExportControl>()) {
+  tov::live::Register(static_cast<ITovDocument*>(this), tov::live::Kind::kDocument);
+}
 
 CpdfDocument::~CpdfDocument() {
+  // First, while the document is whole: extension state (a running search)
+  // stops and lets go of it.
+  tov::live::Unregister(static_cast<ITovDocument*>(this));
   StopPageImageExport();
   if (engineDoc_ != nullptr) {
     fz_context* ctx = EngineContext();
@@ -45,14 +54,23 @@ pdf_document* CpdfDocument::Pdf() const noexcept {
 
 int32_t CpdfDocument::OpenGuarded(CpdfDocument* document, const tovchar_t* path) {
   try {
-    return document->Open(path) < 0 ? TOV_FAILED : TOV_OK;
+    return document->Open(path, nullptr) < 0 ? TOV_FAILED : TOV_OK;
   } catch (const std::bad_alloc&) {
     tov::platform::DebugOutput(TOVPDF_TEXT("oepn file error"));
     return TOV_FAILED;
   }
 }
 
-int32_t CpdfDocument::Open(const tovchar_t* path) {
+int32_t CpdfDocument::OpenWithPassword(CpdfDocument* document, const tovchar_t* path,
+                                       const char* passwordUtf8) {
+  try {
+    return document->Open(path, passwordUtf8);
+  } catch (const std::bad_alloc&) {
+    return TOV_FAILED;
+  }
+}
+
+int32_t CpdfDocument::Open(const tovchar_t* path, const char* passwordUtf8) {
   cmmAutoLock guard(documentLock_);
   fz_context* ctx = EngineContext();
   if (ctx == nullptr) return TOV_E_OPEN_FAILED;
@@ -88,11 +106,23 @@ int32_t CpdfDocument::Open(const tovchar_t* path) {
   savedObjectCount_ = savedCount;
   savedFileSize_ = fileSize;
 
-  // Stage 2: refuse documents that need a password or have no pages.
+  // Stage 2: refuse documents that need a password (unless one is given
+  // that opens them) or have no pages.
+  const bool withPassword = passwordUtf8 != nullptr && passwordUtf8[0] != 0;
   code = EngineTry(ctx, [&] {
-    if (fz_needs_password(ctx, doc))
-      EngineFailWithCode(ctx, kErrorHasPassword, "TOVERR_HAS_PASSWORD");
+    if (fz_needs_password(ctx, doc)) {
+      if (!withPassword) EngineFailWithCode(ctx, kErrorHasPassword, "TOVERR_HAS_PASSWORD");
+      if (fz_authenticate_password(ctx, doc, passwordUtf8) == 0)
+        EngineFailWithCode(ctx, kErrorWrongPassword, "wrong password");
+    } else if (withPassword && pdf_specifics(ctx, doc)->crypt != nullptr) {
+      // Opens without one: the password can still be the owner's. A failed
+      // try leaves the engine without its keys, so the empty user password
+      // that opened the file is given again.
+      if (fz_authenticate_password(ctx, doc, passwordUtf8) == 0) fz_authenticate_password(ctx, doc, "");
+    }
   });
+  // The engine copied the password into buffers of its stack frames.
+  if (withPassword) tov::platform::WipeStackBelow();
   int32_t count = 0;
   for (int attempt = 0; code == 0; ++attempt) {
     code = EngineTry(ctx, [&] {
@@ -108,6 +138,8 @@ int32_t CpdfDocument::Open(const tovchar_t* path) {
       return 0;
     case kErrorHasPassword:
       return TOV_E_NEEDS_PASSWORD;
+    case kErrorWrongPassword:
+      return TOV_E_WRONG_PASSWORD;
     case kErrorEmptyContent:
       return TOV_E_NO_PAGES;
     default:

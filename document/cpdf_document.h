@@ -38,6 +38,15 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   // the document is open, -1 otherwise (also when memory ran out).
   static int32_t OpenGuarded(CpdfDocument* document, const tovchar_t* path);
 
+  // The open routine with a password (UTF-8, null for none): 0 when the
+  // document is open; otherwise TOV_E_OPEN_FAILED, TOV_E_NEEDS_PASSWORD (one
+  // is needed and none or "" was given), TOV_E_WRONG_PASSWORD, TOV_E_NO_PAGES,
+  // or TOV_FAILED (also when memory ran out). The password is used inside
+  // this call only; the engine's copies on the stack are wiped before it
+  // returns.
+  static int32_t OpenWithPassword(CpdfDocument* document, const tovchar_t* path,
+                                  const char* passwordUtf8);
+
   // ITovDocument
   int32_t RequestPageCount(PageCountCallback callback, intptr_t a, intptr_t b) override;
   int32_t StartPageImageExport(PageImageCallback callback, void* userData,
@@ -66,8 +75,9 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   bool IsModified() const noexcept { return modified_.load() != 0; }
 
  private:
-  // The open routine; 0 or one of the internal failure codes.
-  int32_t Open(const tovchar_t* path);
+  // The open routine; 0 or one of the internal failure codes. A null
+  // password refuses documents that need one.
+  int32_t Open(const tovchar_t* path, const char* passwordUtf8);
   // Stops a running page-image export and returns once no export worker can
   // touch this document any more. Returns at once when none runs.
   void StopPageImageExport() noexcept;

@@ -9,6 +9,7 @@
 #include "document/document_lock_scope.h"
 #include "module/engine_call.h"
 #include "module/holders.h"
+#include "module/live_objects.h"
 #include "module/tovpdf_module.h"
 #include "page/cpdf_bitmap.h"
 #include "page/engine_page_load.h"
@@ -30,9 +31,12 @@ void FinishDevice(fz_context* ctx, fz_device* dev, bool closed) noexcept {
 
 }  // namespace
 
-CpdfPage::CpdfPage(int32_t pageIndex) : pageIndex_(pageIndex) {}
+CpdfPage::CpdfPage(int32_t pageIndex) : pageIndex_(pageIndex) {
+  tov::live::Register(static_cast<ITovPage*>(this), tov::live::Kind::kPage);
+}
 
 CpdfPage::~CpdfPage() {
+  tov::live::Unregister(static_cast<ITovPage*>(this));
   // The export worker may be on the same engine document: dropping the list
   // and the engine page (which unlinks it from the document's open pages) and
   // the annotation objects' engine references happen under the document lock.
