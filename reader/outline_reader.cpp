@@ -30,18 +30,35 @@ void FreeRaw(fz_context* ctx, RawItem* raw) noexcept {
   raw->title = raw->uri = nullptr;
 }
 
+// A named destination (a name or a string) looked up where the file keeps
+// it. The engine looks only in the catalog's /Dests dictionary when there is
+// one, so a name that a file keeps in its /Names tree beside such a
+// dictionary goes unresolved there; both are tried here. The destination
+// itself for anything else. Engine work.
+pdf_obj* NamedDestination(fz_context* ctx, pdf_document* pdf, pdf_obj* dest) {
+  if (!pdf_is_name(ctx, dest) && !pdf_is_string(ctx, dest)) return dest;
+  pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root));
+  pdf_obj* dests = pdf_dict_get(ctx, root, PDF_NAME(Dests));
+  pdf_obj* found = nullptr;
+  if (pdf_is_dict(ctx, dests))
+    found = pdf_is_name(ctx, dest) ? pdf_dict_get(ctx, dests, dest) : pdf_dict_gets(ctx, dests, pdf_to_str_buf(ctx, dest));
+  if (found == nullptr) found = pdf_lookup_name(ctx, pdf, PDF_NAME(Dests), dest);
+  return found != nullptr ? found : dest;
+}
+
 // Reads one outline dictionary. Engine work.
 void ReadItem(fz_context* ctx, pdf_document* pdf, pdf_obj* node, RawItem* raw) {
   raw->number = pdf_to_num(ctx, node);
   pdf_obj* title = pdf_dict_get(ctx, node, PDF_NAME(Title));
   if (title != nullptr) raw->title = fz_strdup(ctx, pdf_to_text_string(ctx, title));
   pdf_obj* dest = pdf_dict_get(ctx, node, PDF_NAME(Dest));
-  if (dest != nullptr) {
-    raw->uri = pdf_parse_link_dest(ctx, pdf, dest);
-  } else {
-    pdf_obj* action = pdf_dict_get(ctx, node, PDF_NAME(A));
-    if (action != nullptr) raw->uri = pdf_parse_link_action(ctx, pdf, action, -1);
-  }
+  pdf_obj* action = pdf_dict_get(ctx, node, PDF_NAME(A));
+  if (dest == nullptr && pdf_name_eq(ctx, pdf_dict_get(ctx, action, PDF_NAME(S)), PDF_NAME(GoTo)))
+    dest = pdf_dict_get(ctx, action, PDF_NAME(D));
+  if (dest != nullptr)
+    raw->uri = pdf_parse_link_dest(ctx, pdf, NamedDestination(ctx, pdf, dest));
+  else if (action != nullptr)
+    raw->uri = pdf_parse_link_action(ctx, pdf, action, -1);
   raw->target = ResolveTarget(ctx, &pdf->super, raw->uri, &raw->external);
   raw->open = pdf_dict_get_int(ctx, node, PDF_NAME(Count)) > 0 ? 1 : 0;
   raw->first = pdf_dict_get(ctx, node, PDF_NAME(First));

@@ -7,7 +7,8 @@
 // book by looking at it, so the outline is read here: the /First and /Next
 // chain (what every reader follows), titles as text strings, /Dest or the
 // /A action as the engine's link URI and its target resolved as the engine
-// resolves it, /Count > 0 for an item shown open. The walk visits each
+// resolves it (named destinations looked up in both places a file may keep
+// them), /Count > 0 for an item shown open. The walk visits each
 // outline dictionary at most once (a chain that loops is cut where it
 // closes) and stops at kMaxOutlineDepth levels and kMaxOutlineItems items.
 #ifndef TOVPDF_READER_OUTLINE_READER_H

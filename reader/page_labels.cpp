@@ -168,14 +168,13 @@ tov::platform::Utf16String FormatPageNumber(char style, int64_t n) {
 }
 
 tov::platform::Utf16String PageLabel(const std::vector<LabelRange>& ranges, int32_t index) {
-  if (ranges.empty()) {
+  const auto after = std::upper_bound(ranges.begin(), ranges.end(), index,
+                                      [](int32_t i, const LabelRange& r) { return i < r.firstPage; });
+  if (after == ranges.begin()) {
     tov::platform::Utf16String s;
     AppendDecimal(&s, static_cast<int64_t>(index) + 1);
     return s;
   }
-  const auto after = std::upper_bound(ranges.begin(), ranges.end(), index,
-                                      [](int32_t i, const LabelRange& r) { return i < r.firstPage; });
-  if (after == ranges.begin()) return tov::platform::Utf16String();
   const LabelRange& range = *(after - 1);
   tov::platform::Utf16String label = range.prefix;
   label += FormatPageNumber(range.style, static_cast<int64_t>(range.start) + (index - range.firstPage));

@@ -41,8 +41,8 @@ bool ReadPageLabels(fz_context* ctx, fz_document* doc, int32_t pageCount,
                     std::vector<LabelRange>* out);
 
 // The label of page `index` given the ranges (sorted by first page): the page
-// number from 1 when there are no ranges, the empty label for a page before
-// the first range.
+// number from 1 when there are no ranges and for a page before the first
+// range (a tree that lacks the key 0 its format requires), as qpdf does.
 tov::platform::Utf16String PageLabel(const std::vector<LabelRange>& ranges, int32_t index);
 
 // n (at least 1) in a style: decimal, roman (thousands as repeated M), or

@@ -201,7 +201,7 @@ struct ITovDocumentReader : IBaseObject {
   // above 0 at most dstSize - 1 units are copied (never half a surrogate
   // pair) and terminated. -1 and nothing written for an index outside the
   // document. A page that the number tree does not cover (before its first
-  // entry) has the empty label.
+  // entry, in a tree that lacks the entry for page 0) has its page number.
   virtual int32_t GetPageLabel(int32_t index, tovchar_t* dst, int32_t dstSize) = 0;
   // 8: the first page whose label is exactly `label` (with case), -1 when
   // there is none or label is null.

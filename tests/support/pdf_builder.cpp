@@ -37,6 +37,10 @@ void PdfBuilder::SetStream(int number, const std::string& dict, const std::strin
                   "\nendstream");
 }
 
+void PdfBuilder::EditAll(const std::function<std::string(const std::string&)>& edit) {
+  for (auto& entry : objects_) entry.second = edit(entry.second);
+}
+
 std::string PdfBuilder::Build(int root, const Options& options) const {
   std::string out = "%PDF-" + options.version + "\n%\xE2\xE3\xCF\xD3\n";
   const int size = next_;
@@ -239,6 +243,8 @@ std::string MakePdf(const DocSpec& spec) {
   }
   b.Set(pages, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>");
   const std::string extra = spec.catalogExtra ? WithPageRefs(spec.catalogExtra(b), pageObjects) : "";
+  // The objects that catalogExtra added may refer to pages too.
+  if (spec.catalogExtra) b.EditAll([&](const std::string& body) { return WithPageRefs(body, pageObjects); });
   b.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R" +
                      (extra.empty() ? "" : " " + extra) + " >>");
   PdfBuilder::Options options;

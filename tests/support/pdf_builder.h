@@ -20,6 +20,8 @@ class PdfBuilder {
   // Adds a stream; `dict` holds the entries without /Length (it is added).
   int AddStream(const std::string& dict, const std::string& data);
   void SetStream(int number, const std::string& dict, const std::string& data);
+  // Replaces every object's body b with edit(b).
+  void EditAll(const std::function<std::string(const std::string&)>& edit);
 
   struct Options {
     std::string version = "1.7";
