@@ -10,7 +10,7 @@
 
 #include <type_traits>
 
-#include "module/base_object.h"
+#include "object/base_object.h"
 #include "tovpdf/tovpdf.h"
 
 template <class T, class I, const tovchar_t* const* Name>

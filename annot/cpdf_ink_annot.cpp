@@ -8,7 +8,8 @@
 #include "annot/annot_types.h"
 #include "annot/engine_annotation.h"
 #include "annot/trunc_int.h"
-#include "module/engine_call.h"
+#include "engine/annotation_creation.h"
+#include "engine/engine_call.h"
 
 bool StrokeIsFinite(const InkStroke& stroke) noexcept {
   for (int32_t i = 0; i < stroke.Count(); ++i)
@@ -87,7 +88,7 @@ int32_t CpdfInkAnnot::Serialize(uint32_t* buffer, uint32_t capacity) {
 bool CpdfInkAnnot::Write(fz_context* ctx, pdf_page* page, const InkStrokeList& strokes,
                          const float colour[4], int32_t colourCount, float width) noexcept {
   if (ctx == nullptr || page == nullptr || colour == nullptr) return false;
-  if (!IsEngineColourCount(colourCount) || !std::isfinite(width)) return false;
+  if (!IsEngineColourCount(colourCount) || !IsPenWidth(width)) return false;
   bool anyPoint = false;
   for (int32_t i = 0; i < strokes.Count(); ++i) {
     const InkStroke* stroke = strokes.At(i);
@@ -99,7 +100,7 @@ bool CpdfInkAnnot::Write(fz_context* ctx, pdf_page* page, const InkStrokeList& s
 
   pdf_annot* annot = nullptr;
   const int code = EngineTry(ctx, [&] {
-    annot = tov::annot::CreateEngineAnnotation(ctx, page, PDF_ANNOT_INK);
+    annot = tov::engine::CreateEngineAnnotation(ctx, page, PDF_ANNOT_INK);
     pdf_set_annot_border(ctx, annot, width);
     pdf_set_annot_color(ctx, annot, colourCount, colour);
     for (int32_t i = 0; i < strokes.Count(); ++i) {

@@ -19,6 +19,8 @@
 //  * strokes whose points span more than the largest float across or down
 //    (with the border width on each side): the engine cannot place their
 //    appearance and would hang drawing it;
+//  * a border width that no pen has (see IsPenWidth): negative, not finite,
+//    or above kMaxPenWidth;
 //  * a colour count other than 0, 1, 3 or 4;
 //  * records whose envelope or stroke headers do not hold together.
 //
@@ -33,7 +35,7 @@
 
 #include "annot/cpdf_annot_base.h"
 #include "annot/stroke.h"
-#include "module/class_names.h"
+#include "object/class_names.h"
 #include "tovpdf/tovpdf.h"
 
 class CpdfInkAnnot : public CpdfAnnotBase<CpdfInkAnnot, ITovInkAnnot, &glszBNCpdfInkAnnot> {
@@ -42,6 +44,16 @@ class CpdfInkAnnot : public CpdfAnnotBase<CpdfInkAnnot, ITovInkAnnot, &glszBNCpd
   static constexpr float kPenTolerance = 3.0f;
   // Points of one stroke that an ink record can carry (its low 20 bits).
   static constexpr int32_t kMaxRecordStrokePoints = 0xFFFFF;
+  // The widest pen, in page units (100 points is about 35 mm). The editors
+  // of the peers offer up to 12 (MuPDF's viewer) and 20 (pdf.js), so this
+  // leaves five times the widest of them; past it a stroke covers more of
+  // a page than any pen can, and 1e9 paints the whole page. Records carry
+  // the width as an unsigned integer: a negative width written into one
+  // (-3 as 0xFFFFFFFD) comes back as 4294967293, which this refuses too.
+  static constexpr float kMaxPenWidth = 100.0f;
+
+  // True for a border width from 0 (no visible border) to kMaxPenWidth.
+  static bool IsPenWidth(float width) noexcept { return width >= 0.0f && width <= kMaxPenWidth; }
 
   CpdfInkAnnot() noexcept = default;
   ~CpdfInkAnnot() override = default;
@@ -77,7 +89,8 @@ class CpdfInkAnnot : public CpdfAnnotBase<CpdfInkAnnot, ITovInkAnnot, &glszBNCpd
   // 0, 1, 3, 4), has the engine build its appearance stream, and loads this
   // object from it: the object's strokes are the points as the engine reads
   // them back. False when no stroke has a point, a point is not finite, the
-  // points span more than a float can measure (see above), the colour count
+  // width is not a pen's (IsPenWidth), the points span more than a float
+  // can measure (see above), the colour count
   // is refused, the engine fails or memory runs out; the PDF is then as it
   // was.
   bool Write(fz_context* ctx, pdf_page* page, const InkStrokeList& strokes, const float colour[4],

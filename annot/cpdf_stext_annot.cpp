@@ -8,7 +8,8 @@
 #include "annot/annot_record.h"
 #include "annot/annot_types.h"
 #include "annot/engine_annotation.h"
-#include "module/engine_call.h"
+#include "engine/annotation_creation.h"
+#include "engine/engine_call.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ bool CpdfStextAnnot::Write(fz_context* ctx, pdf_page* page, ITovStextQuadList* q
 
   pdf_annot* annot = nullptr;
   const int code = EngineTry(ctx, [&] {
-    annot = tov::annot::CreateEngineAnnotation(ctx, page, engineType);
+    annot = tov::engine::CreateEngineAnnotation(ctx, page, engineType);
     pdf_set_annot_color(ctx, annot, colourCount, colour);
     for (int32_t i = 0; i < quadCount; ++i) pdf_add_annot_quad_point(ctx, annot, q[i]);
     // Appearance and "fresh appearance" mark. This engine version has no

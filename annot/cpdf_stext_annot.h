@@ -27,8 +27,8 @@
 #include <cstdint>
 
 #include "annot/cpdf_annot_base.h"
-#include "module/class_names.h"
-#include "module/holders.h"
+#include "object/class_names.h"
+#include "object/holders.h"
 #include "text/cpdf_stext_quads_list.h"
 #include "tovpdf/tovpdf.h"
 

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "module/base_object.h"
-#include "module/class_names.h"
+#include "object/base_object.h"
+#include "object/class_names.h"
 #include "tovpdf/tovpdf.h"
 
 class CpdfdAnnotList : public cmmBaseObject<CpdfdAnnotList, ITovAnnotList, &glszBNCpdfdAnnotList> {

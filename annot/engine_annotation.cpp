@@ -3,7 +3,7 @@
 #include "annot/annot_types.h"
 #include "annot/cpdf_ink_annot.h"
 #include "annot/cpdf_stext_annot.h"
-#include "module/engine_call.h"
+#include "engine/engine_call.h"
 
 namespace tov::annot {
 
@@ -44,17 +44,6 @@ void ForgetEngineAnnotation(ITovAnnot* a) noexcept {
   } else if (IsTextMarkupTypeCode(type)) {
     if (CpdfStextAnnot* mark = ModuleTextMark(a)) mark->ForgetEngineAnnot();
   }
-}
-
-pdf_annot* CreateEngineAnnotation(fz_context* ctx, pdf_page* page, enum pdf_annot_type type) {
-  if (page == nullptr || !pdf_is_dict(ctx, page->obj))
-    EngineFail(ctx, "the page object is not a dictionary");
-  pdf_obj* annots = pdf_dict_get(ctx, page->obj, PDF_NAME(Annots));
-  if (annots != nullptr && !pdf_is_array(ctx, annots))
-    EngineFail(ctx, "the page's annotation entry is not an array");
-  if (pdf_xref_len(ctx, page->doc) > PDF_MAX_OBJECT_NUMBER)
-    EngineFail(ctx, "no room for another object");
-  return pdf_create_annot(ctx, page, type);
 }
 
 void DiscardCreatedAnnotation(fz_context* ctx, pdf_page* page, pdf_annot* annot) noexcept {

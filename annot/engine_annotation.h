@@ -1,5 +1,6 @@
 // The engine annotation that an annotation object mirrors, and undoing an
-// engine annotation whose writing failed.
+// engine annotation whose writing failed. (Creating one goes through
+// engine/annotation_creation.h.)
 #ifndef TOVPDF_ANNOT_ENGINE_ANNOTATION_H
 #define TOVPDF_ANNOT_ENGINE_ANNOTATION_H
 
@@ -32,18 +33,6 @@ pdf_annot* EngineAnnotation(ITovAnnot* a);
 // engine annotation (which was deleted, or whose engine page is gone), so
 // EngineAnnotation answers null for it from now on. Nothing for other objects.
 void ForgetEngineAnnotation(ITovAnnot* a) noexcept;
-
-// pdf_create_annot, for engine work only (inside EngineTry): raises an
-// engine error instead for a page that the engine's creation would fail on.
-// The engine's pdf_create_annot of this version drops an uninitialised
-// pointer when its inner step (pdf_create_annot_raw) raises, corrupting
-// memory, so what makes that step raise is refused here first: a page object
-// that is not a dictionary (a page-tree kid that refers to a missing object
-// loads as such a page), a page /Annots that is present but not an array
-// (after following a reference), and a cross-reference table that has no
-// room for another object. Only running out of memory inside the engine's
-// step is left, which no check can rule out.
-pdf_annot* CreateEngineAnnotation(fz_context* ctx, pdf_page* page, enum pdf_annot_type type);
 
 // Deletes annot, made by pdf_create_annot on page, from the page again (its
 // entry in the page's /Annots goes, the engine page's list lets go of it) and

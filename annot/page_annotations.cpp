@@ -5,10 +5,8 @@
 #include "annot/annot_types.h"
 #include "annot/cpdf_ink_annot.h"
 #include "annot/cpdf_stext_annot.h"
-#include "module/engine_call.h"
-#include "module/holders.h"
-#include "module/tovpdf_module.h"
-#include "page/cpdf_page.h"
+#include "engine/engine_call.h"
+#include "object/holders.h"
 
 namespace tov::annot {
 
@@ -40,10 +38,7 @@ ITovAnnot* LoadOne(fz_context* ctx, pdf_annot* annot, enum pdf_annot_type type, 
 
 }  // namespace
 
-bool LoadPageAnnotations(CpdfPage* page, CpdfDocument* doc, fz_page* enginePage) {
-  page->SetDocument(doc);
-  page->SetEnginePage(enginePage);
-  fz_context* ctx = EngineContext();
+bool LoadPageAnnotations(fz_context* ctx, fz_page* enginePage, std::vector<ITovAnnot*>& list) {
   if (ctx == nullptr || enginePage == nullptr) return false;
 
   pdf_page* pdfPage = nullptr;
@@ -55,7 +50,6 @@ bool LoadPageAnnotations(CpdfPage* page, CpdfDocument* doc, fz_page* enginePage)
       pdfPage == nullptr)
     return false;
 
-  std::vector<ITovAnnot*>& list = page->Annotations();
   // The engine's order; the annotations are borrowed from the engine page.
   for (; annot != nullptr; annot = pdf_next_annot(ctx, annot)) {
     enum pdf_annot_type type = PDF_ANNOT_UNKNOWN;

@@ -4,16 +4,16 @@
 
 #include <mupdf/fitz.h>
 
-class CpdfDocument;
-class CpdfPage;
+#include <vector>
+
+#include "tovpdf/tovpdf.h"
 
 namespace tov::annot {
 
 // Called once by CpdfPage::Load, with the document lock held, right after the
-// engine page is loaded and before the page is bounded and recorded. Stores
-// the document and the engine page into the page, then appends one annotation
-// object per ink, highlight, underline and strike-out annotation of the engine
-// page, in the engine's order, to page->Annotations().
+// engine page is loaded and before the page is bounded and recorded. Appends
+// one annotation object per ink, highlight, underline and strike-out
+// annotation of the engine page, in the engine's order, to list (the page's).
 //
 // How it is called, and what that asks of it:
 //  * It runs OUTSIDE any engine try block, so it may create C++ objects (the
@@ -27,7 +27,7 @@ namespace tov::annot {
 // is not a PDF page, an annotation that could not be loaded, an engine error);
 // the objects appended before the failure stay. The page load ignores the
 // result: the page loads either way and shows what was loaded.
-bool LoadPageAnnotations(CpdfPage* page, CpdfDocument* doc, fz_page* enginePage);
+bool LoadPageAnnotations(fz_context* ctx, fz_page* enginePage, std::vector<ITovAnnot*>& list);
 
 }  // namespace tov::annot
 

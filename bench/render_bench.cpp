@@ -419,7 +419,7 @@ int main(int argc, char** argv) {
 #ifdef TOVPDF_BENCH_CLI
       benchmark::RegisterBenchmark(Name("proc_tovpdf", *d, zoom).c_str(), Process,
                                    std::vector<std::string>{TOVPDF_BENCH_CLI, "render", d->path, "--page",
-                                                            std::to_string(d->page), "--zoom",
+                                                            std::to_string(d->page + 1), "--zoom",
                                                             std::to_string(zoom), "-o", pngOut})
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);

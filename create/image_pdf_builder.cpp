@@ -2,7 +2,8 @@
 
 #include "create/image_page_content.h"
 #include "create/load_picture.h"
-#include "module/engine_call.h"
+#include "engine/engine_call.h"
+#include "engine/engine_messages.h"
 #include "platform/temp_file.h"
 
 namespace tov::create {
@@ -44,6 +45,7 @@ bool ImagePdfBuilder::Start() noexcept {
   if (ctx_ != nullptr) return doc_ != nullptr;
   fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
   if (ctx == nullptr) return false;
+  tov::engine::RouteEngineMessages(ctx);
   ctx_ = ctx;
   pdf_document* doc = nullptr;
   pdf_write_options* options = &options_;

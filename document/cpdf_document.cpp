@@ -1,14 +1,16 @@
 #include "document/cpdf_document.h"
 
 #include <new>
+#include <vector>
 
-#include "document/export_control.h"
-#include "document/file_stream.h"
-#include "module/engine_call.h"
-#include "module/holders.h"
-#include "module/live_objects.h"
-#include "module/strings.h"
-#include "module/tovpdf_module.h"
+#include "engine/engine_call.h"
+#include "engine/file_stream.h"
+#include "engine/incremental_save.h"
+#include "engine/page_tree_count.h"
+#include "engine/revision_ends.h"
+#include "object/holders.h"
+#include "object/live_objects.h"
+#include "object/strings.h"
 #include "page/cpdf_page.h"
 #include "platform/debug_output.h"
 #include "platform/secrets.h"
@@ -28,27 +30,32 @@ constexpr int kMaxTryLater = 1000;
 
 }  // namespace
 
-CpdfDocument::CpdfDocument() : exportControl_(std::make_shared<tov::document::ExportControl>()) {
+CpdfDocument::CpdfDocument(const tov::engine::EngineContext& engine) : engine_(engine) {
   tov::live::Register(static_cast<ITovDocument*>(this), tov::live::Kind::kDocument);
 }
 
+tov::engine::DocumentAccess CpdfDocument::Access() noexcept {
+  return tov::engine::DocumentAccess(engine_.Context(), engine_.Bgr(), engineDoc_, &documentLock_,
+                                     &modified_);
+}
+
 CpdfDocument::~CpdfDocument() {
-  // First, while the document is whole: extension state (a running search)
-  // stops and lets go of it.
+  // First, while the document is whole: what the reader extension keeps for
+  // it goes (a running search ends, with its end callback).
   tov::live::Unregister(static_cast<ITovDocument*>(this));
-  StopPageImageExport();
+  // A running export ends (with its -1 callback) before the engine document
+  // goes.
+  pageImages_.Stop();
   if (engineDoc_ != nullptr) {
-    fz_context* ctx = EngineContext();
+    fz_context* ctx = Context();
     if (ctx != nullptr) fz_drop_document(ctx, engineDoc_);
     engineDoc_ = nullptr;
   }
-  cmmAutoLock guard(recordLock_);
-  pageImageRecord_.clear();
 }
 
 pdf_document* CpdfDocument::Pdf() const noexcept {
   if (engineDoc_ == nullptr) return nullptr;
-  fz_context* ctx = EngineContext();
+  fz_context* ctx = Context();
   return ctx != nullptr ? pdf_specifics(ctx, engineDoc_) : nullptr;
 }
 
@@ -61,18 +68,22 @@ int32_t CpdfDocument::OpenGuarded(CpdfDocument* document, const tovchar_t* path)
   }
 }
 
-int32_t CpdfDocument::OpenWithPassword(CpdfDocument* document, const tovchar_t* path,
-                                       const char* passwordUtf8) {
+int32_t CpdfDocument::OpenWithReason(CpdfDocument* document, const tovchar_t* path,
+                                     const char* passwordUtf8) {
+  int32_t code = TOV_E_OPEN_FAILED;
   try {
-    return document->Open(path, passwordUtf8);
+    code = document->Open(path, passwordUtf8);
   } catch (const std::bad_alloc&) {
-    return TOV_FAILED;
+    tov::platform::DebugOutput(TOVPDF_TEXT("oepn file error"));
   }
+  if (code == 0 || code == TOV_E_NEEDS_PASSWORD || code == TOV_E_NO_PAGES || code == TOV_E_WRONG_PASSWORD)
+    return code;
+  return TOV_E_OPEN_FAILED;
 }
 
 int32_t CpdfDocument::Open(const tovchar_t* path, const char* passwordUtf8) {
   cmmAutoLock guard(documentLock_);
-  fz_context* ctx = EngineContext();
+  fz_context* ctx = Context();
   if (ctx == nullptr) return TOV_E_OPEN_FAILED;
 
   widePath_.Assign(DupWide(path));
@@ -80,62 +91,37 @@ int32_t CpdfDocument::Open(const tovchar_t* path, const char* passwordUtf8) {
   if (!utf8Path_) return TOV_E_OPEN_FAILED;
   const char* utf8Path = utf8Path_.Get();
 
-  // Stage 1: open the file and note its newest cross-reference section.
-  // The file is read through the module's own stream (document/file_stream.h),
+  // Stage 1: open the file.
+  // The file is read through the module's own stream (engine/file_stream.h),
   // whose seeks within its buffer cost no read; the engine document keeps its
   // own reference to it.
   fz_document* doc = nullptr;
   fz_stream* file = nullptr;
-  int32_t savedCount = 0;
-  int64_t fileSize = 0;
   int code = EngineTry(ctx, [&] {
     fz_set_use_document_css(ctx, 1);
-    file = tov::document::OpenFileStream(ctx, utf8Path);
+    file = tov::engine::OpenFileStream(ctx, utf8Path);
     doc = fz_open_document_with_stream(ctx, utf8Path, file);
     // The engine picks its handler by content as well as by name, so a file
     // called .pdf may open as something else. Everything after this point
     // (saving above all) needs the PDF view: refuse such a file.
     pdf_document* pdf = pdf_specifics(ctx, doc);
-    if (pdf == nullptr || pdf->xref_sections == nullptr || pdf->num_xref_sections < 1)
-      EngineFail(ctx, "not a PDF document");
-    savedCount = pdf->xref_sections[0].num_objects;
-    fileSize = pdf->file_size;
+    if (!tov::engine::HasCrossReferenceSection(pdf)) EngineFail(ctx, "not a PDF document");
   }, [&] { fz_drop_stream(ctx, file); });
   engineDoc_ = doc;  // also on failure, so that teardown drops it
   if (code != 0) return TOV_E_OPEN_FAILED;
-  savedObjectCount_ = savedCount;
-  savedFileSize_ = fileSize;
 
-  // Stage 2: refuse documents that need a password (unless one is given
-  // that opens them) or have no pages.
-  const bool withPassword = passwordUtf8 != nullptr && passwordUtf8[0] != 0;
-  code = EngineTry(ctx, [&] {
-    if (fz_needs_password(ctx, doc)) {
-      if (!withPassword) EngineFailWithCode(ctx, kErrorHasPassword, "TOVERR_HAS_PASSWORD");
-      if (fz_authenticate_password(ctx, doc, passwordUtf8) == 0)
-        EngineFailWithCode(ctx, kErrorWrongPassword, "wrong password");
-    } else if (withPassword && pdf_specifics(ctx, doc)->crypt != nullptr) {
-      // Opens without one: the password can still be the owner's. A failed
-      // try leaves the engine without its keys, so the empty user password
-      // that opened the file is given again.
-      if (fz_authenticate_password(ctx, doc, passwordUtf8) == 0) fz_authenticate_password(ctx, doc, "");
-    }
-  });
-  // The engine copied the password into buffers of its stack frames.
-  if (withPassword) tov::platform::WipeStackBelow();
+  // Stage 2: refuse documents that need a password or have no pages.
   int32_t count = 0;
-  for (int attempt = 0; code == 0; ++attempt) {
-    code = EngineTry(ctx, [&] {
-      count = fz_count_pages(ctx, doc);
-      if (count <= 0) EngineFailWithCode(ctx, kErrorEmptyContent, "TOVERR_EMPTY_CONTENT");
-    });
-    if (code != FZ_ERROR_TRYLATER || attempt >= kMaxTryLater) break;
+  code = CountPages(ctx, &count, passwordUtf8);
+  // A file that the engine had to repair may end in a torn update (a save
+  // cut short): then the revision before it is the document, also when the
+  // repaired reading found no pages.
+  if (code != kErrorHasPassword && code != kErrorWrongPassword && Pdf() != nullptr && tov::engine::WasRepaired(Pdf()) &&
+      OpenLastCleanRevision(ctx, &count, passwordUtf8))
     code = 0;
-  }
   switch (code) {
     case 0:
-      pageCount_ = count;
-      return 0;
+      break;
     case kErrorHasPassword:
       return TOV_E_NEEDS_PASSWORD;
     case kErrorWrongPassword:
@@ -145,6 +131,93 @@ int32_t CpdfDocument::Open(const tovchar_t* path, const char* passwordUtf8) {
     default:
       return TOV_FAILED;
   }
+  pageCount_ = count;
+
+  // What the next save builds on: the object count, and the file's size
+  // from the file itself (the engine's own figure is 0 when it could not
+  // read the header, and it leaves out a torn tail).
+  pdf_document* pdf = Pdf();
+  tov::platform::FileHandle handle;
+  if (pdf == nullptr || !tov::engine::FileOfStream(tov::engine::DocumentFile(pdf), &handle))
+    return TOV_FAILED;
+  const int64_t size = tov::platform::FileSizeOf(handle);
+  if (size < 0) return TOV_FAILED;
+  savedFileSize_ = size;
+  tov::engine::SetFileSizeIfUnknown(pdf, tov::engine::LengthOfStream(tov::engine::DocumentFile(pdf)));
+  savedObjectCount_ = tov::engine::ObjectCount(ctx, pdf);
+  return 0;
+}
+
+int32_t CpdfDocument::CountPages(fz_context* ctx, int32_t* count, const char* passwordUtf8) {
+  fz_document* doc = engineDoc_;
+  const bool withPassword = passwordUtf8 != nullptr && passwordUtf8[0] != 0;
+  int code = EngineTry(ctx, [&] {
+    if (fz_needs_password(ctx, doc)) {
+      if (!withPassword) EngineFailWithCode(ctx, kErrorHasPassword, "TOVERR_HAS_PASSWORD");
+      if (fz_authenticate_password(ctx, doc, passwordUtf8) == 0)
+        EngineFailWithCode(ctx, kErrorWrongPassword, "wrong password");
+    } else if (withPassword && pdf_specifics(ctx, doc) != nullptr && pdf_specifics(ctx, doc)->crypt != nullptr) {
+      // It opens without one: the password may still be the owner's. A try
+      // that fails leaves the engine without its keys, so the empty user
+      // password that opened the file is given again.
+      if (fz_authenticate_password(ctx, doc, passwordUtf8) == 0) fz_authenticate_password(ctx, doc, "");
+    }
+  });
+  // The engine copied the password into buffers of its own stack frames,
+  // which it does not clear.
+  if (withPassword) tov::platform::WipeStackBelow();
+  for (int attempt = 0; code == 0; ++attempt) {
+    code = EngineTry(ctx, [&] {
+      *count = fz_count_pages(ctx, doc);
+      if (*count <= 0) EngineFailWithCode(ctx, kErrorEmptyContent, "TOVERR_EMPTY_CONTENT");
+    });
+    if (code != FZ_ERROR_TRYLATER || attempt >= kMaxTryLater) break;
+    code = 0;
+  }
+  // The root's /Count is the engine's whole idea of the page count: where
+  // the tree holds fewer pages, take those (see engine/page_tree_count.h).
+  if (code == 0) {
+    *count = tov::engine::CheckedPageCount(ctx, doc, *count);
+    if (*count <= 0) code = kErrorEmptyContent;
+  }
+  return code;
+}
+
+bool CpdfDocument::OpenLastCleanRevision(fz_context* ctx, int32_t* pageCount, const char* passwordUtf8) {
+  pdf_document* pdf = Pdf();
+  tov::platform::FileHandle handle;
+  if (pdf == nullptr || !tov::engine::FileOfStream(tov::engine::DocumentFile(pdf), &handle))
+    return false;
+  const int64_t shown = tov::engine::LengthOfStream(tov::engine::DocumentFile(pdf));
+  const int64_t size = tov::platform::FileSizeOf(handle);
+  if (shown <= 0 || size <= 0) return false;
+  // A cut-short save tears the last update only, so the revision wanted is
+  // one of the last few ends (a "%%EOF" may also be stream data).
+  constexpr size_t kRevisionsTried = 4;
+  const std::vector<int64_t> ends = tov::engine::RevisionEndsOf(handle, size, shown, kRevisionsTried);
+  fz_document* repaired = engineDoc_;
+  const char* utf8Path = utf8Path_.Get();
+  for (const int64_t end : ends) {
+    fz_document* candidate = nullptr;
+    fz_stream* file = nullptr;
+    EngineTry(ctx, [&] {
+      file = tov::engine::OpenFileStream(ctx, utf8Path, end);
+      candidate = fz_open_document_with_stream(ctx, utf8Path, file);
+    }, [&] { fz_drop_stream(ctx, file); });
+    if (candidate == nullptr) continue;
+    engineDoc_ = candidate;
+    int32_t count = 0;
+    const bool clean = CountPages(ctx, &count, passwordUtf8) == 0 && Pdf() != nullptr &&
+                       !tov::engine::WasRepaired(Pdf());
+    if (clean) {
+      fz_drop_document(ctx, repaired);
+      *pageCount = count;
+      return true;
+    }
+    engineDoc_ = repaired;
+    fz_drop_document(ctx, candidate);
+  }
+  return false;
 }
 
 int32_t CpdfDocument::RequestPageCount(PageCountCallback callback, intptr_t a, intptr_t b) {
@@ -156,7 +229,7 @@ int32_t CpdfDocument::GetMetadata(const char* key, char* buffer, int32_t size) {
   cmmAutoLock guard(documentLock_);
   if (buffer != nullptr && size > 0) buffer[0] = 0;
   if (engineDoc_ == nullptr || key == nullptr) return -1;
-  fz_context* ctx = EngineContext();
+  fz_context* ctx = Context();
   if (ctx == nullptr) return -1;
   // The engine writes through the buffer whenever its size is above 0: hand
   // it no buffer at all unless there is one with room.
@@ -189,8 +262,8 @@ ITovPage* CpdfDocument::LoadPage(int32_t index) {
   // The engine refuses an index outside the document as well; asking it
   // first only costs a lookup that is known to fail.
   if (index < 0 || index >= pageCount_) return nullptr;
-  cmmReleasePtr<CpdfPage> page(NewObject<CpdfPage>(index));
-  if (page->Load(this) < 0) return nullptr;  // the holder destroys the page
+  cmmReleasePtr<CpdfPage> page(NewObject<CpdfPage>(Access(), index));
+  if (page->Load() < 0) return nullptr;  // the holder destroys the page
   return page.Detach();
 }
 
@@ -204,6 +277,26 @@ ITovPage* CpdfDocument::LoadPageAtOrFirst(const PageLocation* location) {
   const PageLocation first = {};
   return LoadPageAt(&first);
 }
+
+int32_t CpdfDocument::StartPageImageExport(PageImageCallback callback, void* userData,
+                                           const tovchar_t* prefix) {
+  tov::document::ExportSource source;
+  source.ctx = Context();
+  source.doc = engineDoc_;
+  source.documentLock = &documentLock_;
+  source.pageCount = pageCount_;
+  return pageImages_.Start(source, callback, userData, prefix);
+}
+
+int32_t CpdfDocument::GetPageImagePrefix(tovchar_t* dst, int32_t size) {
+  return pageImages_.GetPrefix(dst, size);
+}
+
+int32_t CpdfDocument::GetPageImagePath(int32_t index, tovchar_t* dst, uint8_t* annotated) {
+  return pageImages_.GetPath(index, dst, annotated);
+}
+
+int32_t CpdfDocument::GetAnnotatedPageImageCount() { return pageImages_.GetAnnotatedCount(); }
 
 void CpdfDocument::Reserved18() {}
 void CpdfDocument::Reserved19() {}

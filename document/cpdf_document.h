@@ -1,9 +1,9 @@
 // CpdfDocument: one open PDF file.
 //
-// Owns the engine document and the two locks that keep the host's engine work
-// apart from the background page-image export: the document lock (around
-// every use of the engine document) and the record lock (around the
-// page-image record only). The two are never held one inside the other.
+// Owns the engine document, the document lock around every use of it (the
+// host's engine work and the background page-image export's), and the
+// export itself (document/page_image_export.h), which it stops before the
+// engine document goes.
 #ifndef TOVPDF_DOCUMENT_CPDF_DOCUMENT_H
 #define TOVPDF_DOCUMENT_CPDF_DOCUMENT_H
 
@@ -12,40 +12,35 @@
 
 #include <atomic>
 #include <cstdint>
-#include <map>
-#include <memory>
 
-#include "module/base_object.h"
-#include "module/class_names.h"
-#include "module/cmm_lock.h"
-#include "module/holders.h"
+#include "document/page_image_export.h"
+#include "engine/document_access.h"
+#include "engine/engine_context.h"
+#include "object/base_object.h"
+#include "object/class_names.h"
+#include "object/cmm_lock.h"
+#include "object/holders.h"
 #include "tovpdf/tovpdf.h"
-
-namespace tov::document {
-class ExportControl;
-struct PageImageWorker;
-}  // namespace tov::document
 
 class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpdfDocument> {
  public:
-  // Units of the export prefix, terminator included.
-  static constexpr int kPrefixUnits = 260;
-
-  CpdfDocument();
+  // The document works with engine's context (the module's); engine
+  // outlives it.
+  explicit CpdfDocument(const tov::engine::EngineContext& engine);
   ~CpdfDocument() override;
 
   // Runs the open routine and turns its result into OpenDocument's: 0 when
   // the document is open, -1 otherwise (also when memory ran out).
   static int32_t OpenGuarded(CpdfDocument* document, const tovchar_t* path);
-
-  // The open routine with a password (UTF-8, null for none): 0 when the
-  // document is open; otherwise TOV_E_OPEN_FAILED, TOV_E_NEEDS_PASSWORD (one
-  // is needed and none or "" was given), TOV_E_WRONG_PASSWORD, TOV_E_NO_PAGES,
-  // or TOV_FAILED (also when memory ran out). The password is used inside
-  // this call only; the engine's copies on the stack are wiped before it
-  // returns.
-  static int32_t OpenWithPassword(CpdfDocument* document, const tovchar_t* path,
-                                  const char* passwordUtf8);
+  // The same open with the reason of a refusal: 0, TOV_E_NEEDS_PASSWORD,
+  // TOV_E_NO_PAGES, or TOV_E_OPEN_FAILED for every other failure. With a
+  // password (UTF-8; null or "" for none), a document that needs one opens
+  // with its user or its owner password, and one that does not is given it
+  // as its owner password; a password that opens nothing gives
+  // TOV_E_WRONG_PASSWORD. The password is used inside this call only: the
+  // engine's copies of it on the stack are wiped before it returns.
+  static int32_t OpenWithReason(CpdfDocument* document, const tovchar_t* path,
+                                const char* passwordUtf8 = nullptr);
 
   // ITovDocument
   int32_t RequestPageCount(PageCountCallback callback, intptr_t a, intptr_t b) override;
@@ -67,51 +62,54 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   void Reserved19() override;
 
   // For the module's pages, annotations and export.
+  fz_context* Context() const noexcept { return engine_.Context(); }
   fz_document* EngineDocument() const noexcept { return engineDoc_; }
   // The engine document's PDF view (null for a document that is not a PDF).
   pdf_document* Pdf() const noexcept;
   cmmLock& DocumentLock() noexcept { return documentLock_; }
   void SetModified() noexcept { modified_.store(1); }
+  // What a page loaded from this document needs of it.
+  tov::engine::DocumentAccess Access() noexcept;
   bool IsModified() const noexcept { return modified_.load() != 0; }
+  // Fault injection for the durability tests: every later save may append
+  // at most `bytes` bytes (a write beyond stores what fits and fails, as
+  // on a full disk); -1 lifts the limit.
+  void SetSaveSizeLimitForTesting(int64_t bytes) noexcept { saveSizeLimitForTesting_ = bytes; }
 
  private:
   // The open routine; 0 or one of the internal failure codes. A null
   // password refuses documents that need one.
   int32_t Open(const tovchar_t* path, const char* passwordUtf8);
-  // Stops a running page-image export and returns once no export worker can
-  // touch this document any more. Returns at once when none runs.
-  void StopPageImageExport() noexcept;
-
-  // The page-image export's worker reaches the document's export state.
-  friend struct tov::document::PageImageWorker;
-  // The export prefix, copied under the record lock.
-  void CopyExportPrefix(tovchar_t* dst) noexcept;
-
+  // Replaces a repaired engine document by the newest revision of the file
+  // that the engine reads without repair, when there is one (a save cut
+  // short leaves a torn update after the last complete one).
+  // True (and *pageCount set) when it replaced it.
+  bool OpenLastCleanRevision(fz_context* ctx, int32_t* pageCount, const char* passwordUtf8);
+  // Stage 2 of opening on the engine document: 0 and the page count, or
+  // the refusal's internal error code (password, no pages) or the engine's.
+  int32_t CountPages(fz_context* ctx, int32_t* count, const char* passwordUtf8);
+  const tov::engine::EngineContext& engine_;
   fz_document* engineDoc_ = nullptr;
   int32_t pageCount_ = 0;
-  // Object count of the newest cross-reference section at opening and after
-  // every successful save.
+  // The engine document's object count (its cross-reference length) at
+  // opening and after every successful save.
   int32_t savedObjectCount_ = 0;
   // The size that the target of the next save must have: the file's size at
   // opening, then the size that the last successful save left. A file of
   // another size does not end with this document's last update, and an
   // update appended to it would refer to objects it lacks.
+  // Taken from the file itself (the engine leaves its own figure at 0 for
+  // a file whose header it cannot read).
   int64_t savedFileSize_ = 0;
+  int64_t saveSizeLimitForTesting_ = -1;
   cmmDeletePtr<tovchar_t> widePath_;
   cmmDeletePtr<char> utf8Path_;
   std::atomic<uint8_t> modified_{0};
 
-  // --- background page-image export -------------------------------------
-  // Shared with every export worker started on this document; it outlives
-  // the document for workers that end after its teardown.
-  std::shared_ptr<tov::document::ExportControl> exportControl_;
-  // Guards pageImageRecord_ and exportPrefix_.
-  cmmLock recordLock_;
-  // Page index -> bit 0: an image exists; bit 1: it is the annotated variant.
-  std::map<int32_t, uint8_t> pageImageRecord_;
-  tovchar_t exportPrefix_[kPrefixUnits] = {};
   cmmLock documentLock_;
-  std::atomic<uint8_t> runFlag_{0};
+  // The background page-image export: its prefix, record, run and workers.
+  // Stopped first thing at teardown, while the engine document still exists.
+  tov::document::PageImageExport pageImages_;
 };
 
 #endif

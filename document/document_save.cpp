@@ -1,111 +1,64 @@
 // CpdfDocument::Save: appending the document's changes to its file as one
 // incremental update.
 //
-// How this works with MuPDF 1.21 (its pdf_save_document/pdf_write_document in
-// source/pdf/pdf-write.c and the section bookkeeping in pdf-xref.c):
+// The engine-document fields that this needs are set and read by
+// engine/incremental_save.h, which says how the engine's writer works and
+// why. In short: the writer gets an append-only output (nothing written can
+// be cut or overwritten), the written section is retired after a successful
+// save so that the next one appends only what changed since, a failed write
+// puts back what it moved in the engine document, the first save after a
+// repair appends the whole document as one self-contained section, and a
+// write onto the document's own file skips the engine's comparison of that
+// file with itself.
 //
-// 1. Changes live in one "incremental" cross-reference section, the newest
-//    (xref_sections[0], num_incremental_sections == 1); the engine makes it
-//    on the first change. Its incremental writer first checks that the output
-//    starts with the document's original bytes and then truncates the output
-//    to the original size, and writes every incremental section again. Left
-//    alone, a second save would cut the file back to its size at opening and
-//    rewrite the first update. Two measures give one plain append of what
-//    changed since the last save instead:
-//    * the writer gets an append-only output (append_only_output.h) on which
-//      truncation does nothing and no existing byte can be written, and
-//    * after a successful save the written section is retired: setting
-//      num_incremental_sections to 0 turns it into an ordinary section, like
-//      one read from the file. Its entries keep their cached objects and
-//      stream buffers, so everything stays usable in memory; the next change
-//      makes a fresh incremental section (ensure_incremental_xref), into which
-//      the engine moves every object that is changed again
-//      (pdf_xref_ensure_incremental_object). So the next save writes exactly
-//      the objects changed since this one: new objects once, an old object
-//      again whenever it changed again.
-//    The writer itself sets doc->startxref to the update's cross-reference
-//    offset, so the next update's /Prev links to this one.
-// 2. The engine refuses incremental writes while repair_attempted is set: on
-//    a file it repaired when opening, and also after a lazily loaded broken
-//    object made it repair later. A repaired file's own cross-reference data
-//    is wrong, and the repair forgot where it started (startxref is 0), so an
-//    ordinary update would chain (/Prev) to nothing valid and list only the
-//    changed objects: readers would have to reconstruct the file. So the
-//    first save after a repair writes every object again, giving a complete
-//    cross-reference section, chained to the file's own last section when
-//    that is at least parseable; then the flag is cleared. Later saves are
-//    ordinary updates.
-// 3. The output opens the target for update and never creates it: a missing
-//    target fails with nothing written. The target must be the file that the
-//    last save left (the document's own file or a byte-identical copy of it):
-//    its size is checked, and the engine checks its start. That check
-//    compares the document's file with the target over the whole size at
-//    opening, 256 bytes at a time: most of a save's time on a large file.
-//    When the target is the very file the document reads (the usual save),
-//    it can only compare the file with itself, so it is skipped: for the
-//    length of the write the engine is told that the file it compares has
-//    no bytes (file_size 0, restored right after; nothing else of the
-//    writer reads it).
-// 4. A failed write is undone by cutting the file back to its size before the
-//    save; a successful one is flushed to stable storage before it counts.
+// The output opens the target for update and never creates it: a missing
+// target fails with nothing written. The target must be the file that the
+// last save left (the document's own file or a byte-identical copy of it):
+// its size is checked, and the engine checks its start (for a whole write,
+// which the engine does not check, the module compares a foreign target
+// itself). A failed write is undone by cutting the file back to exactly its
+// size before the save, whatever part of the update reached it; a
+// successful one is flushed to stable storage before it counts.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
-#include "document/append_only_output.h"
 #include "document/cpdf_document.h"
-#include "document/file_stream.h"
-#include "module/engine_call.h"
-#include "module/strings.h"
-#include "module/tovpdf_module.h"
+#include "engine/append_only_output.h"
+#include "engine/engine_call.h"
+#include "engine/file_stream.h"
+#include "engine/incremental_save.h"
+#include "engine/revision_ends.h"
+#include "object/strings.h"
 
-using tov::document::AppendOnlyFile;
+using tov::engine::AppendOnlyFile;
 
 namespace {
 
-// The offset named by the file's last "startxref" when a cross-reference
-// section (a table, or an object holding a stream) starts there; 0 otherwise.
-// Engine work.
-int64_t ParseableStartXref(fz_context* ctx, fz_stream* file, int64_t fileSize) {
-  unsigned char tail[1024];
-  const int64_t from = fileSize > (int64_t)sizeof tail ? fileSize - (int64_t)sizeof tail : 0;
-  fz_seek(ctx, file, from, SEEK_SET);
-  const size_t n = fz_read(ctx, file, tail, (size_t)(fileSize - from));
-  int64_t offset = 0;
-  for (size_t i = n; i-- > 9;) {
-    if (memcmp(tail + i - 9, "startxref", 9) != 0) continue;
-    size_t k = i;
-    while (k < n && (tail[k] == ' ' || tail[k] == '\r' || tail[k] == '\n')) ++k;
-    while (k < n && tail[k] >= '0' && tail[k] <= '9' && offset < fileSize)
-      offset = offset * 10 + (tail[k++] - '0');
-    break;
+// True when both files hold the same first `length` bytes.
+bool SameStart(tov::platform::FileHandle a, tov::platform::FileHandle b, int64_t length) {
+  std::vector<unsigned char> x(64 * 1024), y(64 * 1024);
+  for (int64_t at = 0; at < length;) {
+    const size_t want =
+        static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(x.size()), length - at));
+    if (tov::platform::ReadAt(a, at, x.data(), want) != static_cast<int64_t>(want) ||
+        tov::platform::ReadAt(b, at, y.data(), want) != static_cast<int64_t>(want) ||
+        std::memcmp(x.data(), y.data(), want) != 0)
+      return false;
+    at += static_cast<int64_t>(want);
   }
-  if (offset <= 0 || offset >= fileSize) return 0;
-  unsigned char head[32] = {0};
-  fz_seek(ctx, file, offset, SEEK_SET);
-  const size_t got = fz_read(ctx, file, head, sizeof head - 1);
-  if (got >= 4 && memcmp(head, "xref", 4) == 0) return offset;
-  // "n g obj" of a cross-reference stream
-  size_t k = 0;
-  int fields = 0;
-  while (k < got && fields < 2) {
-    if (head[k] < '0' || head[k] > '9') break;
-    while (k < got && head[k] >= '0' && head[k] <= '9') ++k;
-    while (k < got && head[k] == ' ') ++k;
-    ++fields;
-  }
-  return (fields == 2 && k + 3 <= got && memcmp(head + k, "obj", 3) == 0) ? offset : 0;
+  return true;
 }
 
-// Moves every object of a repaired document into the pending section, so that
-// the next update is complete. Engine work.
-void PendEveryObject(fz_context* ctx, pdf_document* pdf) {
-  const int count = pdf_xref_len(ctx, pdf);
-  for (int num = 1; num < count; ++num) {
-    pdf_xref_entry* entry = pdf_get_xref_entry(ctx, pdf, num);
-    if (entry == nullptr || (entry->type != 'n' && entry->type != 'o')) continue;
-    pdf_drop_obj(ctx, pdf_load_object(ctx, pdf, num));
-    pdf_xref_ensure_incremental_object(ctx, pdf, num);
-  }
-  if (pdf->startxref == 0) pdf->startxref = ParseableStartXref(ctx, pdf->file, pdf->file_size);
+// The cross-reference offset that the last "startxref" of what the output
+// appended names; -1 when there is none inside the appended bytes.
+int64_t AppendedStartXref(const AppendOnlyFile& file) {
+  unsigned char tail[128];
+  const int64_t from = std::max(file.sizeAtOpen, file.end - static_cast<int64_t>(sizeof tail));
+  const size_t want = static_cast<size_t>(file.end - from);
+  if (tov::platform::ReadAt(file.handle, from, tail, want) != static_cast<int64_t>(want)) return -1;
+  const int64_t offset = tov::engine::LastStartXrefIn(tail, want);
+  return offset >= file.sizeAtOpen && offset < file.end ? offset : -1;
 }
 
 }  // namespace
@@ -115,7 +68,7 @@ int32_t CpdfDocument::Save(const tovchar_t* path) {
 
   // The background export works on the same engine document.
   cmmAutoLock guard(documentLock_);
-  fz_context* ctx = EngineContext();
+  fz_context* ctx = Context();
   pdf_document* pdf = Pdf();
   if (ctx == nullptr || pdf == nullptr) return 0;
 
@@ -124,47 +77,61 @@ int32_t CpdfDocument::Save(const tovchar_t* path) {
   if (!utf8) return 0;
 
   AppendOnlyFile file;
-  if (!tov::document::OpenAppendOnlyFile(&file, utf8.Get())) return 0;
+  if (!tov::engine::OpenAppendOnlyFile(&file, utf8.Get())) return 0;
   if (file.sizeAtOpen != savedFileSize_) {
-    tov::document::CloseAppendOnlyFile(&file, false);
+    tov::engine::CloseAppendOnlyFile(&file, false);
+    return 0;
+  }
+  if (saveSizeLimitForTesting_ >= 0) file.sizeLimit = file.sizeAtOpen + saveSizeLimitForTesting_;
+
+  const bool whole = tov::engine::WasRepaired(pdf);
+  tov::platform::FileHandle documentFile;
+  const bool ownFile = tov::engine::FileOfStream(tov::engine::DocumentFile(pdf), &documentFile) &&
+                       tov::platform::IsSameFile(documentFile, file.handle);
+  if (whole && !ownFile &&
+      (!documentFile.IsOpen() || !SameStart(documentFile, file.handle, savedFileSize_))) {
+    tov::engine::CloseAppendOnlyFile(&file, false);
     return 0;
   }
 
-  const bool repaired = pdf->repair_attempted != 0;
-  tov::platform::FileHandle documentFile;
-  const bool ownFile = tov::document::FileOfStream(pdf->file, &documentFile) &&
-                       tov::platform::IsSameFile(documentFile, file.handle);
-  const int64_t sizeAtOpening = pdf->file_size;
+  const tov::engine::WriteState before = tov::engine::CaptureWriteState(pdf);
   fz_output* out = nullptr;
   const int code = EngineTry(
       ctx,
       [&] {
-        if (repaired) {
-          PendEveryObject(ctx, pdf);
-          pdf->repair_attempted = 0;
-        }
         pdf_write_options options;
         std::memset(&options, 0, sizeof options);
-        options.do_incremental = 1;
+        options.do_incremental = whole ? 0 : 1;
         options.do_compress = 1;
-        out = tov::document::NewAppendOnlyOutput(ctx, &file);
-        if (ownFile) pdf->file_size = 0;  // no self-comparison (see 3. above)
+        out = tov::engine::NewAppendOnlyOutput(ctx, &file);
+        if (ownFile && !whole) tov::engine::HideFileFromComparison(pdf);
         pdf_write_document(ctx, pdf, out, &options);
         fz_close_output(ctx, out);
       },
       [&] {
-        pdf->file_size = sizeAtOpening;
+        tov::engine::RestoreFileSize(pdf, before.fileSize);
         fz_drop_output(ctx, out);
       });
 
-  const bool ok = code == 0 && tov::platform::SyncFile(file.handle);
-  if (!ok) tov::document::AbandonAppendedBytes(&file);
-  tov::document::CloseAppendOnlyFile(&file, false);
-  if (!ok) return 0;
+  bool ok = code == 0 && tov::platform::SyncFile(file.handle);
+  const int64_t wholeXref = ok && whole ? AppendedStartXref(file) : -1;
+  if (whole && wholeXref < 0) ok = false;
+  if (!ok) {
+    tov::engine::RestoreWriteState(pdf, before);
+    if (!tov::engine::AbandonAppendedBytes(&file)) {
+      // The file could not be cut back: what follows its last complete
+      // update belongs to no revision, and the next update goes after it.
+      const int64_t size = tov::platform::FileSizeOf(file.handle);
+      if (size > savedFileSize_) savedFileSize_ = size;
+    }
+    tov::engine::CloseAppendOnlyFile(&file, false);
+    return 0;
+  }
+  tov::engine::CloseAppendOnlyFile(&file, false);
 
-  // Retire what was written (see 1. above).
-  if (pdf->num_incremental_sections > 0) pdf->num_incremental_sections = 0;
-  savedObjectCount_ = pdf->xref_sections[0].num_objects;
+  if (whole) tov::engine::FinishWholeWrite(pdf, wholeXref);
+  tov::engine::RetireWrittenSection(pdf);
+  savedObjectCount_ = tov::engine::ObjectCount(ctx, pdf);
   savedFileSize_ = file.end;
   modified_.store(0);
   return 1;

@@ -23,7 +23,7 @@ void QuietEngine() {
   if (done) return;
   done = true;
   if (std::getenv("TOVPDF_FUZZ_VERBOSE") != nullptr) return;
-  fz_context* ctx = EngineContext();
+  fz_context* ctx = CTovpdfModule::Instance()->Context();
   if (ctx == nullptr) return;
   fz_set_warning_callback(ctx, Silent, nullptr);
   fz_set_error_callback(ctx, Silent, nullptr);

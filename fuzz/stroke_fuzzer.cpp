@@ -27,8 +27,9 @@
 //  * HitTestStrokes answers -1 or a stroke index, -1 for fewer than two
 //    polyline points, and a polyline along one of the strokes meets that
 //    stroke or an earlier one;
-//  * AddInk gives null only for input it refuses (no points, a coordinate or
-//    width that is not finite, or a prepared stroke the engine cannot take);
+//  * AddInk gives null only for input it refuses (no points, a coordinate
+//    that is not finite, a width that no pen has, or a prepared stroke the
+//    engine cannot take);
 //    the annotation it makes has the prepared stroke's points, HitTestInk
 //    finds it along its own stroke and answers consistently for every array
 //    capacity.
@@ -232,17 +233,17 @@ void CheckManager(const Points& points, const Points& prepared, float width, uin
   const int32_t colour[3] = {shape, 255 - shape, 128};
   ITovInkAnnot* ink = m->AddInk(input.data(), static_cast<int32_t>(input.size()), colour, width);
   if (ink == nullptr) {
-    // Refused: no points, something not finite, or a preparation (a spline
-    // overflowing) or page geometry that the engine does not take. Within a
-    // modest range, a finite stroke is always drawn.
-    bool modest = !points.empty() && isfinite(width) && fabsf(width) < 1e6f && AllFinite(prepared);
+    // Refused: no points, something not finite, a width that no pen has, or
+    // a preparation (a spline overflowing) or page geometry that the engine
+    // does not take. Within a modest range, a finite stroke is always drawn.
+    bool modest = !points.empty() && CpdfInkAnnot::IsPenWidth(width) && AllFinite(prepared);
     for (const fz_point& p : points) modest = modest && fabsf(p.x) < 1e6f && fabsf(p.y) < 1e6f;
     if (modest) __builtin_trap();
     if (m->GetAll(nullptr, 0) != before) __builtin_trap();
     Page().Tick();
     return;
   }
-  if (points.empty() || !AllFinite(points) || !isfinite(width)) __builtin_trap();
+  if (points.empty() || !AllFinite(points) || !CpdfInkAnnot::IsPenWidth(width)) __builtin_trap();
 
   // The annotation's stroke is the prepared one, as the engine reads it back.
   CpdfInkAnnot* made = tov::annot::ModuleInk(ink);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "module/holders.h"
+#include "object/holders.h"
 #include "platform/utf.h"
 #include "text/text_to_wide.h"
 

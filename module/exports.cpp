@@ -1,7 +1,8 @@
 // The module's exports.
 #include "create/image_folder_pdf.h"
+#include "engine/engine_messages.h"
+#include "module/cpdf_reader.h"
 #include "module/tovpdf_module.h"
-#include "reader/cpdf_reader.h"
 #include "tovpdf/tovpdf.h"
 #include "tovpdf/tovpdf_reader.h"
 
@@ -12,6 +13,18 @@ extern "C" TOVPDF_EXPORT ITovModule* TOVPDF_CALL TovGetModule(void) {
 extern "C" TOVPDF_EXPORT void TOVPDF_CALL TovCreatePdf(const tovchar_t* folder,
                                                        const tovchar_t* outputPath) {
   tov::create::CreatePdfFromImageFolder(folder, outputPath);
+}
+
+extern "C" TOVPDF_EXPORT int32_t TOVPDF_CALL TovOpenDocumentWithReason(const tovchar_t* path,
+                                                                       ITovDocument** out) {
+  CTovpdfModule* module = CTovpdfModule::Instance();
+  if (module == nullptr) return TOV_E_OPEN_FAILED;
+  return module->OpenDocumentWithReason(path, out);
+}
+
+extern "C" TOVPDF_EXPORT void TOVPDF_CALL TovSetMessageCallback(TovMessageCallback callback,
+                                                                 void* userData) {
+  tov::engine::SetHostMessageCallback(callback, userData);
 }
 
 extern "C" TOVPDF_EXPORT ITovReader* TOVPDF_CALL TovGetReader(void) { return CpdfReader::Instance(); }

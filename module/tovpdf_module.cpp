@@ -6,16 +6,10 @@
 #include <new>
 
 #include "document/cpdf_document.h"
-#include "module/engine_call.h"
 
 namespace {
 
 std::atomic<CTovpdfModule*> gModule{nullptr};
-
-// The engine calls these for every one of its lock numbers; one recursive
-// lock serves them all. They never throw.
-void LockEngine(void* user, int /*lock*/) { static_cast<cmmLock*>(user)->Lock(); }
-void UnlockEngine(void* user, int /*lock*/) { static_cast<cmmLock*>(user)->Unlock(); }
 
 const tovchar_t kFormatPdf[] = TOVPDF_TEXT("PDF");
 const tovchar_t kFormatNone[] = TOVPDF_TEXT("");
@@ -37,29 +31,6 @@ bool HasPdfExtension(const tovchar_t* path) {
 
 }  // namespace
 
-CTovpdfModule::~CTovpdfModule() {
-  if (ctx_ != nullptr) fz_drop_context(ctx_);
-}
-
-bool CTovpdfModule::MakeContext() noexcept {
-  fz_locks_context locks;
-  locks.user = &engineLock_;
-  locks.lock = LockEngine;
-  locks.unlock = UnlockEngine;
-  fz_context* ctx = fz_new_context(nullptr, &locks, FZ_STORE_UNLIMITED);
-  if (ctx == nullptr) return false;
-  // Registered once for the context (and its clones, which share the list);
-  // registering again on every open would only re-read the list.
-  const int code = EngineTry(ctx, [&] { fz_register_document_handlers(ctx); });
-  if (code != 0) {
-    fz_drop_context(ctx);
-    return false;
-  }
-  ctx_ = ctx;
-  bgr_ = fz_device_bgr(ctx);
-  return true;
-}
-
 CTovpdfModule* CTovpdfModule::Instance() {
   CTovpdfModule* module = gModule.load(std::memory_order_acquire);
   if (module != nullptr) return module;
@@ -72,7 +43,7 @@ CTovpdfModule* CTovpdfModule::Instance() {
   if (module != nullptr) return module;
 
   CTovpdfModule* fresh = NewObject<CTovpdfModule>();
-  if (!fresh->MakeContext()) {
+  if (!fresh->engine_.Make()) {
     fresh->Release();  // heap-owned: destroyed
     return nullptr;
   }
@@ -82,11 +53,6 @@ CTovpdfModule* CTovpdfModule::Instance() {
   fresh->ClearHeapOwned();
   gModule.store(fresh, std::memory_order_release);
   return fresh;
-}
-
-fz_context* EngineContext() {
-  CTovpdfModule* module = CTovpdfModule::Instance();
-  return module != nullptr ? module->Context() : nullptr;
 }
 
 int32_t CTovpdfModule::Reserved4() { return 1; }
@@ -99,10 +65,25 @@ int32_t CTovpdfModule::OpenDocument(const tovchar_t* path, ITovDocument** out) {
   if (path == nullptr || path[0] == 0 || out == nullptr) return TOV_E_INVALIDARG;
   if (!HasPdfExtension(path)) return TOV_FAILED;
 
-  CpdfDocument* document = NewObject<CpdfDocument>();
+  CpdfDocument* document = NewObject<CpdfDocument>(engine_);
   if (CpdfDocument::OpenGuarded(document, path) != 0) {
     document->Release();
     return TOV_FAILED;
+  }
+  *out = document;
+  return TOV_OK;
+}
+
+int32_t CTovpdfModule::OpenDocumentWithReason(const tovchar_t* path, ITovDocument** out,
+                                              const char* passwordUtf8) {
+  if (path == nullptr || path[0] == 0 || out == nullptr) return TOV_E_INVALIDARG;
+  if (!HasPdfExtension(path)) return TOV_E_OPEN_FAILED;
+
+  CpdfDocument* document = NewObject<CpdfDocument>(engine_);
+  const int32_t code = CpdfDocument::OpenWithReason(document, path, passwordUtf8);
+  if (code != 0) {
+    document->Release();
+    return code;
   }
   *out = document;
   return TOV_OK;

@@ -2,17 +2,16 @@
 
 #include <cassert>
 
-#include "module/tovpdf_module.h"
 
 CpdfBitmap::~CpdfBitmap() {
   if (pixmap_ == nullptr) return;
-  fz_context* ctx = EngineContext();
   // Dropping a pixmap only gives its memory back; it raises no engine error.
-  if (ctx != nullptr) fz_drop_pixmap(ctx, pixmap_);
+  fz_drop_pixmap(ctx_, pixmap_);
   pixmap_ = nullptr;
 }
 
 void CpdfBitmap::TakePixmap(fz_context* ctx, fz_pixmap* pixmap) noexcept {
+  ctx_ = ctx;
   pixmap_ = pixmap;
   if (pixmap == nullptr) return;
   width_ = fz_pixmap_width(ctx, pixmap);
@@ -24,10 +23,8 @@ void CpdfBitmap::TakePixmap(fz_context* ctx, fz_pixmap* pixmap) noexcept {
 
 uint8_t* CpdfBitmap::GetPixels() {
   if (pixmap_ == nullptr) return nullptr;
-  fz_context* ctx = EngineContext();
-  if (ctx == nullptr) return nullptr;
   // Null for an empty pixmap: the engine allocates no samples for 0 x 0.
-  return fz_pixmap_samples(ctx, pixmap_);
+  return fz_pixmap_samples(ctx_, pixmap_);
 }
 
 int32_t CpdfBitmap::GetWidth() { return width_; }

@@ -18,8 +18,8 @@
 
 #include <cstdint>
 
-#include "module/base_object.h"
-#include "module/class_names.h"
+#include "object/base_object.h"
+#include "object/class_names.h"
 #include "tovpdf/tovpdf.h"
 
 class CpdfBitmap : public cmmBaseObject<CpdfBitmap, ITovBitmap, &glszBNCpdfBitmap> {
@@ -30,8 +30,9 @@ class CpdfBitmap : public cmmBaseObject<CpdfBitmap, ITovBitmap, &glszBNCpdfBitma
   CpdfBitmap& operator=(const CpdfBitmap&) = delete;
 
   // Takes over the caller's reference to pixmap (a DeviceBGR pixmap with
-  // alpha and no separations, as Render makes it) and copies its size.
-  // Cannot fail. Called once, right after the bitmap is made.
+  // alpha and no separations, as Render makes it, in ctx, which outlives the
+  // bitmap) and copies its size. Cannot fail. Called once, right after the
+  // bitmap is made.
   void TakePixmap(fz_context* ctx, fz_pixmap* pixmap) noexcept;
 
   // ITovBitmap
@@ -42,6 +43,7 @@ class CpdfBitmap : public cmmBaseObject<CpdfBitmap, ITovBitmap, &glszBNCpdfBitma
  private:
   int32_t width_ = 0;
   int32_t height_ = 0;
+  fz_context* ctx_ = nullptr;
   fz_pixmap* pixmap_ = nullptr;
 };
 

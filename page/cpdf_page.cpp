@@ -5,14 +5,11 @@
 
 #include "annot/engine_annotation.h"
 #include "annot/page_annotations.h"
-#include "document/cpdf_document.h"
-#include "document/document_lock_scope.h"
-#include "module/engine_call.h"
-#include "module/holders.h"
-#include "module/live_objects.h"
-#include "module/tovpdf_module.h"
+#include "engine/engine_call.h"
+#include "object/holders.h"
+#include "object/live_objects.h"
 #include "page/cpdf_bitmap.h"
-#include "page/engine_page_load.h"
+#include "engine/engine_page_load.h"
 
 namespace {
 
@@ -31,7 +28,8 @@ void FinishDevice(fz_context* ctx, fz_device* dev, bool closed) noexcept {
 
 }  // namespace
 
-CpdfPage::CpdfPage(int32_t pageIndex) : pageIndex_(pageIndex) {
+CpdfPage::CpdfPage(const tov::engine::DocumentAccess& document, int32_t pageIndex)
+    : pageIndex_(pageIndex), document_(document) {
   tov::live::Register(static_cast<ITovPage*>(this), tov::live::Kind::kPage);
 }
 
@@ -40,8 +38,8 @@ CpdfPage::~CpdfPage() {
   // The export worker may be on the same engine document: dropping the list
   // and the engine page (which unlinks it from the document's open pages) and
   // the annotation objects' engine references happen under the document lock.
-  DocumentLockScope lock(document_);
-  fz_context* ctx = EngineContext();
+  tov::engine::DocumentLockScope lock(document_);
+  fz_context* ctx = document_.Context();
   if (ctx != nullptr) DropEngineState(ctx);
   // After the engine page: an annotation object that the host still holds
   // keeps only its own data.
@@ -63,16 +61,15 @@ void CpdfPage::DropEngineState(fz_context* ctx) noexcept {
   }
 }
 
-int32_t CpdfPage::Load(CpdfDocument* document) {
-  if (document == nullptr) return TOV_E_PAGE_LOAD;
-  cmmAutoLock guard(document->DocumentLock());
-  fz_context* ctx = EngineContext();
+int32_t CpdfPage::Load() {
+  if (document_.Lock() == nullptr) return TOV_E_PAGE_LOAD;
+  cmmAutoLock guard(*document_.Lock());
+  fz_context* ctx = document_.Context();
   if (ctx == nullptr) return TOV_E_PAGE_LOAD;
 
   DropEngineState(ctx);
   bounds_ = kUnboundedRect;
-  document_ = document;
-  fz_document* doc = document->EngineDocument();
+  fz_document* doc = document_.EngineDocument();
   if (doc == nullptr) return TOV_E_PAGE_LOAD;
 
   // The engine page. The page owns it from here on, so that a failure later
@@ -80,7 +77,7 @@ int32_t CpdfPage::Load(CpdfDocument* document) {
   const int32_t index = pageIndex_;
   fz_page* page = nullptr;
   int code = EngineTry(ctx, [&] {
-    page = tov::page::LoadEnginePage(ctx, doc, index);
+    page = tov::engine::LoadEnginePage(ctx, doc, index);
     if (page == nullptr) EngineFail(ctx, "fz_load_page failed");
   });
   enginePage_ = page;
@@ -92,7 +89,7 @@ int32_t CpdfPage::Load(CpdfDocument* document) {
   // runs outside any engine try block (it makes C++ objects). Its result does
   // not matter here: a page whose annotations could not all be read still
   // loads and shows those that were.
-  tov::annot::LoadPageAnnotations(this, document, page);
+  tov::annot::LoadPageAnnotations(ctx, page, annotations_);
 
   // The page rectangle and the page's own contents, recorded once into a
   // display list that every Render replays. Errors that the interpreter
@@ -117,6 +114,13 @@ int32_t CpdfPage::Load(CpdfDocument* document) {
   // cookie, "try later" inside the contents is counted, not raised. One that
   // is raised outside them still leaves a usable page.
   if (code == 0 || code == FZ_ERROR_TRYLATER) return 0;
+  // Contents that make the interpreter give up instead of skipping an
+  // operator (a Type3 font whose glyphs draw with the font itself ends in
+  // the engine's "exception stack overflow"): the list keeps what was
+  // recorded before the failure, as for other damaged contents, and the
+  // page loads, renders that and takes annotations. Without a list (its
+  // bounds or the list itself could not be made) the load fails.
+  if (contents_ != nullptr) return 0;
   return TOV_E_PAGE_LOAD;
 }
 
@@ -138,10 +142,9 @@ ITovBitmap* CpdfPage::Render(float zoom, int32_t whiteBackground) {
   // A negative zoom would turn the page upside down and a zoom that is not a
   // number, or infinite, gives no pixel area at all: refuse them here.
   if (!std::isfinite(zoom) || zoom < 0) return nullptr;
-  CTovpdfModule* module = CTovpdfModule::Instance();
-  fz_context* ctx = module != nullptr ? module->Context() : nullptr;
+  fz_context* ctx = document_.Context();
   if (ctx == nullptr) return nullptr;
-  fz_colorspace* bgr = module->Bgr();
+  fz_colorspace* bgr = document_.Bgr();
 
   // Everything that can throw a C++ exception comes before the engine work:
   // the bitmap that will take the pixmap, and the engine annotations to draw.
@@ -150,7 +153,7 @@ ITovBitmap* CpdfPage::Render(float zoom, int32_t whiteBackground) {
   // The display list is this page's own, but the annotations are objects of
   // the engine document, which the export worker may be using: hold the
   // document lock for the whole drawing.
-  DocumentLockScope lock(document_);
+  tov::engine::DocumentLockScope lock(document_);
   std::vector<pdf_annot*> engineAnnots;
   engineAnnots.reserve(annotations_.size());
   for (ITovAnnot* annot : annotations_) {

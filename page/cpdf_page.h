@@ -9,8 +9,9 @@
 // The page's second interface, ITovAnnotManager, is the page itself: its
 // address is what GetAnnotManager returns, valid as long as the page.
 //
-// Threads and the document lock. A page keeps a plain pointer to its document
-// (no reference: the host releases pages before the document). The engine
+// Threads and the document lock. A page keeps its document's DocumentAccess
+// (engine context, engine document, document lock; no reference: the host
+// releases pages before the document). The engine
 // document is not thread-safe, and the background page-image export works on
 // it from its own thread under the document lock. So every piece of page code
 // that uses the engine objects of the document takes that lock: the page load,
@@ -27,16 +28,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "module/base_object.h"
-#include "module/class_names.h"
+#include "engine/document_access.h"
+#include "object/base_object.h"
+#include "object/class_names.h"
 #include "tovpdf/tovpdf.h"
-
-class CpdfDocument;
 
 class CpdfPage : public cmmBaseObject<CpdfPage, ITovPage, &glszBNCpdfPage>,
                  public ITovAnnotManager {
  public:
-  explicit CpdfPage(int32_t pageIndex);
+  // Page pageIndex of the document that document leads to.
+  CpdfPage(const tov::engine::DocumentAccess& document, int32_t pageIndex);
   ~CpdfPage() override;
   CpdfPage(const CpdfPage&) = delete;
   CpdfPage& operator=(const CpdfPage&) = delete;
@@ -44,8 +45,8 @@ class CpdfPage : public cmmBaseObject<CpdfPage, ITovPage, &glszBNCpdfPage>,
   // The page load, run once by the document right after construction: 0 when
   // the page is usable (also when the engine could record only part of the
   // contents), TOV_E_PAGE_LOAD when the engine page cannot be loaded or its
-  // contents not recorded. Holds document's document lock throughout.
-  int32_t Load(CpdfDocument* document);
+  // contents not recorded. Holds the document lock throughout.
+  int32_t Load();
 
   // ITovPage
   int32_t GetBounds(StextRect* out) override;
@@ -58,7 +59,7 @@ class CpdfPage : public cmmBaseObject<CpdfPage, ITovPage, &glszBNCpdfPage>,
   int32_t CopySelectionText(const StextRect* r, tovchar_t* dst, int32_t dstSize) override;
   ITovStructuredTextPage* CreateStructuredTextPage() override;
 
-  // ITovAnnotManager (annot/annot_manager.cpp)
+  // ITovAnnotManager (page/annot_manager.cpp)
   ITovAnnot* CreateFromRecord(const uint32_t* record, int32_t size) override;
   void* Reserved1() override;
   ITovInkAnnot* AddInk(const TovPoint* points, int32_t count, const int32_t* color,
@@ -80,13 +81,12 @@ class CpdfPage : public cmmBaseObject<CpdfPage, ITovPage, &glszBNCpdfPage>,
 
   // --- for the module's annotation and text code ----------------------------
   int32_t PageIndex() const noexcept { return pageIndex_; }
-  // The document (plain pointer) and the engine page; set by the page load.
-  CpdfDocument* Document() const noexcept { return document_; }
-  void SetDocument(CpdfDocument* document) noexcept { document_ = document; }
+  // What the page needs of its document, as the document handed it.
+  const tov::engine::DocumentAccess& Document() const noexcept { return document_; }
+  // The engine context of the page's document; null for a page never loaded.
+  fz_context* Context() const noexcept { return document_.Context(); }
   // Borrowed: the page holds the one engine reference.
   fz_page* EnginePage() const noexcept { return enginePage_; }
-  // Stores the engine page that this page owns (the page load's reference).
-  void SetEnginePage(fz_page* page) noexcept { enginePage_ = page; }
   // The page rectangle in points (x0, y0, x1, y1).
   const fz_rect& Bounds() const noexcept { return bounds_; }
   // The page contents recorded at load; null when the load did not get that far.
@@ -102,7 +102,7 @@ class CpdfPage : public cmmBaseObject<CpdfPage, ITovPage, &glszBNCpdfPage>,
   void DropEngineState(fz_context* ctx) noexcept;
 
   int32_t pageIndex_;
-  CpdfDocument* document_ = nullptr;
+  tov::engine::DocumentAccess document_;
   fz_page* enginePage_ = nullptr;
   fz_rect bounds_ = {0, 0, 100, 100};
   fz_display_list* contents_ = nullptr;

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "document/cpdf_document.h"
-#include "module/base_object.h"
+#include "object/base_object.h"
 #include "platform/utf.h"
 #include "reader/cpdf_outline.h"
 #include "reader/engine_access.h"
@@ -27,9 +27,9 @@ CpdfDocumentReader::~CpdfDocumentReader() {
 ITovDocument* CpdfDocumentReader::GetDocument() { return document_; }
 
 ITovOutline* CpdfDocumentReader::LoadOutline() {
-  fz_context* ctx = tov::reader::HostContext();
-  if (ctx == nullptr) return nullptr;
   const tov::reader::DocumentSide side = tov::reader::SideOf(document_);
+  fz_context* ctx = side.ctx;
+  if (ctx == nullptr) return nullptr;
   try {
     std::vector<tov::reader::OutlineEntry> entries;
     {
@@ -44,9 +44,9 @@ ITovOutline* CpdfDocumentReader::LoadOutline() {
 
 const std::vector<tov::reader::LabelRange>& CpdfDocumentReader::Labels() {
   std::call_once(labelsRead_, [this] {
-    fz_context* ctx = tov::reader::HostContext();
-    if (ctx == nullptr) return;
     const tov::reader::DocumentSide side = tov::reader::SideOf(document_);
+    fz_context* ctx = side.ctx;
+    if (ctx == nullptr) return;
     try {
       LockScope lock(side.lock);
       if (!tov::reader::ReadPageLabels(ctx, side.doc, side.pageCount, &labels_)) labels_.clear();
@@ -88,12 +88,12 @@ int32_t CpdfDocumentReader::FindPageByLabel(const tovchar_t* label) {
 int32_t CpdfDocumentReader::StartSearch(const tovchar_t* needle, TovSearchPageCallback onPage,
                                         TovSearchEndCallback onEnd, void* userData) {
   if (needle == nullptr || needle[0] == 0 || onEnd == nullptr) return TOV_E_INVALIDARG;
-  fz_context* ctx = tov::reader::HostContext();
+  const tov::reader::DocumentSide side = tov::reader::SideOf(document_);
+  fz_context* ctx = side.ctx;
   if (ctx == nullptr) return TOV_FAILED;
   try {
     std::lock_guard<std::mutex> guard(searchMutex_);
     if (search_ && search_->Running()) return TOV_E_BUSY;
-    const tov::reader::DocumentSide side = tov::reader::SideOf(document_);
     tov::reader::SearchRun::Params params{side.doc, side.lock, side.pageCount,
                                           tov::platform::Utf16ToUtf8(needle), onPage, onEnd, userData};
     std::shared_ptr<tov::reader::SearchRun> run;

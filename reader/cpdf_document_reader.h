@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "module/live_objects.h"
+#include "object/live_objects.h"
 #include "reader/document_search.h"
 #include "reader/page_labels.h"
 #include "reader/reader_class_names.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "module/base_object.h"
+#include "object/base_object.h"
 #include "platform/utf.h"
 #include "reader/reader_class_names.h"
 #include "tovpdf/tovpdf_reader.h"

@@ -4,8 +4,8 @@
 #include <new>
 #include <vector>
 
-#include "module/base_object.h"
-#include "module/holders.h"
+#include "object/base_object.h"
+#include "object/holders.h"
 #include "page/cpdf_bitmap.h"
 #include "page/cpdf_page.h"
 #include "platform/utf.h"
@@ -24,9 +24,9 @@ CpdfPageReader::CpdfPageReader(CpdfPage* page) noexcept
 ITovPage* CpdfPageReader::GetPage() { return page_; }
 
 ITovText* CpdfPageReader::LoadText() {
-  fz_context* ctx = tov::reader::HostContext();
-  if (ctx == nullptr) return nullptr;
   const PageSide side = tov::reader::SideOf(page_);
+  fz_context* ctx = side.ctx;
+  if (ctx == nullptr) return nullptr;
   try {
     tov::platform::Utf16String text;
     {
@@ -40,9 +40,9 @@ ITovText* CpdfPageReader::LoadText() {
 }
 
 ITovLinkList* CpdfPageReader::LoadLinks() {
-  fz_context* ctx = tov::reader::HostContext();
-  if (ctx == nullptr) return nullptr;
   const PageSide side = tov::reader::SideOf(page_);
+  fz_context* ctx = side.ctx;
+  if (ctx == nullptr) return nullptr;
   try {
     std::vector<tov::reader::LinkEntry> links;
     {
@@ -57,9 +57,9 @@ ITovLinkList* CpdfPageReader::LoadLinks() {
 
 ITovSearchHits* CpdfPageReader::Search(const tovchar_t* needle) {
   if (needle == nullptr || needle[0] == 0) return nullptr;
-  fz_context* ctx = tov::reader::HostContext();
-  if (ctx == nullptr) return nullptr;
   const PageSide side = tov::reader::SideOf(page_);
+  fz_context* ctx = side.ctx;
+  if (ctx == nullptr) return nullptr;
   try {
     const std::string utf8 = tov::platform::Utf16ToUtf8(needle);
     std::vector<TovQuad> quads;
@@ -84,10 +84,10 @@ ITovSearchHits* CpdfPageReader::Search(const tovchar_t* needle) {
 
 ITovBitmap* CpdfPageReader::RenderAll(float zoom, int32_t whiteBackground, uint32_t flags) {
   if (!std::isfinite(zoom) || zoom < 0 || (flags & ~TOV_RENDER_WIDGETS) != 0) return nullptr;
-  fz_context* ctx = tov::reader::HostContext();
-  fz_colorspace* bgr = tov::reader::BgrColorspace();
-  if (ctx == nullptr || bgr == nullptr) return nullptr;
   const PageSide side = tov::reader::SideOf(page_);
+  fz_context* ctx = side.ctx;
+  fz_colorspace* bgr = side.bgr;
+  if (ctx == nullptr || bgr == nullptr) return nullptr;
   cmmReleasePtr<CpdfBitmap> bitmap(NewObject<CpdfBitmap>());
   fz_pixmap* pix = nullptr;
   {

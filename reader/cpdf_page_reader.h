@@ -4,7 +4,7 @@
 #ifndef TOVPDF_READER_CPDF_PAGE_READER_H
 #define TOVPDF_READER_CPDF_PAGE_READER_H
 
-#include "module/live_objects.h"
+#include "object/live_objects.h"
 #include "reader/reader_class_names.h"
 #include "reader/tear_off.h"
 #include "tovpdf/tovpdf_reader.h"

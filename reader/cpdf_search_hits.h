@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "module/base_object.h"
+#include "object/base_object.h"
 #include "reader/reader_class_names.h"
 #include "tovpdf/tovpdf_reader.h"
 

@@ -2,7 +2,7 @@
 #ifndef TOVPDF_READER_CPDF_TEXT_H
 #define TOVPDF_READER_CPDF_TEXT_H
 
-#include "module/base_object.h"
+#include "object/base_object.h"
 #include "platform/utf.h"
 #include "reader/reader_class_names.h"
 #include "tovpdf/tovpdf_reader.h"

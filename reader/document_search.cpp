@@ -4,9 +4,9 @@
 #include <system_error>
 #include <vector>
 
-#include "module/base_object.h"
-#include "page/engine_page_load.h"
-#include "module/engine_call.h"
+#include "object/base_object.h"
+#include "engine/engine_page_load.h"
+#include "engine/engine_call.h"
 #include "reader/cpdf_search_hits.h"
 #include "reader/page_engine_work.h"
 
@@ -93,7 +93,7 @@ ITovSearchHits* SearchRun::SearchOnePage(int32_t index) noexcept {
     cmmAutoLock guard(*p_.lock);
     fz_page* page = nullptr;
     fz_document* doc = p_.doc;
-    if (EngineTry(ctx, [&] { page = tov::page::LoadEnginePage(ctx, doc, index); }) == 0 && page != nullptr)
+    if (EngineTry(ctx, [&] { page = tov::engine::LoadEnginePage(ctx, doc, index); }) == 0 && page != nullptr)
       text = SearchableText(ctx, page);
     fz_drop_page(ctx, page);
   }

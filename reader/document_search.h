@@ -23,7 +23,7 @@
 #include <string>
 #include <thread>
 
-#include "module/cmm_lock.h"
+#include "object/cmm_lock.h"
 #include "tovpdf/tovpdf_reader.h"
 
 namespace tov::reader {

@@ -1,21 +1,14 @@
 #include "reader/engine_access.h"
 
-#include "module/tovpdf_module.h"
-
 namespace tov::reader {
-
-fz_context* HostContext() noexcept { return EngineContext(); }
-
-fz_colorspace* BgrColorspace() noexcept {
-  CTovpdfModule* module = CTovpdfModule::Instance();
-  return module != nullptr ? module->Bgr() : nullptr;
-}
 
 DocumentSide SideOf(CpdfDocument* document) noexcept {
   DocumentSide side;
   if (document == nullptr) return side;
-  side.doc = document->EngineDocument();
-  side.lock = &document->DocumentLock();
+  const tov::engine::DocumentAccess access = document->Access();
+  side.ctx = access.Context();
+  side.doc = access.EngineDocument();
+  side.lock = access.Lock();
   side.pageCount = document->GetPageCount();
   return side;
 }
@@ -23,15 +16,15 @@ DocumentSide SideOf(CpdfDocument* document) noexcept {
 PageSide SideOf(CpdfPage* page) noexcept {
   PageSide side;
   if (page == nullptr) return side;
+  const tov::engine::DocumentAccess& access = page->Document();
+  side.ctx = access.Context();
+  side.bgr = access.Bgr();
+  side.doc = access.EngineDocument();
+  side.lock = access.Lock();
   side.page = page->EnginePage();
   side.contents = page->ContentsList();
   side.bounds = page->Bounds();
   side.index = page->PageIndex();
-  side.document = page->Document();
-  if (side.document != nullptr) {
-    side.doc = side.document->EngineDocument();
-    side.lock = &side.document->DocumentLock();
-  }
   return side;
 }
 

@@ -1,6 +1,6 @@
 // What the reader extension takes from the module's documents and pages:
-// the engine context, a document's engine document and lock, a page's
-// engine page, recorded contents and document. Kept in one place so that
+// the engine context a document was opened with, its engine document and
+// lock, a page's engine page and recorded contents. Kept in one place so that
 // the rest of the extension does not depend on how documents and pages hold
 // them.
 #ifndef TOVPDF_READER_ENGINE_ACCESS_H
@@ -9,18 +9,14 @@
 #include <mupdf/fitz.h>
 
 #include "document/cpdf_document.h"
+#include "engine/document_access.h"
 #include "page/cpdf_page.h"
 
 namespace tov::reader {
 
-// The module's engine context for the caller's thread (the host's); null
-// when the engine cannot start.
-fz_context* HostContext() noexcept;
-// The module's BGR colour space (for bitmaps laid out as Render makes them).
-fz_colorspace* BgrColorspace() noexcept;
-
 // A document's engine side: valid while the document lives.
 struct DocumentSide {
+  fz_context* ctx = nullptr;  // the host's engine context
   fz_document* doc = nullptr;
   cmmLock* lock = nullptr;
   int32_t pageCount = 0;
@@ -28,13 +24,14 @@ struct DocumentSide {
 DocumentSide SideOf(CpdfDocument* document) noexcept;
 
 // A page's engine side: valid while the page lives. doc and lock are those
-// of the page's document (null for a page whose load never got that far).
+// of the page's document.
 struct PageSide {
+  fz_context* ctx = nullptr;
+  fz_colorspace* bgr = nullptr;
   fz_page* page = nullptr;
   fz_display_list* contents = nullptr;
   fz_rect bounds = {0, 0, 0, 0};
   int32_t index = -1;
-  CpdfDocument* document = nullptr;
   fz_document* doc = nullptr;
   cmmLock* lock = nullptr;
 };

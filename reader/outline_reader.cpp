@@ -4,7 +4,7 @@
 
 #include <unordered_set>
 
-#include "module/engine_call.h"
+#include "engine/engine_call.h"
 #include "platform/utf.h"
 #include "reader/link_target.h"
 

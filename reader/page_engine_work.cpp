@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "module/engine_call.h"
+#include "engine/engine_call.h"
 #include "reader/link_target.h"
 
 namespace tov::reader {

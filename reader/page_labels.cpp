@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "module/engine_call.h"
+#include "engine/engine_call.h"
 
 namespace tov::reader {
 

@@ -15,8 +15,8 @@
 
 #include <cstdint>
 
-#include "module/base_object.h"
-#include "module/class_names.h"
+#include "object/base_object.h"
+#include "object/class_names.h"
 #include "tovpdf/tovpdf.h"
 
 class CpdfStextQuadsList

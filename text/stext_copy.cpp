@@ -1,6 +1,6 @@
 #include "text/stext_copy.h"
 
-#include "module/engine_call.h"
+#include "engine/engine_call.h"
 #include "text/text_to_wide.h"
 
 namespace {

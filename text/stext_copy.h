@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "module/holders.h"
+#include "object/holders.h"
 #include "tovpdf/tovpdf.h"
 
 // The characters of text between r's start point (left, top) and end point

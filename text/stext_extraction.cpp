@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "module/engine_call.h"
+#include "engine/engine_call.h"
 
 int ExtractStructuredText(fz_context* ctx, fz_page* page, fz_stext_page** out) noexcept {
   *out = nullptr;

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "module/holders.h"
+#include "object/holders.h"
 #include "tovpdf/tovpdf.h"
 
 // s (zero-terminated UTF-8) as a new zero-terminated UTF-16 array held by out,

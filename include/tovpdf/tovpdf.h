@@ -133,7 +133,9 @@ typedef void(TOVPDF_CALL* PageCountCallback)(int32_t reserved, int32_t pageCount
 
 // StartPageImageExport: called on the export worker thread with no module lock
 // held, once per page whose image exists (its 0-based index), then once with
-// -1 at the end of the run.
+// -1 at the end of the run. A run that the document's Release stops ends with
+// its -1 too, before that Release returns (from inside Release when it is
+// called in a callback); nothing is called after it.
 typedef void(TOVPDF_CALL* PageImageCallback)(int32_t pageIndex, void* userData);
 
 // ---------------------------------------------------------------------------
@@ -180,7 +182,9 @@ struct ITovDocument : IBaseObject {
   virtual int32_t RequestPageCount(PageCountCallback callback, intptr_t a, intptr_t b) = 0;
   // 5: starts writing a PNG of every page (480 pixels on the longer side) in
   // the background; file names are prefix + %06d page index + "A" for pages
-  // with annotations + ".png". Always 1.
+  // with annotations + ".png". 1 (0 for a null prefix or one of 260 units or
+  // more). A start while a run is active changes nothing: that run keeps its
+  // prefix and record, and this callback is never called.
   virtual int32_t StartPageImageExport(PageImageCallback callback, void* userData,
                                        const tovchar_t* prefix) = 0;
   // 6: copies the export prefix into dst (size in UTF-16 units); 0 when dst is null.
@@ -400,6 +404,36 @@ TOVPDF_EXPORT ITovModule* TOVPDF_CALL TovGetModule(void);
 // symbolic link points nowhere); nothing is written then and everything the
 // call made is released. It may also throw std::bad_alloc.
 TOVPDF_EXPORT void TOVPDF_CALL TovCreatePdf(const tovchar_t* folder, const tovchar_t* outputPath);
+
+// Opens a document as ITovModule::OpenDocument does (same rules, same
+// document), but a refusal says why. Returns 0 and a new document in *out;
+// TOV_E_INVALIDARG for a null or empty path or a null out;
+// TOV_E_NEEDS_PASSWORD for a file that needs a password; TOV_E_NO_PAGES for
+// one whose page tree holds no page; TOV_E_OPEN_FAILED for every other
+// failure (a name that does not end in ".pdf", no such file, a file the
+// engine cannot read as a PDF). *out is untouched on failure.
+TOVPDF_EXPORT int32_t TOVPDF_CALL TovOpenDocumentWithReason(const tovchar_t* path, ITovDocument** out);
+
+// The engine's messages: warnings about what it meets in a file (damaged
+// objects it repairs, fonts it replaces, ...) and the errors it raises, each
+// one line of UTF-8 text. Without a callback they go to standard error as
+// "warning: TEXT" and "error: TEXT".
+enum : int32_t {
+  TOV_MESSAGE_WARNING = 0,
+  TOV_MESSAGE_ERROR = 1,
+};
+// message is valid during the call only. The callback is called on the
+// thread that meets the message: the host's thread, the background export's
+// worker or the caller of TovCreatePdf, so it must be safe to call from
+// several threads at once; it must not throw and may not call the module
+// except TovSetMessageCallback.
+typedef void(TOVPDF_CALL* TovMessageCallback)(int32_t level, const char* message, void* userData);
+
+// Sends every later engine message of the process to callback with
+// userData; a null callback sends them to standard error again. To drop
+// them, pass a callback that does nothing. Repeated identical warnings come
+// as one, then "... repeated N times...".
+TOVPDF_EXPORT void TOVPDF_CALL TovSetMessageCallback(TovMessageCallback callback, void* userData);
 }
 
 #endif  // TOVPDF_TOVPDF_H

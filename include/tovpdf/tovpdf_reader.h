@@ -52,17 +52,13 @@
 #include "tovpdf/tovpdf.h"
 
 // ---------------------------------------------------------------------------
-// Result values of the extension (besides TOV_OK, TOV_DONE, TOV_FAILED,
-// TOV_E_INVALIDARG, TOV_E_OPEN_FAILED, TOV_E_NEEDS_PASSWORD and
-// TOV_E_NO_PAGES of tovpdf.h)
+// Result values: the open results of tovpdf.h (TOV_OK, TOV_E_INVALIDARG,
+// TOV_E_OPEN_FAILED, TOV_E_NEEDS_PASSWORD, TOV_E_NO_PAGES, as
+// TovOpenDocumentWithReason gives them), and these
 // ---------------------------------------------------------------------------
 enum : int32_t {
   TOV_E_WRONG_PASSWORD = (int32_t)0x80000090,  // a password was given and it opens nothing
-  TOV_E_FILE_NOT_FOUND = (int32_t)0x80000091,  // nothing exists at the path
-  TOV_E_NOT_A_FILE = (int32_t)0x80000092,      // the path names a folder or a device
-  TOV_E_CANNOT_READ = (int32_t)0x80000093,     // the file exists but cannot be opened for reading
-  TOV_E_NOT_PDF_NAME = (int32_t)0x80000094,    // the name does not end in ".pdf" (with case)
-  TOV_E_BUSY = (int32_t)0x80000095,            // a search runs already on this document
+  TOV_E_BUSY = (int32_t)0x80000091,            // a search runs already on this document
 };
 
 // TovTarget::flags
@@ -146,26 +142,23 @@ typedef void(TOVPDF_CALL* TovSearchEndCallback)(int32_t status, int32_t hitCount
 struct ITovReader : IBaseObject {
   // 4: the version of this extension's tables: 1.
   virtual int32_t GetVersion() = 0;
-  // 5: opens the PDF file at path (its name ending in ".pdf" exactly, as for
-  // ITovModule::OpenDocument), with a password when the file needs one: the
-  // user password or the owner password, for every standard security
+  // 5: opens a PDF file as TovOpenDocumentWithReason does (same rules, same
+  // document, same results), with a password for a file that needs one: its
+  // user password or its owner password, for every standard security
   // handler (RC4 40 and 128 bits, AES 128 and 256 bits). password may be
-  // null (no password); it is used for this call only: the module keeps no
-  // copy of it, wipes the copies it made, and never writes it anywhere. For
-  // a file that needs no password a given password is tried as the owner
-  // password and otherwise ignored.
+  // null or "" (none). It is used for this call only: the module keeps no
+  // copy of it, wipes the copies it made (and those the engine left on the
+  // stack), and never writes it anywhere. A file that needs no password is
+  // given it as its owner password and otherwise opens as without it.
   // Results: TOV_OK and a new document in *out (one reference, as from
   // ITovModule::OpenDocument). Otherwise *out is left alone and:
   //   TOV_E_INVALIDARG      path null or empty, or out null
-  //   TOV_E_NOT_PDF_NAME    the name does not end in ".pdf"
-  //   TOV_E_FILE_NOT_FOUND  nothing at path
-  //   TOV_E_NOT_A_FILE      a folder (or device, pipe) at path
-  //   TOV_E_CANNOT_READ     a file that cannot be opened for reading
-  //   TOV_E_OPEN_FAILED     not a PDF, or damaged beyond what the engine repairs
   //   TOV_E_NEEDS_PASSWORD  the file needs a password and none (or "") was given
   //   TOV_E_WRONG_PASSWORD  the password given is neither the user nor the owner password
-  //   TOV_E_NO_PAGES        the page tree is empty
-  //   TOV_FAILED            anything else (memory ran out)
+  //   TOV_E_NO_PAGES        the page tree holds no page
+  //   TOV_E_OPEN_FAILED     every other failure: the name does not end in
+  //                         ".pdf" (with case), no readable file at path, a
+  //                         file the engine cannot read as a PDF, no memory
   virtual int32_t OpenDocument(const tovchar_t* path, const tovchar_t* password,
                                ITovDocument** out) = 0;
   // 6: the reader face of a document this module made and that is alive,

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "document/cpdf_document.h"
-#include "module/engine_call.h"
+#include "engine/engine_call.h"
 #include "module/tovpdf_module.h"
 #include "page/cpdf_page.h"
 #include "tests/support/files.h"
@@ -85,7 +85,7 @@ inline std::string PdfWithAnnots(const std::vector<std::string>& annots, const s
 // The subtypes of the engine page's annotations, in the engine's order.
 inline std::vector<std::string> EngineAnnotSubtypes(CpdfPage* page) {
   std::vector<std::string> names;
-  fz_context* ctx = EngineContext();
+  fz_context* ctx = CTovpdfModule::Instance()->Context();
   pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page->EnginePage());
   for (pdf_annot* a = pdf_first_annot(ctx, pdfPage); a != nullptr; a = pdf_next_annot(ctx, a))
     names.push_back(pdf_string_from_annot_type(ctx, pdf_annot_type(ctx, a)));
@@ -94,7 +94,7 @@ inline std::vector<std::string> EngineAnnotSubtypes(CpdfPage* page) {
 
 // The length of the page object's /Annots array.
 inline int PageAnnotsLength(CpdfPage* page) {
-  fz_context* ctx = EngineContext();
+  fz_context* ctx = CTovpdfModule::Instance()->Context();
   pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page->EnginePage());
   return pdf_array_len(ctx, pdf_dict_get(ctx, pdfPage->obj, PDF_NAME(Annots)));
 }

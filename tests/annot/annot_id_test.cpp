@@ -8,7 +8,7 @@
 
 #include "annot/annot_checksum.h"
 #include "annot/annot_id.h"
-#include "module/holders.h"
+#include "object/holders.h"
 #include "text/cpdf_stext_quads_list.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "annot/annot_types.h"
 #include "annot/cpdf_annot_base.h"
 #include "annot/cpdfd_annot_list.h"
-#include "module/holders.h"
+#include "object/holders.h"
 
 namespace {
 

@@ -54,6 +54,64 @@ TEST_F(InkAnnot, AddInkRefusesStrokesWithoutUsablePoints) {
   EXPECT_EQ(annottest::PageAnnotsLength(page.get()), 0);
 }
 
+TEST_F(InkAnnot, WidthsThatNoPenHasAreRefusedThroughAddInkAndRecords) {
+  CpdfDocument* doc = docs_.OpenBytes(annottest::BlankPdf(1, 200, 200));
+  PageRef page(doc->LoadPage(0));
+  ITovAnnotManager* m = page.manager();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<TovPoint> stroke = Line(20, 20, 180, 150, 12);
+  const struct {
+    float width;
+    bool drawn;
+  } pens[] = {
+      {0, true}, {0.5f, true}, {2, true}, {CpdfInkAnnot::kMaxPenWidth, true},
+      {-3, false}, {-0.5f, false}, {100.5f, false}, {1e9f, false},
+      {std::nanf(""), false}, {inf, false}, {-inf, false},
+  };
+  for (const auto& pen : pens) {
+    SCOPED_TRACE(pen.width);
+    ITovInkAnnot* ink = m->AddInk(stroke.data(), static_cast<int32_t>(stroke.size()), nullptr, pen.width);
+    EXPECT_EQ(ink != nullptr, pen.drawn);
+    if (ink == nullptr) continue;
+    EXPECT_EQ(Ink(ink)->Width(), pen.width);
+    m->Remove(ink);
+  }
+  // A record carries the width as an unsigned integer: -3 written as a
+  // 32-bit integer reads back as 4294967293.
+  const struct {
+    uint32_t width;
+    bool drawn;
+  } records[] = {{0, true}, {100, true}, {101, false}, {1000000000u, false}, {0xFFFFFFFDu, false}};
+  for (const auto& r : records) {
+    SCOPED_TRACE(r.width);
+    const std::vector<uint32_t> record = InkRecord({stroke}, 0xFFu, 3, r.width);
+    ITovAnnot* made = m->CreateFromRecord(record.data(), Bytes(record));
+    EXPECT_EQ(made != nullptr, r.drawn);
+    if (made == nullptr) continue;
+    std::vector<uint32_t> again(record.size());
+    ASSERT_EQ(made->Serialize(again.data(), Bytes(again)), Bytes(again));
+    EXPECT_EQ(again[5], r.width);
+    m->Remove(made);
+  }
+  EXPECT_EQ(m->GetAll(nullptr, 0), 0);
+  EXPECT_EQ(annottest::PageAnnotsLength(page.get()), 0);
+  // Only the accepted strokes changed the document; a fresh page of a fresh
+  // document that saw nothing but refusals is unchanged.
+  CpdfDocument* untouched = docs_.OpenBytes(annottest::BlankPdf(1, 200, 200));
+  PageRef other(untouched->LoadPage(0));
+  for (const auto& pen : pens)
+    if (!pen.drawn)
+      EXPECT_EQ(other.manager()->AddInk(stroke.data(), static_cast<int32_t>(stroke.size()), nullptr, pen.width),
+                nullptr);
+  for (const auto& r : records) {
+    if (r.drawn) continue;
+    const std::vector<uint32_t> record = InkRecord({stroke}, 0xFFu, 3, r.width);
+    EXPECT_EQ(other.manager()->CreateFromRecord(record.data(), Bytes(record)), nullptr);
+  }
+  EXPECT_FALSE(untouched->IsModified());
+  EXPECT_EQ(annottest::PageAnnotsLength(other.get()), 0);
+}
+
 TEST_F(InkAnnot, AddInkWritesAStrokeThatTheNextRenderShows) {
   CpdfDocument* doc = docs_.OpenBytes(annottest::BlankPdf(1, 200, 200));
   PageRef page(doc->LoadPage(0));
@@ -366,7 +424,7 @@ TEST_F(InkAnnot, LoadedPointsAreTheEnginesOnRotatedPages) {
     ASSERT_EQ(page.manager()->GetAll(nullptr, 0), 1);
     CpdfInkAnnot* loaded = Ink(page->Annotations()[0]);
     ASSERT_EQ(loaded->Strokes().Count(), 2);
-    fz_context* ctx = EngineContext();
+    fz_context* ctx = CTovpdfModule::Instance()->Context();
     pdf_annot* annot = loaded->EngineAnnot();
     for (int i = 0; i < 2; ++i) {
       const InkStroke* stroke = loaded->Strokes().At(i);
@@ -467,7 +525,7 @@ TEST_F(InkAnnot, RemoveDeletesFromThePdfAndTheList) {
 TEST_F(InkAnnot, AFailedCreationLeavesThePageAsItWas) {
   CpdfDocument* doc = docs_.OpenBytes(annottest::BlankPdf());
   PageRef page(doc->LoadPage(0));
-  fz_context* ctx = EngineContext();
+  fz_context* ctx = CTovpdfModule::Instance()->Context();
   pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page->EnginePage());
   cmmAutoLock guard(doc->DocumentLock());
   pdf_annot* made = pdf_create_annot(ctx, pdfPage, PDF_ANNOT_INK);
@@ -508,7 +566,7 @@ TEST_F(InkAnnot, StrokesSpanningMoreThanAFloatAreRefused) {
   }
   // Pen strokes: two points become the frame points (x0, y0 - 1) and
   // (x1, y1 + 1); the second spans too much only with the pen's width on
-  // both sides.
+  // both sides (a width that is refused by itself as well).
   const TovPoint wide[] = {{3e38f, 10}, {-1.7e38f, 20}};
   EXPECT_EQ(m->AddInk(wide, 2, nullptr, 2), nullptr);
   const TovPoint fat[] = {{1e38f, 10}, {-1e38f, 20}};
@@ -536,7 +594,7 @@ TEST_F(InkAnnot, StrokeLongerThanARecordCanCountHasNoRecord) {
   ASSERT_TRUE(stroke->Reserve(n));
   for (int32_t i = 0; i < n; ++i)
     stroke->Append(fz_make_point(static_cast<float>(i % 500), static_cast<float>(i / 2000)));
-  fz_context* ctx = EngineContext();
+  fz_context* ctx = CTovpdfModule::Instance()->Context();
   cmmAutoLock guard(doc->DocumentLock());
   CpdfInkAnnot* ink = NewObject<CpdfInkAnnot>();
   const float black[4] = {0, 0, 0, 0};
@@ -563,7 +621,7 @@ TEST_F(InkAnnot, StrokeDrawnAfterASaveGetsItsAppearanceToo) {
   const std::vector<TovPoint> second = Line(20, 100, 180, 100, 10);
   ITovInkAnnot* ink = m->AddInk(second.data(), 10, red, 6);
   ASSERT_NE(ink, nullptr);
-  fz_context* ctx = EngineContext();
+  fz_context* ctx = CTovpdfModule::Instance()->Context();
   EXPECT_NE(pdf_annot_ap(ctx, Ink(ink)->EngineAnnot()), nullptr);  // written into the PDF
   ITovBitmap* bitmap = page->Render(1.0f, 1);
   ASSERT_NE(bitmap, nullptr);

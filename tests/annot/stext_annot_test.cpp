@@ -7,7 +7,7 @@
 
 #include "annot/annot_record.h"
 #include "annot/cpdf_stext_annot.h"
-#include "module/holders.h"
+#include "object/holders.h"
 #include "tests/annot/annot_fixture.h"
 #include "text/cpdf_stext_quads_list.h"
 

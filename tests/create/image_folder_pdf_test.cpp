@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "create/image_pdf_builder.h"
-#include "module/engine_call.h"
+#include "engine/engine_call.h"
 #include "tests/support/files.h"
 #include "tests/support/pictures.h"
 

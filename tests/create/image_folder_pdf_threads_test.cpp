@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "create/image_folder_pdf.h"
-#include "module/engine_call.h"
+#include "engine/engine_call.h"
 #include "module/tovpdf_module.h"
 #include "tests/support/files.h"
 #include "tests/support/pdf_builder.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/cpdf_document.h"
+#include "module/tovpdf_module.h"
 #include "tests/support/files.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/png_file.h"
@@ -29,14 +30,24 @@ struct Calls {
   std::condition_variable changed;
   std::vector<int> pages;
   bool ended = false;
+  int ends = 0;             // -1 callbacks
+  bool afterEnd = false;    // a callback began after a -1
   std::function<void(int)> onPage;  // runs inside the callback
 
   static void TOVPDF_CALL Callback(int32_t page, void* user) {
     auto* self = static_cast<Calls*>(user);
+    {
+      std::lock_guard<std::mutex> guard(self->mutex);
+      if (self->ended) self->afterEnd = true;
+    }
     if (self->onPage) self->onPage(page);
     std::lock_guard<std::mutex> guard(self->mutex);
-    if (page == -1) self->ended = true;
-    else self->pages.push_back(page);
+    if (page == -1) {
+      self->ended = true;
+      ++self->ends;
+    } else {
+      self->pages.push_back(page);
+    }
     self->changed.notify_all();
   }
 
@@ -48,10 +59,42 @@ struct Calls {
     std::lock_guard<std::mutex> guard(mutex);
     return pages;
   }
+  int Ends() {
+    std::lock_guard<std::mutex> guard(mutex);
+    return ends;
+  }
+  bool AfterEnd() {
+    std::lock_guard<std::mutex> guard(mutex);
+    return afterEnd;
+  }
+};
+
+// A gate that a callback waits at until the test opens it.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool reached = false;
+  bool open = false;
+
+  void Wait() {
+    std::unique_lock<std::mutex> guard(mutex);
+    reached = true;
+    changed.notify_all();
+    changed.wait(guard, [&] { return open; });
+  }
+  bool WaitReached(std::chrono::milliseconds limit = 20s) {
+    std::unique_lock<std::mutex> guard(mutex);
+    return changed.wait_for(guard, limit, [&] { return reached; });
+  }
+  void Open() {
+    std::lock_guard<std::mutex> guard(mutex);
+    open = true;
+    changed.notify_all();
+  }
 };
 
 CpdfDocument* Open(const std::string& path) {
-  CpdfDocument* doc = NewObject<CpdfDocument>();
+  CpdfDocument* doc = NewObject<CpdfDocument>(CTovpdfModule::Instance()->Engine());
   if (CpdfDocument::OpenGuarded(doc, U16(path).c_str()) != 0) {
     doc->Release();
     return nullptr;
@@ -264,10 +307,13 @@ TEST_F(PageImageExport, TeardownDuringARunStopsItAndNothingFollows) {
   while (calls.Pages().size() < 3) std::this_thread::sleep_for(1ms);
   doc->Release();
   const size_t atRelease = calls.Pages().size();
+  // The stopped run has ended with its -1 by the time Release returns.
+  EXPECT_EQ(calls.Ends(), 1);
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(calls.Pages().size(), atRelease);
   EXPECT_LT(atRelease, 200u);
-  EXPECT_FALSE(calls.ended);
+  EXPECT_EQ(calls.Ends(), 1);
+  EXPECT_FALSE(calls.AfterEnd());
 }
 
 TEST_F(PageImageExport, ReleasingTheDocumentFromACallbackIsSafe) {
@@ -288,7 +334,168 @@ TEST_F(PageImageExport, ReleasingTheDocumentFromACallbackIsSafe) {
   ASSERT_TRUE(released);
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(calls.Pages(), (std::vector<int>{0, 1}));
-  EXPECT_FALSE(calls.ended);
+  // The -1 came from inside the Release, within page 1's callback.
+  EXPECT_EQ(calls.Ends(), 1);
+}
+
+// A start while a run is active changes nothing of it: the running run's
+// images keep its prefix, its record stays, the prefix query answers its
+// prefix, and the second caller hears nothing, not even -1. Both from inside
+// the running run's callback (the worker's thread) and from the host's thread
+// while the run is held inside a callback.
+TEST_F(PageImageExport, StartDuringARunChangesNothingOfIt) {
+  const int kPages = 40;
+  const std::string path = dir_.File("forty.pdf");
+  WriteFile(path, tovtest::MakeBlankPdf(kPages, 100, 100));
+  for (const bool fromCallback : {true, false}) {
+    SCOPED_TRACE(fromCallback ? "from the callback" : "from the host's thread");
+    const std::string a = dir_.File(std::string(fromCallback ? "cb" : "host") + "-a-");
+    const std::string b = dir_.File(std::string(fromCallback ? "cb" : "host") + "-b-");
+    auto name = [](const std::string& prefix, int page) {
+      char digits[16];
+      std::snprintf(digits, sizeof digits, "%06d", page);
+      return prefix + digits + ".png";
+    };
+    CpdfDocument* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    Calls first, second;
+    Gate gate;
+    std::atomic<int32_t> secondResult{-7};
+    first.onPage = [&](int page) {
+      if (page != 2) return;
+      if (fromCallback) {
+        secondResult = doc->StartPageImageExport(&Calls::Callback, &second, U16(b).c_str());
+      } else {
+        gate.Wait();
+      }
+      // Pages 0 to 2 were recorded before the second start: still there.
+      tovchar_t buf[256];
+      EXPECT_EQ(doc->GetPageImagePath(0, buf, nullptr), 1);
+      EXPECT_EQ(tovtest::U8(buf), name(a, 0));
+    };
+    ASSERT_EQ(doc->StartPageImageExport(&Calls::Callback, &first, U16(a).c_str()), 1);
+    if (!fromCallback) {
+      ASSERT_TRUE(gate.WaitReached());
+      secondResult = doc->StartPageImageExport(&Calls::Callback, &second, U16(b).c_str());
+      gate.Open();
+    }
+    ASSERT_TRUE(first.WaitEnd());
+    EXPECT_EQ(secondResult.load(), 1);
+    EXPECT_EQ(first.Pages(), Range(kPages));
+    EXPECT_EQ(first.Ends(), 1);
+    tovchar_t buf[256];
+    for (int i = 0; i < kPages; ++i) {
+      EXPECT_TRUE(tovtest::FileExists(name(a, i))) << i;
+      EXPECT_FALSE(tovtest::FileExists(name(b, i))) << i;
+      ASSERT_EQ(doc->GetPageImagePath(i, buf, nullptr), 1) << i;
+      EXPECT_EQ(tovtest::U8(buf), name(a, i));
+    }
+    tovchar_t prefix[260];
+    ASSERT_EQ(doc->GetPageImagePrefix(prefix, 260), 1);
+    EXPECT_EQ(tovtest::U8(prefix), a);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(second.Pages().empty());
+    EXPECT_EQ(second.Ends(), 0);
+    doc->Release();
+    EXPECT_EQ(second.Ends(), 0);
+    EXPECT_EQ(first.Ends(), 1);
+  }
+}
+
+// A start from inside the -1 callback begins a new run: the run flag is
+// back to 0 by then.
+TEST_F(PageImageExport, StartFromTheEndCallbackBeginsANewRun) {
+  const std::string path = dir_.File("three.pdf");
+  WriteFile(path, tovtest::MakeBlankPdf(3, 100, 100));
+  CpdfDocument* doc = Open(path);
+  ASSERT_NE(doc, nullptr);
+  Calls first, second;
+  std::atomic<int32_t> secondResult{-7};
+  first.onPage = [&](int page) {
+    if (page == -1)
+      secondResult = doc->StartPageImageExport(&Calls::Callback, &second, U16(dir_.File("next-")).c_str());
+  };
+  doc->StartPageImageExport(&Calls::Callback, &first, U16(Prefix()).c_str());
+  ASSERT_TRUE(first.WaitEnd());
+  ASSERT_TRUE(second.WaitEnd());
+  EXPECT_EQ(secondResult.load(), 1);
+  EXPECT_EQ(second.Pages(), Range(3));
+  EXPECT_TRUE(tovtest::FileExists(dir_.File("next-000002.png")));
+  doc->Release();
+  EXPECT_EQ(first.Ends(), 1);
+  EXPECT_EQ(second.Ends(), 1);
+}
+
+// Release during a run: the run ends with exactly one -1, delivered before
+// Release returns, and nothing follows it. The release comes from the host's
+// thread while the worker renders, from the host's thread while the worker
+// is inside a page callback, and from inside a page callback on the worker's
+// thread.
+TEST_F(PageImageExport, ReleaseDuringARunGetsOneEndBeforeItReturns) {
+  const std::string path = dir_.File("many.pdf");
+  WriteFile(path, tovtest::MakeBlankPdf(200, 200, 200));
+  enum class When { kWhileRendering, kWhileInCallback, kInsideCallback };
+  for (const When when : {When::kWhileRendering, When::kWhileInCallback, When::kInsideCallback}) {
+    SCOPED_TRACE(static_cast<int>(when));
+    const std::string prefix = dir_.File("r" + std::to_string(static_cast<int>(when)) + "-");
+    CpdfDocument* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    Calls calls;
+    Gate gate;
+    std::atomic<bool> released{false};
+    std::atomic<int> endsAtReturn{-1};
+    calls.onPage = [&](int page) {
+      if (page != 2) return;
+      if (when == When::kWhileInCallback) {
+        gate.Wait();
+        // Still inside page 2's callback while Release waits on the host's
+        // thread: the document is still whole.
+        tovchar_t buf[256];
+        EXPECT_EQ(doc->GetPageImagePath(2, buf, nullptr), 1);
+      } else if (when == When::kInsideCallback) {
+        doc->Release();
+        endsAtReturn = calls.Ends();
+        released = true;
+      }
+    };
+    ASSERT_EQ(doc->StartPageImageExport(&Calls::Callback, &calls, U16(prefix).c_str()), 1);
+    switch (when) {
+      case When::kWhileRendering:
+        while (calls.Pages().size() < 3) std::this_thread::sleep_for(1ms);
+        doc->Release();
+        endsAtReturn = calls.Ends();
+        break;
+      case When::kWhileInCallback: {
+        ASSERT_TRUE(gate.WaitReached());
+        std::thread opener([&] {
+          std::this_thread::sleep_for(30ms);
+          gate.Open();
+        });
+        doc->Release();  // waits for the callback, then for the -1
+        endsAtReturn = calls.Ends();
+        opener.join();
+        break;
+      }
+      case When::kInsideCallback: {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!released && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(released);
+        break;
+      }
+    }
+    EXPECT_EQ(endsAtReturn.load(), 1);
+    const std::vector<int> atRelease = calls.Pages();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(calls.Ends(), 1);
+    EXPECT_FALSE(calls.AfterEnd());
+    EXPECT_EQ(calls.Pages(), atRelease);
+    EXPECT_LT(atRelease.size(), 200u);
+    // The pages reported are those before the stop, in order.
+    EXPECT_EQ(atRelease, Range(static_cast<int>(atRelease.size())));
+    if (when != When::kWhileRendering) {
+      EXPECT_EQ(atRelease, Range(3));
+    }
+  }
 }
 
 TEST_F(PageImageExport, ManyStartCloseCycles) {
@@ -341,6 +548,25 @@ TEST_F(PageImageExport, HostLoadsAndRendersPagesWhileARunGoesOn) {
   ASSERT_TRUE(calls.WaitEnd());
   EXPECT_EQ(calls.Pages(), Range(30));
   EXPECT_EQ(rendered, 30);
+  doc->Release();
+}
+
+TEST_F(PageImageExport, ARunOverAPageCountTheTreeDoesNotHoldEnds) {
+  // One page under a root that counts 9,999,999,999.
+  tovtest::PdfBuilder b;
+  const int catalog = b.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  b.Add("<< /Type /Pages /Kids [3 0 R] /Count 9999999999 >>");
+  b.Add("<< /Type /Page /MediaBox [0 0 300 200] >>");
+  const std::string path = dir_.File("claims.pdf");
+  WriteFile(path, b.Build(catalog));
+  CpdfDocument* doc = Open(path);
+  ASSERT_NE(doc, nullptr);
+  Calls calls;
+  ASSERT_EQ(doc->StartPageImageExport(&Calls::Callback, &calls, U16(Prefix()).c_str()), 1);
+  ASSERT_TRUE(calls.WaitEnd(5s));
+  EXPECT_EQ(calls.Pages(), Range(1));
+  EXPECT_EQ(tovtest::ReadPngInfo(Name(0)).width, 480);
+  EXPECT_FALSE(std::filesystem::exists(Name(1)));
   doc->Release();
 }
 

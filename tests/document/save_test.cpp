@@ -28,7 +28,7 @@ namespace {
 
 // An open document of the module's, released at the end of the test.
 struct OpenDoc {
-  explicit OpenDoc(const std::string& path) : doc(NewObject<CpdfDocument>()) {
+  explicit OpenDoc(const std::string& path) : doc(NewObject<CpdfDocument>(CTovpdfModule::Instance()->Engine())) {
     ok = CpdfDocument::OpenGuarded(doc, U16(path).c_str()) == 0;
   }
   ~OpenDoc() { doc->Release(); }
@@ -40,7 +40,7 @@ struct OpenDoc {
 // Adds a square annotation to a page directly through the engine, standing in
 // for the module's own annotation operations.
 void AddSquare(CpdfDocument* doc, int pageIndex, float x) {
-  fz_context* ctx = EngineContext();
+  fz_context* ctx = CTovpdfModule::Instance()->Context();
   pdf_document* pdf = doc->Pdf();
   pdf_page* page = nullptr;
   pdf_annot* annot = nullptr;

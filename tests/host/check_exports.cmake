@@ -1,5 +1,5 @@
 # Fails unless the library's dynamic symbol table defines exactly
-# TovGetModule, TovCreatePdf and TovGetReader (and no engine symbol at all).
+# the exports of the public header (and no engine symbol at all).
 execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
@@ -14,7 +14,7 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 list(SORT names)
-if(NOT names STREQUAL "TovCreatePdf;TovGetModule;TovGetReader")
+if(NOT names STREQUAL "TovCreatePdf;TovGetModule;TovGetReader;TovOpenDocumentWithReason;TovSetMessageCallback")
   message(FATAL_ERROR "unexpected exports: ${names}")
 endif()
 message(STATUS "exports: ${names}")

@@ -1,7 +1,10 @@
 // Opening documents through the host interface.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <cstring>
 #include <string>
@@ -165,6 +168,71 @@ TEST_F(DocumentOpen, ReservedSlotsAndRetainPage) {
   EXPECT_EQ(doc->LoadRelativePage(nullptr, 0), nullptr);
   EXPECT_EQ(doc->LoadPageAt(nullptr), nullptr);
   doc->Release();
+}
+
+// The pages that qpdf finds in the file's page tree (it walks the tree and
+// lists every page, whatever the root's /Count says); -1 when qpdf fails.
+int QpdfPageCount(const std::string& path) {
+  FILE* pipe = popen(("qpdf --json --json-key=pages '" + path + "' 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return -1;
+  std::string out;
+  char chunk[4096];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
+  pclose(pipe);
+  const nlohmann::json json = nlohmann::json::parse(out, nullptr, false);
+  if (!json.is_object() || !json.contains("pages")) return -1;
+  return static_cast<int>(json["pages"].size());
+}
+
+TEST_F(DocumentOpen, APageCountThatTheTreeDoesNotHoldIsNotTaken) {
+  // One page or two, under a root (and a node) whose /Count claims far more.
+  const std::string page = "<< /Type /Page /MediaBox [0 0 300 200] >>";
+  tovtest::PdfBuilder one;
+  const int oneCatalog = one.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  one.Add("<< /Type /Pages /Kids [3 0 R] /Count 9999999999 >>");
+  one.Add(page);
+  tovtest::PdfBuilder nested;
+  const int nestedCatalog = nested.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  nested.Add("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2147483647 >>");
+  nested.Add("<< /Type /Pages /Kids [5 0 R] /Count 1 >>");
+  nested.Add(page);
+  nested.Add(page);
+  const struct {
+    const char* name;
+    std::string bytes;
+    int pages;
+  } cases[] = {
+      {"one page", one.Build(oneCatalog), 1},
+      {"two pages", nested.Build(nestedCatalog), 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.File(std::string(c.name) + ".pdf");
+    WriteFile(path, c.bytes);
+    EXPECT_EQ(QpdfPageCount(path), c.pages);
+    const auto start = std::chrono::steady_clock::now();
+    ITovDocument* doc = nullptr;
+    ASSERT_EQ(Open(path, &doc), TOV_OK);
+    EXPECT_EQ(doc->GetPageCount(), c.pages);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    for (int i = 0; i < c.pages; ++i) {
+      ITovPage* loaded = doc->LoadPage(i);
+      EXPECT_NE(loaded, nullptr) << i;
+      if (loaded != nullptr) loaded->Release();
+    }
+    EXPECT_EQ(doc->LoadPage(c.pages), nullptr);
+    doc->Release();
+  }
+
+  // A root that counts pages but lists none is an empty page tree.
+  tovtest::PdfBuilder none;
+  const int noneCatalog = none.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  none.Add("<< /Type /Pages /Kids [] /Count 9999999999 >>");
+  WriteFile(dir_.File("none.pdf"), none.Build(noneCatalog));
+  ITovDocument* doc = nullptr;
+  EXPECT_EQ(Open(dir_.File("none.pdf"), &doc), TOV_FAILED);
+  EXPECT_EQ(doc, nullptr);
 }
 
 TEST_F(DocumentOpen, ClosingWithoutExportIsImmediate) {

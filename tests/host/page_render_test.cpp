@@ -11,6 +11,7 @@
 #include "tests/support/files.h"
 #include "tests/support/open_pdf.h"
 #include "tests/support/pdf_builder.h"
+#include "tests/support/poppler.h"
 #include "tovpdf/tovpdf.h"
 
 using tovtest::DocSpec;
@@ -426,6 +427,78 @@ TEST_F(PageRender, DamagedContentsStillLoadAndShowWhatTheEngineCouldDraw) {
     EXPECT_EQ(At(bitmap.get(), 125, 25) == white, !c.blueShows) << c.name;
     EXPECT_EQ(At(bitmap.get(), 300, 300), white) << c.name;
   }
+}
+
+// A page whose contents make the engine give up rather than skip an
+// operator: a Type3 font whose glyph (a coloured one, d0) draws the font's
+// own glyph again, which the engine follows until "exception stack
+// overflow". Red square, the text, then a blue square (page 200 x 200).
+std::string SelfUsingType3Pdf() {
+  tovtest::PdfBuilder b;
+  const int catalog = b.Reserve();
+  const int pages = b.Reserve();
+  const int font = b.Reserve();
+  const int glyph = b.AddStream("", "100 0 d0 0 0 100 100 re f BT /T3 1 Tf (a) Tj ET");
+  const int fontResources = b.Add("<< /Font << /T3 " + std::to_string(font) + " 0 R >> >>");
+  b.Set(font, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 100 100] /FontMatrix [0.01 0 0 0.01 0 0] "
+              "/CharProcs << /a " + std::to_string(glyph) + " 0 R >> /Encoding << /Type /Encoding "
+              "/Differences [97 /a] >> /FirstChar 97 /LastChar 97 /Widths [100] /Resources " +
+              std::to_string(fontResources) + " 0 R >>");
+  const int contents = b.AddStream(
+      "", "1 0 0 rg 10 110 80 80 re f BT /T3 20 Tf 20 20 Td (a) Tj ET 0 0 1 rg 110 110 80 80 re f");
+  const int page = b.Add("<< /Type /Page /Parent " + std::to_string(pages) + " 0 R /MediaBox [0 0 200 200] "
+                         "/Contents " + std::to_string(contents) + " 0 R /Resources " +
+                         std::to_string(fontResources) + " 0 R >>");
+  b.Set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+  b.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+  return b.Build(catalog);
+}
+
+TEST_F(PageRender, APageTheEngineGivesUpOnKeepsWhatWasRecordedAndTakesInk) {
+  const std::string path = dir_.File("type3.pdf");
+  tovtest::WriteFile(path, SelfUsingType3Pdf());
+  // Poppler draws both squares (it refuses the glyph's inner use of its font).
+  const tovtest::RgbImage poppler = tovtest::RenderWithPoppler(path, 0);
+  ASSERT_TRUE(poppler.ok());
+  EXPECT_EQ(poppler.Count(20, 20, 80, 80, 255, 0, 0, 10), 60 * 60);
+  EXPECT_EQ(poppler.Count(120, 20, 180, 80, 0, 0, 255, 10), 60 * 60);
+
+  const Pixel white{255, 255, 255, 255};
+  const Pixel red{0, 0, 255, 255};
+  const Pixel green{0, 255, 0, 255};
+  {
+    Held<ITovDocument> doc(tovtest::OpenPdfFile(TovGetModule(), path));
+    ASSERT_NE(doc.get(), nullptr);
+    Held<ITovPage> page(doc->LoadPage(0));
+    ASSERT_NE(page.get(), nullptr);
+    {
+      // What was recorded before the engine gave up: the red square; the
+      // blue one came after.
+      Held<ITovBitmap> bitmap(page->Render(1.0f, 1));
+      ASSERT_NE(bitmap.get(), nullptr);
+      EXPECT_EQ(At(bitmap.get(), 50, 50), red);
+      EXPECT_EQ(At(bitmap.get(), 150, 50), white);
+    }
+    // A pen stroke across the empty lower right.
+    const TovPoint stroke[] = {{110, 150}, {130, 150}, {150, 150}, {170, 150}, {190, 150}};
+    const int32_t color[] = {0, 255, 0};
+    ASSERT_NE(page->GetAnnotManager()->AddInk(stroke, 5, color, 4.0f), nullptr);
+    Held<ITovBitmap> inked(page->Render(1.0f, 1));
+    ASSERT_NE(inked.get(), nullptr);
+    EXPECT_EQ(At(inked.get(), 150, 150), green);
+    EXPECT_EQ(At(inked.get(), 50, 50), red);
+    EXPECT_EQ(doc->Save(tovtest::U16(path).c_str()), 1);
+  }
+  // Saved, the stroke is in the file: the module reads it back, and Poppler
+  // draws it beside the squares.
+  Held<ITovDocument> doc(tovtest::OpenPdfFile(TovGetModule(), path));
+  ASSERT_NE(doc.get(), nullptr);
+  Held<ITovPage> page(doc->LoadPage(0));
+  ASSERT_NE(page.get(), nullptr);
+  EXPECT_EQ(page->GetAnnotManager()->GetAll(nullptr, 0), 1);
+  const tovtest::RgbImage saved = tovtest::RenderWithPoppler(path, 0);
+  ASSERT_TRUE(saved.ok());
+  EXPECT_EQ(saved.Count(140, 148, 160, 152, 0, 255, 0, 60), 20 * 4);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // open fails; and the extension's refusal of objects the module did not make.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -134,7 +133,9 @@ TEST(ReaderOpen, EmptyUserPasswordOpensWithoutOneAndTakesTheOwnerPassword) {
   }
 }
 
-TEST(ReaderOpen, EachFailureHasItsOwnResult) {
+// Without a password the reader's open is the module's open with reasons:
+// the same result for every file.
+TEST(ReaderOpen, ResultsAreThoseOfTheModulesOpen) {
   tovtest::TempDir dir;
   ITovReader* reader = TovGetReader();
   tovtest::WriteFile(dir.File("good.pdf"), PlainPdf());
@@ -144,10 +145,8 @@ TEST(ReaderOpen, EachFailureHasItsOwnResult) {
   empty.emptyPageTree = true;
   tovtest::WriteFile(dir.File("empty.pdf"), tovtest::MakePdf(empty));
   mkdir(dir.File("folder.pdf").c_str(), 0755);
-  tovtest::WriteFile(dir.File("locked.pdf"), PlainPdf());
-  chmod(dir.File("locked.pdf").c_str(), 0);
   tovtest::WriteFile(dir.File("upper.PDF"), PlainPdf());
-  const bool root = geteuid() == 0;  // root reads every file
+  const std::string locked = Encrypt(dir, "locked.pdf", "u", "o", "256");
 
   struct Case {
     std::string name;
@@ -155,27 +154,35 @@ TEST(ReaderOpen, EachFailureHasItsOwnResult) {
   };
   const std::vector<Case> kCases = {
       {"good.pdf", TOV_OK},
-      {"missing.pdf", TOV_E_FILE_NOT_FOUND},
-      {"folder.pdf", TOV_E_NOT_A_FILE},
-      {"locked.pdf", root ? static_cast<int32_t>(TOV_OK) : static_cast<int32_t>(TOV_E_CANNOT_READ)},
+      {"missing.pdf", TOV_E_OPEN_FAILED},
+      {"folder.pdf", TOV_E_OPEN_FAILED},
       {"damaged.pdf", TOV_E_OPEN_FAILED},
       {"text.pdf", TOV_E_OPEN_FAILED},
       {"empty.pdf", TOV_E_NO_PAGES},
-      {"upper.PDF", TOV_E_NOT_PDF_NAME},
-      {"no-extension", TOV_E_NOT_PDF_NAME},
+      {"upper.PDF", TOV_E_OPEN_FAILED},
+      {"no-extension", TOV_E_OPEN_FAILED},
+      {"locked.pdf", TOV_E_NEEDS_PASSWORD},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
+    const std::u16string path = U16(dir.File(c.name));
     ITovDocument* doc = nullptr;
-    EXPECT_EQ(reader->OpenDocument(U16(dir.File(c.name)).c_str(), nullptr, &doc), c.result);
+    EXPECT_EQ(reader->OpenDocument(path.c_str(), nullptr, &doc), c.result);
     if (doc != nullptr) doc->Release();
+    doc = nullptr;
+    EXPECT_EQ(TovOpenDocumentWithReason(path.c_str(), &doc), c.result);
+    if (doc != nullptr) doc->Release();
+    // A password changes nothing for a file that cannot be opened at all.
+    doc = nullptr;
+    if (c.result != TOV_OK && c.result != TOV_E_NEEDS_PASSWORD) {
+      EXPECT_EQ(reader->OpenDocument(path.c_str(), reinterpret_cast<const tovchar_t*>(u"pw"), &doc), c.result);
+    }
   }
   ITovDocument* doc = reinterpret_cast<ITovDocument*>(0x1);
   EXPECT_EQ(reader->OpenDocument(nullptr, nullptr, &doc), TOV_E_INVALIDARG);
   EXPECT_EQ(reader->OpenDocument(U16("").c_str(), nullptr, &doc), TOV_E_INVALIDARG);
   EXPECT_EQ(reader->OpenDocument(U16(dir.File("good.pdf")).c_str(), nullptr, nullptr), TOV_E_INVALIDARG);
   EXPECT_EQ(doc, reinterpret_cast<ITovDocument*>(0x1));
-  chmod(dir.File("locked.pdf").c_str(), 0644);
 }
 
 // The bytes of the password anywhere in the process's writable memory.

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "document/cpdf_document.h"
-#include "module/base_object.h"
-#include "module/engine_call.h"
+#include "object/base_object.h"
+#include "engine/engine_call.h"
 #include "module/tovpdf_module.h"
 #include "page/cpdf_page.h"
 #include "tests/support/files.h"
@@ -39,7 +39,7 @@ class PageLoad : public ::testing::Test {
 
 // Replaces the content stream of page 0 in the engine document.
 void RewriteContents(CpdfDocument* doc, const std::string& content) {
-  fz_context* ctx = EngineContext();
+  fz_context* ctx = CTovpdfModule::Instance()->Context();
   pdf_document* pdf = doc->Pdf();
   ASSERT_NE(pdf, nullptr);
   cmmAutoLock guard(doc->DocumentLock());
@@ -67,7 +67,8 @@ TEST_F(PageLoad, RenderReplaysTheContentsRecordedAtLoad) {
   ASSERT_NE(page, nullptr);
   ASSERT_NE(page->ContentsList(), nullptr);
   ASSERT_NE(page->EnginePage(), nullptr);
-  EXPECT_EQ(page->Document(), doc);
+  EXPECT_EQ(page->Document().EngineDocument(), doc->EngineDocument());
+  EXPECT_EQ(page->Document().Lock(), &doc->DocumentLock());
   EXPECT_EQ(page->PageIndex(), 0);
 
   // The page's content stream now draws blue; the loaded page object still
@@ -89,13 +90,21 @@ TEST_F(PageLoad, RenderReplaysTheContentsRecordedAtLoad) {
 }
 
 TEST_F(PageLoad, APageTheEngineCannotLoadLeavesNothing) {
-  // The page tree counts two pages but holds one.
+  // The page tree holds two pages, but the node above the first counts it
+  // as five: the engine's lookup of the second goes into that node and does
+  // not find it there.
   tovtest::PdfBuilder b;
   const int catalog = b.Reserve();
   const int pages = b.Reserve();
-  const int page = b.Add("<< /Type /Page /Parent " + std::to_string(pages) +
+  const int node = b.Reserve();
+  const int page = b.Add("<< /Type /Page /Parent " + std::to_string(node) +
                          " 0 R /MediaBox [0 0 612 792] >>");
-  b.Set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 2 >>");
+  const int lost = b.Add("<< /Type /Page /Parent " + std::to_string(pages) +
+                           " 0 R /MediaBox [0 0 612 792] >>");
+  b.Set(node, "<< /Type /Pages /Parent " + std::to_string(pages) + " 0 R /Kids [" + std::to_string(page) +
+                  " 0 R] /Count 5 >>");
+  b.Set(pages, "<< /Type /Pages /Kids [" + std::to_string(node) + " 0 R " + std::to_string(lost) +
+                   " 0 R] /Count 2 >>");
   b.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
   CpdfDocument* doc = Open(b.Build(catalog));
   ASSERT_NE(doc, nullptr);

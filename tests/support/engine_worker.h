@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "document/cpdf_document.h"
-#include "module/engine_call.h"
+#include "engine/engine_call.h"
 #include "module/tovpdf_module.h"
 
 namespace tovtest {
@@ -33,7 +33,7 @@ class EngineWorker {
 
  private:
   void Run(CpdfDocument* doc, int pageCount, int minPages) {
-    fz_context* ctx = fz_clone_context(EngineContext());
+    fz_context* ctx = fz_clone_context(CTovpdfModule::Instance()->Context());
     if (ctx == nullptr) {
       ++failures_;
       return;

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "module/base_object.h"
-#include "module/class_names.h"
-#include "module/holders.h"
+#include "object/base_object.h"
+#include "object/class_names.h"
+#include "object/holders.h"
 #include "page/cpdf_page.h"
 #include "text/cpdf_stext_quads_list.h"
 #include "tovpdf/tovpdf.h"

@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "module/holders.h"
+#include "object/holders.h"
 #include "text/cpdf_stext_quads_list.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "module/base_object.h"
-#include "module/holders.h"
+#include "object/base_object.h"
+#include "object/holders.h"
 #include "text/cpdf_stext_quads_list.h"
 
 namespace {

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "document/cpdf_document.h"
-#include "module/holders.h"
+#include "object/holders.h"
 #include "module/tovpdf_module.h"
 #include "page/cpdf_page.h"
 #include "tests/support/files.h"
 #include "tests/support/open_pdf.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/text/fake_marks.h"
-#include "text/cpdf_stext_page.h"
+#include "page/cpdf_stext_page.h"
 
 namespace {
 
@@ -550,7 +550,10 @@ TEST_F(StextPage, DamagedContentsKeepWhatCanBeRead) {
 }
 
 TEST_F(StextPage, APageWithoutAnEnginePageHasAnEmptyText) {
-  CpdfPage* page = NewObject<CpdfPage>(0);  // never loaded
+  // A page of no document, never loaded: it has the engine context only.
+  const CTovpdfModule* module = CTovpdfModule::Instance();
+  CpdfPage* page = NewObject<CpdfPage>(
+      tov::engine::DocumentAccess(module->Context(), module->Bgr(), nullptr, nullptr, nullptr), 0);
   const StextRect r{0, 100, 0, 100};
   tovchar_t buffer[4] = {'x', 'x', 'x', 'x'};
   EXPECT_EQ(page->CopySelectionText(&r, buffer, 4), 1);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "document/cpdf_document.h"
-#include "module/engine_call.h"
+#include "engine/engine_call.h"
 #include "module/tovpdf_module.h"
 #include "page/cpdf_page.h"
 #include "tests/support/engine_worker.h"

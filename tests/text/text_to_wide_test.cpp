@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "module/holders.h"
+#include "object/holders.h"
 #include "text/text_to_wide.h"
 
 namespace {

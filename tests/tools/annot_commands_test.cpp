@@ -43,7 +43,7 @@ class AnnotCommands : public ::testing::Test {
 
   nlohmann::json Listing(const std::string& pdf) {
     std::string out;
-    EXPECT_EQ(Run("annots '" + pdf + "' --page 1 --json", &out), 0);
+    EXPECT_EQ(Run("annots '" + pdf + "' --pages 2 --json", &out), 0);
     return nlohmann::json::parse(out, nullptr, false);
   }
 
@@ -55,8 +55,8 @@ TEST_F(AnnotCommands, InkOnACopyListEraseAndPicture) {
   const std::string original = tovtest::ReadFile(pdf_);
   const std::string copy = dir_.File("copy.pdf");
   const std::string png = dir_.File("ink.png");
-  ASSERT_EQ(Run("ink '" + pdf_ + "' --page 1 --points '20,100 100,100 180,100 280,100' "
-                "--color 255,0,0 --width 6 --out '" + copy + "' -o '" + png + "'"),
+  ASSERT_EQ(Run("ink '" + pdf_ + "' --page 2 --points '20,100 100,100 180,100 280,100' "
+                "--color 255,0,0 --width 6 -o '" + copy + "' --png '" + png + "'"),
             0);
   EXPECT_EQ(tovtest::ReadFile(pdf_), original);  // FILE itself is left alone
   const std::string saved = tovtest::ReadFile(copy);
@@ -82,7 +82,7 @@ TEST_F(AnnotCommands, InkOnACopyListEraseAndPicture) {
   EXPECT_EQ(annots[0]["record"].get<std::string>().substr(0, 8), "696e6b61");
 
   std::string out;
-  ASSERT_EQ(Run("erase '" + copy + "' --page 1 --points '150,50 150,150' --save", &out), 0);
+  ASSERT_EQ(Run("erase '" + copy + "' --page 2 --points '150,50 150,150' --save", &out), 0);
   EXPECT_NE(out.find("1 ink annotation erased"), std::string::npos) << out;
   EXPECT_EQ(Listing(copy)["pages"][0]["annotations"].size(), 0u);
   EXPECT_EQ(std::system(("qpdf --check '" + copy + "' >/dev/null 2>&1").c_str()), 0);
@@ -90,17 +90,17 @@ TEST_F(AnnotCommands, InkOnACopyListEraseAndPicture) {
 
 TEST_F(AnnotCommands, SaveRecreatesARecordOnAnotherPage) {
   const std::string copy = dir_.File("copy.pdf");
-  ASSERT_EQ(Run("ink '" + pdf_ + "' --page 1 --points '20,100 100,120 180,90 280,100' --out '" + copy + "'"), 0);
+  ASSERT_EQ(Run("ink '" + pdf_ + "' --page 2 --points '20,100 100,120 180,90 280,100' -o '" + copy + "'"), 0);
   const std::string record = Listing(copy)["pages"][0]["annotations"][0]["record"];
-  // The same stroke recreated from its record on page 0 of the original.
+  // The same stroke recreated from its record on the first page of the original.
   const std::string before = tovtest::ReadFile(pdf_);
   std::string out;
-  ASSERT_EQ(Run("save '" + pdf_ + "' --page 0 --record '" + record + "'", &out), 0);
+  ASSERT_EQ(Run("save '" + pdf_ + "' --page 1 --record '" + record + "'", &out), 0);
   EXPECT_NE(out.find("ink 0100"), std::string::npos) << out;
   const std::string after = tovtest::ReadFile(pdf_);
   ASSERT_GT(after.size(), before.size());
   EXPECT_EQ(after.compare(0, before.size(), before), 0);
-  ASSERT_EQ(Run("annots '" + pdf_ + "' --page 0 --json", &out), 0);
+  ASSERT_EQ(Run("annots '" + pdf_ + "' --pages 1 --json", &out), 0);
   const nlohmann::json list = nlohmann::json::parse(out, nullptr, false);
   ASSERT_EQ(list["pages"][0]["annotations"].size(), 1u);
   EXPECT_EQ(list["pages"][0]["annotations"][0]["record"], record);  // same points, same record
@@ -112,7 +112,7 @@ TEST_F(AnnotCommands, SaveRecreatesARecordOnAnotherPage) {
 
 TEST_F(AnnotCommands, MarkWithoutTextAndBadInputFail) {
   EXPECT_EQ(Run("mark '" + pdf_ + "' --kind highlight --from 10,10 --to 200,10"), 1);
-  EXPECT_EQ(Run("mark '" + pdf_ + "' --kind squiggly --from 10,10 --to 200,10"), 105);
+  EXPECT_EQ(Run("mark '" + pdf_ + "' --kind squiggly --from 10,10 --to 200,10"), 2);
   EXPECT_NE(Run("ink '" + pdf_ + "' --points '1,2 3'"), 0);
   EXPECT_NE(Run("ink '" + pdf_ + "' --points '1,2 3,4' --color 300,0,0"), 0);
   EXPECT_NE(Run("ink '" + pdf_ + "' --page 7 --points '1,2 3,4'"), 0);

@@ -74,7 +74,7 @@ class RenderCommand : public ::testing::Test {
 
 TEST_F(RenderCommand, WritesStraightAlphaRgba) {
   const std::string out = dir_.File("p1.png");
-  ASSERT_EQ(Run("render '" + pdf_ + "' --page 1 --zoom 2 -o '" + out + "'"), 0);
+  ASSERT_EQ(Run("render '" + pdf_ + "' --page 2 --zoom 2 -o '" + out + "'"), 0);
   Png png;
   ASSERT_TRUE(ReadPng(out, &png));
   EXPECT_EQ(png.width, 600);
@@ -84,7 +84,7 @@ TEST_F(RenderCommand, WritesStraightAlphaRgba) {
   EXPECT_EQ(png.At(250, 250), (std::vector<int>{0, 0, 255, 255}));
 
   const std::string clear = dir_.File("p1t.png");
-  ASSERT_EQ(Run("render '" + pdf_ + "' --page 1 --transparent -o '" + clear + "'"), 0);
+  ASSERT_EQ(Run("render '" + pdf_ + "' --page 2 --transparent -o '" + clear + "'"), 0);
   ASSERT_TRUE(ReadPng(clear, &png));
   EXPECT_EQ(png.width, 300);
   EXPECT_EQ(png.At(150, 10), (std::vector<int>{0, 0, 0, 0}));
@@ -101,7 +101,7 @@ TEST_F(RenderCommand, WritesStraightAlphaRgba) {
 
 TEST_F(RenderCommand, RefusesBadRequests) {
   const std::string out = dir_.File("bad.png");
-  EXPECT_NE(Run("render '" + pdf_ + "' --page 2 -o '" + out + "'"), 0);
+  EXPECT_NE(Run("render '" + pdf_ + "' --page 3 -o '" + out + "'"), 0);
   EXPECT_NE(Run("render '" + pdf_ + "' --page -1 -o '" + out + "'"), 0);
   EXPECT_NE(Run("render '" + pdf_ + "' --zoom 0 -o '" + out + "'"), 0);
   EXPECT_NE(Run("render '" + pdf_ + "' --zoom -2 -o '" + out + "'"), 0);

@@ -52,28 +52,28 @@ class TextCommand : public ::testing::Test {
 
 TEST_F(TextCommand, PrintsTheWholePageAsUtf8) {
   std::string out;
-  ASSERT_EQ(Run("text '" + pdf_ + "' --page 1", &out), 0);
+  ASSERT_EQ(Run("text '" + pdf_ + "' --page 2", &out), 0);
   EXPECT_EQ(out, "Hello brave new world\nCaf\xC3\xA9 \n\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n");
   // A page without text prints nothing.
-  ASSERT_EQ(Run("text '" + pdf_ + "' --page 0", &out), 0);
+  ASSERT_EQ(Run("text '" + pdf_ + "' --page 1", &out), 0);
   EXPECT_EQ(out, "");
 }
 
 TEST_F(TextCommand, PrintsASelectionAndItsBoxes) {
   std::string out;
-  ASSERT_EQ(Run("text '" + pdf_ + "' --page 1 --from 103,96 --to 133.5,96 --quads", &out), 0);
+  ASSERT_EQ(Run("text '" + pdf_ + "' --page 2 --from 103,96 --to 133.5,96 --quads", &out), 0);
   EXPECT_EQ(out,
             "brave\n"
-            "1 boxes (left right top bottom, points):\n"
-            "  102.67 132.68 87.10 103.59\n"
+            "1 boxes (left top right bottom, points):\n"
+            "  102.67 87.10 132.68 103.59\n"
             "text marks touched: 0\n");
 }
 
 TEST_F(TextCommand, RefusesPointsItCannotRead) {
   std::string out;
-  EXPECT_EQ(Run("text '" + pdf_ + "' --page 1 --from 1, --to 3,4", &out), 1);
-  EXPECT_EQ(Run("text '" + pdf_ + "' --page 1 --from 1,2", &out), 1);
-  EXPECT_EQ(Run("text '" + pdf_ + "' --page 5", &out), 1);
+  EXPECT_EQ(Run("text '" + pdf_ + "' --page 2 --from 1, --to 3,4", &out), 2);
+  EXPECT_EQ(Run("text '" + pdf_ + "' --page 2 --from 1,2", &out), 2);
+  EXPECT_EQ(Run("text '" + pdf_ + "' --page 5", &out), 2);
 }
 
 }  // namespace

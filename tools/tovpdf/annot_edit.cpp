@@ -1,105 +1,95 @@
 #include "tovpdf/annot_edit.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <sstream>
+#include <sys/stat.h>
 
+#include <cstdio>
+#include <fstream>
+
+#include "tovpdf/options.h"
 #include "tovpdf/png_output.h"
+#include "tovpdf/values.h"
 
 namespace cli {
 
 void AddEditOptions(CLI::App* cmd, EditOptions* o) {
-  cmd->add_option("FILE", o->file, "PDF file")->required()->check(CLI::ExistingFile);
-  cmd->add_option("--page", o->page, "0-based page index (default 0)");
-  cmd->add_flag("--save", o->save, "append the change to FILE as an incremental update");
-  cmd->add_option("--out", o->copy,
-                  "copy FILE byte for byte to this path first and append the change to the copy");
-  cmd->add_option("-o,--png", o->png, "write a PNG of the page after the change");
-  cmd->add_option("--zoom", o->zoom, "pixels per point of the PNG (default 1)")
-      ->check(CLI::PositiveNumber);
-}
-
-EditSession::EditSession(const EditOptions& o) : o_(o) {
-  if (!o.copy.empty()) {
-    std::error_code error;
-    std::filesystem::copy_file(o.file, o.copy, std::filesystem::copy_options::overwrite_existing,
-                               error);
-    if (error) Fail("cannot copy " + o.file + " to " + o.copy + ": " + error.message());
-  }
-  doc_ = OpenOrExit(o.file);
-  page_ = LoadPageOrExit(doc_.get(), o.page);
-}
-
-void EditSession::Finish() {
-  if (!o_.copy.empty()) {
-    const std::u16string path = ToU16(o_.copy);
-    if (doc_->Save(reinterpret_cast<const tovchar_t*>(path.c_str())) != 1)
-      Fail("cannot save the change to " + o_.copy);
-    std::printf("saved to %s\n", o_.copy.c_str());
-  } else if (o_.save) {
-    if (doc_->Save(nullptr) != 1) Fail("cannot save the change to " + o_.file);
-    std::printf("saved to %s\n", o_.file.c_str());
-  } else {
-    std::printf("not saved (use --save or --out COPY)\n");
-  }
-  if (!o_.png.empty()) {
-    const PngSize size = WritePagePng(page_.get(), o_.zoom, false, o_.png);
-    std::printf("%s: page %d, %d x %d pixels\n", o_.png.c_str(), o_.page, size.width, size.height);
-  }
+  AddPdfArgument(cmd, &o->file);
+  AddPageOption(cmd, &o->page, "the page, from 1 (N: the last page); default 1");
+  cmd->add_flag("--save", o->save, "append the change to FILE itself, as an incremental update");
+  AddOutputOption(cmd, &o->output,
+                  "write the changed PDF here (FILE's bytes with the change appended), leaving FILE "
+                  "alone; the name ends in .pdf");
+  cmd->add_option("--png", o->png, "also write a PNG picture of the page after the change")
+      ->type_name("PICTURE.png");
+  cmd->add_option("--zoom", o->zoom, "pixels per point of the picture, more than 0 and at most 64 (default 1)")
+      ->type_name("ZOOM");
 }
 
 namespace {
 
-std::vector<float> Numbers(const std::string& text, const char* what) {
-  std::vector<float> numbers;
-  std::string token;
-  auto flush = [&] {
-    if (token.empty()) return;
-    char* end = nullptr;
-    errno = 0;
-    const float v = std::strtof(token.c_str(), &end);
-    if (end == token.c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(v))
-      Fail(std::string("not a number in ") + what + ": \"" + token + "\"");
-    numbers.push_back(v);
-    token.clear();
-  };
-  for (char c : text) {
-    if (c == ',' || c == ' ' || c == ';' || c == '\t' || c == '\n') {
-      flush();
-    } else {
-      token.push_back(c);
-    }
-  }
-  flush();
-  return numbers;
+int64_t FileSize(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+// Copies from's bytes into to (which exists, empty).
+void CopyBytes(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  if (!in || !out) Fail("cannot copy " + from + " for the changed PDF");
+  out << in.rdbuf();
+  out.close();
+  if (!out || in.bad()) Fail("cannot copy " + from + " for the changed PDF");
 }
 
 }  // namespace
 
-std::vector<TovPoint> ParsePoints(const std::string& text, const char* what) {
-  const std::vector<float> n = Numbers(text, what);
-  if (n.size() % 2 != 0) Fail(std::string(what) + " needs pairs x,y");
-  std::vector<TovPoint> points;
-  for (size_t i = 0; i + 1 < n.size(); i += 2) points.push_back(TovPoint{n[i], n[i + 1]});
-  return points;
-}
-
-TovPoint ParsePoint(const std::string& text, const char* what) {
-  const std::vector<TovPoint> p = ParsePoints(text, what);
-  if (p.size() != 1) Fail(std::string(what) + " needs one point x,y");
-  return p[0];
-}
-
-std::vector<int32_t> ParseColour(const std::string& text) {
-  std::vector<int32_t> out;
-  for (float v : Numbers(text, "--color")) {
-    if (v < 0 || v > 255 || v != std::floor(v)) Fail("--color takes whole numbers from 0 to 255");
-    out.push_back(static_cast<int32_t>(v));
+EditSession::EditSession(const EditOptions& o) : o_(o) {
+  if (o.save && !o.output.empty())
+    UsageError("give --save (change FILE) or -o (write a changed copy), not both");
+  if (!o.output.empty()) RequireExtension(o.output, "-o", ".pdf");
+  if (!o.png.empty()) RequireExtension(o.png, "--png", ".png");
+  if (!o.zoom.empty()) {
+    if (o.png.empty()) UsageError("--zoom is the zoom of the --png picture: give --png too");
+    zoom_ = static_cast<float>(ParseNumber(o.zoom, "--zoom", {0, 64, false}));
   }
-  return out;
+  if (o.output == "-" && o.png == "-") UsageError("only one output can go to standard output");
+  if (!o.output.empty()) copy_ = std::make_unique<OutputFile>(o.output, ".pdf");
+  if (!o.png.empty()) png_ = std::make_unique<OutputFile>(o.png, ".png");
+  doc_ = OpenOrExit(o.file);
+  index_ = PageIndexOrExit(doc_.get(), o.page, "--page");
+  page_ = LoadPageOrExit(doc_.get(), index_);
+}
+
+void EditSession::Finish() {
+  std::FILE* report = MessageStream();
+  // The picture first: when it fails, FILE has not been touched yet.
+  PngSize size{};
+  if (png_) size = WritePagePng(page_.get(), zoom_, false, png_->path());
+
+  std::string saved;
+  if (copy_) {
+    CopyBytes(o_.file, copy_->path());
+    const int64_t before = FileSize(copy_->path());
+    const std::u16string path = ToU16(copy_->path());
+    if (doc_->Save(reinterpret_cast<const tovchar_t*>(path.c_str())) != 1)
+      Fail("the change could not be saved: nothing written");
+    saved = FileSize(copy_->path()) > before
+                ? "wrote " + copy_->Name() + ": " + o_.file + " with the change appended"
+                : "wrote " + copy_->Name() + ": a copy of " + o_.file + " (nothing changed to append)";
+  } else if (o_.save) {
+    const int64_t before = FileSize(o_.file);
+    if (doc_->Save(nullptr) != 1) Fail("the change could not be saved to " + o_.file);
+    saved = FileSize(o_.file) > before ? "saved the change to " + o_.file
+                                       : "nothing changed: " + o_.file + " was not written";
+  } else {
+    saved = "not saved: --save appends the change to FILE, -o COPY.pdf writes a changed copy";
+  }
+  if (copy_) copy_->Commit();
+  if (png_) png_->Commit();
+  std::fprintf(report, "%s\n", saved.c_str());
+  if (png_)
+    std::fprintf(report, "%s: page %d, %d x %d pixels\n", png_->Name().c_str(), PageNumber(), size.width,
+                 size.height);
 }
 
 std::string KindName(int32_t type) {

@@ -1,6 +1,7 @@
-// What the annotation commands share: the options of an edit (page, saving,
-// a copy, a picture of the result), the session that opens, saves and
-// renders, and reading and describing annotations as a host sees them.
+// What the annotation commands share: the options of an edit (the page,
+// where the changed PDF goes, a picture of the result), the session that
+// opens, saves and renders, and reading and describing annotations as a host
+// sees them.
 #ifndef TOVPDF_TOOLS_ANNOT_EDIT_H
 #define TOVPDF_TOOLS_ANNOT_EDIT_H
 
@@ -8,49 +9,52 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tovpdf/host.h"
+#include "tovpdf/output_file.h"
 
 namespace cli {
 
 struct EditOptions {
   std::string file;
-  int page = 0;
-  bool save = false;   // append the change to FILE
-  std::string copy;    // --out: copy FILE here first and append the change to the copy
-  std::string png;     // -o: a picture of the page after the change
-  float zoom = 1.0f;
+  std::string page;
+  bool save = false;   // --save: append the change to FILE itself
+  std::string output;  // -o: the changed PDF: FILE's bytes and the change appended
+  std::string png;     // --png: a picture of the page after the change
+  std::string zoom;    // of the picture
 };
 
-// FILE, --page, --save, --out, -o and --zoom.
+// FILE, --page, --save, -o, --png and --zoom.
 void AddEditOptions(CLI::App* cmd, EditOptions* o);
 
-// Opens FILE (after copying it when --out is given) and loads the page;
-// Finish saves where the options say and writes the picture.
+// One edit, safe for every file: the constructor checks the options, makes
+// the temporary output files and opens FILE and the page; the command
+// changes the page through the manager; Finish writes what the options ask
+// for and only then puts each output in place. A command that fails before
+// Finish returns leaves FILE and every output as they were.
 class EditSession {
  public:
   explicit EditSession(const EditOptions& o);
   ITovDocument* doc() const { return doc_.get(); }
   ITovPage* page() const { return page_.get(); }
+  // The page's number from 1, for messages.
+  int32_t PageNumber() const { return index_ + 1; }
   ITovAnnotManager* manager() const { return page_->GetAnnotManager(); }
-  // Saves (when asked) and writes the picture (when asked); says what it did.
+  // Writes the picture, saves, puts the outputs in place; says what it did.
   void Finish();
 
  private:
   const EditOptions& o_;
+  float zoom_ = 1.0f;
+  std::unique_ptr<OutputFile> copy_;
+  std::unique_ptr<OutputFile> png_;
   Ref<ITovDocument> doc_;
+  int32_t index_ = 0;
   Ref<ITovPage> page_;
 };
-
-// "x,y x,y ..." (commas or spaces between the numbers of a point, spaces or
-// semicolons between points); exits with a message on anything else.
-std::vector<TovPoint> ParsePoints(const std::string& text, const char* what);
-// One point "x,y".
-TovPoint ParsePoint(const std::string& text, const char* what);
-// "R,G,B" of 0..255 (or with --components, as many as given).
-std::vector<int32_t> ParseColour(const std::string& text);
 
 // "ink", "underline", "strikeout", "highlight" by the type code.
 std::string KindName(int32_t type);

@@ -19,7 +19,10 @@
 #include <vector>
 
 #include "tovpdf/commands.h"
+#include "tovpdf/engine_messages.h"
 #include "tovpdf/host.h"
+#include "tovpdf/options.h"
+#include "tovpdf/output_file.h"
 
 namespace cli {
 
@@ -92,69 +95,78 @@ std::string PageSize(ITovDocument* doc, int index) {
 }
 
 void RunImages2Pdf(const Images2PdfOptions& o) {
-  const FolderListing listing = ListFolder(o.folder);
-
+  RequireExtension(o.output, "OUT", ".pdf");
   std::error_code error;
-  const bool existed = fs::exists(o.output, error);
-  const fs::file_time_type before = existed ? fs::last_write_time(o.output, error) : fs::file_time_type{};
+  if (!fs::exists(o.folder, error)) Fail(o.folder + ": no such folder");
+  if (!fs::is_directory(o.folder, error)) Fail(o.folder + " is not a folder");
+  const FolderListing listing = ListFolder(o.folder);
+  if (listing.taken.empty())
+    Fail("no picture in " + o.folder + " (no name with \".png\", \".jpg\" or \".jpeg\", with case): " +
+         "nothing written");
+
+  // The export writes its file whole or not at all; it goes under a
+  // temporary name that ends in .pdf, so that the module can read it back.
+  OutputFile out(o.output, ".pdf");
+  SetMessageSource(o.folder);
   const std::u16string folder = ToU16(o.folder);
-  const std::u16string output = ToU16(o.output);
+  const std::u16string output = ToU16(out.path());
   try {
     TovCreatePdf(reinterpret_cast<const tovchar_t*>(folder.c_str()),
                  reinterpret_cast<const tovchar_t*>(output.c_str()));
   } catch (const fs::filesystem_error& e) {
     Fail(std::string("nothing written: a file's time could not be read (") + e.what() + ")");
   }
-  const bool written = fs::exists(o.output, error) &&
-                       (!existed || fs::last_write_time(o.output, error) != before);
-  if (!written) Fail("nothing written to " + o.output + " (does its folder exist, may it be written?)");
 
-  // The module opens only files named .pdf and refuses documents without
-  // pages; for the file it has just written the second means "no pages".
-  int32_t pages = 0;
-  ITovModule* module = TovGetModule();
-  if (module == nullptr) Fail("the module could not start its engine");
+  // The module refuses documents without pages: for the file it has just
+  // written that means that no picture could be read.
   ITovDocument* raw = nullptr;
-  const int32_t rc = module->OpenDocument(reinterpret_cast<const tovchar_t*>(output.c_str()), &raw);
+  const int32_t rc = TovOpenDocumentWithReason(reinterpret_cast<const tovchar_t*>(output.c_str()), &raw);
   Ref<ITovDocument> doc(rc == TOV_OK ? raw : nullptr);
-  const bool named = o.output.size() >= 4 && o.output.compare(o.output.size() - 4, 4, ".pdf") == 0;
-  if (doc) {
-    pages = doc->GetPageCount();
-  } else if (!named) {
-    std::cout << "wrote " << o.output << " (the module reads back only files named .pdf: pages not counted)\n";
-    return;
-  }
-
   const size_t taken = listing.taken.size();
+  if (!doc)
+    Fail("none of the " + std::to_string(taken) + (taken == 1 ? " picture file" : " picture files") + " in " +
+         o.folder + " could be read as a picture: nothing written");
+  const int32_t pages = doc->GetPageCount();
+
+  std::FILE* report = MessageStream();
   const bool allPages = static_cast<size_t>(pages) == taken;
   for (int32_t i = 0; i < pages; ++i) {
     // "?": with files skipped, which file a page shows is not known here.
     std::string line = "page " + std::to_string(i + 1) + ": ";
     line += allPages ? listing.taken[static_cast<size_t>(i)].name : "?";
-    const std::string size = doc ? PageSize(doc.get(), i) : "";
+    const std::string size = PageSize(doc.get(), i);
     if (!size.empty()) line += " (" + size + ")";
-    std::cout << line << "\n";
+    std::fprintf(report, "%s\n", line.c_str());
   }
-  std::cout << "wrote " << o.output << ": " << pages << (pages == 1 ? " page" : " pages") << " from " << taken
-            << (taken == 1 ? " picture file" : " picture files") << "\n";
+  doc.reset();
+  out.Commit();
+  std::fprintf(report, "wrote %s: %d %s from %zu %s\n", out.Name().c_str(), pages, pages == 1 ? "page" : "pages",
+               taken, taken == 1 ? "picture file" : "picture files");
   if (!allPages && static_cast<size_t>(pages) < taken)
-    std::cout << "skipped " << taken - static_cast<size_t>(pages) << " of " << taken
-              << " picture files: not readable as pictures (damaged, not a picture, or a folder)\n";
+    std::fprintf(report, "skipped %zu of %zu picture files: not readable as pictures (damaged, not a picture, or a folder)\n",
+                 taken - static_cast<size_t>(pages), taken);
   if (!listing.ignored.empty())
-    std::cout << "skipped " << listing.ignored.size()
-              << (listing.ignored.size() == 1 ? " entry" : " entries")
-              << " without \".png\", \".jpg\" or \".jpeg\" (with case) in the path: " << Join(listing.ignored)
-              << "\n";
+    std::fprintf(report, "skipped %zu %s without \".png\", \".jpg\" or \".jpeg\" (with case) in the path: %s\n",
+                 listing.ignored.size(), listing.ignored.size() == 1 ? "entry" : "entries",
+                 Join(listing.ignored).c_str());
 }
 
 }  // namespace
 
 void AddImages2PdfCommand(CLI::App& app) {
   auto o = std::make_shared<Images2PdfOptions>();
-  CLI::App* cmd = app.add_subcommand(
-      "images2pdf", "Write a PDF with one page per .png/.jpg/.jpeg picture of a folder, oldest first");
-  cmd->add_option("FOLDER", o->folder, "Folder of pictures")->required();
-  cmd->add_option("OUT", o->output, "PDF file to write")->required();
+  CLI::App* cmd = AddCommand(
+      app, {"images2pdf", "Make a PDF with one page per picture of a folder, oldest picture first.",
+            "Takes the folder's PNG and JPEG files (names with \".png\", \".jpg\" or \".jpeg\", in\n"
+            "lower case) in the order they were last written, oldest first; each page is as large as\n"
+            "its picture, one pixel to one point. JPEGs and plain PNGs go into the PDF as they are.\n"
+            "Prints a line per page and what it skipped. A folder without a picture that can be read\n"
+            "writes nothing and fails.",
+            "tovpdf images2pdf scans/ scans.pdf"});
+  cmd->add_option("FOLDER", o->folder, "the folder of pictures")->required()->type_name("");
+  cmd->add_option("OUT", o->output, "the PDF file to write (its name ends in .pdf; - for standard output)")
+      ->required()
+      ->type_name("");
   cmd->callback([o] { RunImages2Pdf(*o); });
 }
 

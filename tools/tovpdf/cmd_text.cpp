@@ -1,16 +1,18 @@
-// tovpdf text FILE --page N [--from X,Y --to X,Y] [--quads]: the text between
-// two points of a page (the whole page without points), through the page's
-// structured text, printed as UTF-8; with --quads also the boxes of the
-// selection and the number of text marks it touches.
-#include <cmath>
+// tovpdf text FILE [--page PAGE] [--from X,Y --to X,Y] [--quads]: the text
+// between two points of a page (the whole page without points), through the
+// page's structured text, printed as UTF-8; with --quads also the boxes of
+// the selection and the number of text marks it touches.
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tovpdf/commands.h"
 #include "tovpdf/host.h"
+#include "tovpdf/json_output.h"
+#include "tovpdf/options.h"
+#include "tovpdf/output_file.h"
+#include "tovpdf/values.h"
 
 namespace cli {
 
@@ -18,40 +20,20 @@ namespace {
 
 struct TextOptions {
   std::string file;
-  int page = 0;
+  std::string page;
   std::string from;
   std::string to;
   bool quads = false;
 };
 
-// "x,y" in points; exits with a message for anything else.
-TovPoint ParsePoint(const std::string& text, const char* option) {
-  const size_t comma = text.find(',');
-  if (comma != std::string::npos) {
-    const std::string xs = text.substr(0, comma), ys = text.substr(comma + 1);
-    char* endX = nullptr;
-    char* endY = nullptr;
-    const float x = std::strtof(xs.c_str(), &endX);
-    const float y = std::strtof(ys.c_str(), &endY);
-    if (!xs.empty() && !ys.empty() && *endX == 0 && *endY == 0 && std::isfinite(x) &&
-        std::isfinite(y))
-      return TovPoint{x, y};
-  }
-  Fail(std::string(option) + " wants two numbers X,Y in points, not '" + text + "'");
-}
-
 // Prints the text (and boxes) of the page between a and b, or the whole page
-// when there are no points. Returns an error message, empty when done: the
-// caller exits only after every module object here has been released.
-std::string PrintText(const TextOptions& o, const TovPoint* from, const TovPoint* to) {
+// when there are no points.
+void PrintText(const TextOptions& o, const TovPoint* from, const TovPoint* to) {
   Ref<ITovDocument> doc = OpenOrExit(o.file);
-  const int32_t count = doc->GetPageCount();
-  if (o.page < 0 || o.page >= count)
-    return "page " + std::to_string(o.page) + " is outside 0.." + std::to_string(count - 1);
-  Ref<ITovPage> page(doc->LoadPage(o.page));
-  if (!page) return "page " + std::to_string(o.page) + " cannot be loaded";
+  const int32_t index = PageIndexOrExit(doc.get(), o.page, "--page");
+  Ref<ITovPage> page = LoadPageOrExit(doc.get(), index);
   Ref<ITovStructuredTextPage> text(page->CreateStructuredTextPage());
-  if (!text) return "the text of page " + std::to_string(o.page) + " cannot be read";
+  if (!text) Fail("the text of page " + std::to_string(index + 1) + " cannot be read");
 
   // Without points: from the top-left to the bottom-right corner of the page.
   StextRect bounds{};
@@ -66,54 +48,53 @@ std::string PrintText(const TextOptions& o, const TovPoint* from, const TovPoint
   const std::string utf8 = ToU8(buffer.data());
   if (!utf8.empty()) std::printf("%s\n", utf8.c_str());
 
-  if (!o.quads) return "";
+  if (!o.quads) return;
   ITovStextQuadList* rawQuads = nullptr;
   ITovAnnotList* rawMarks = nullptr;
   if (text->SelectText(&a, &b, &rawQuads, &rawMarks, 0) == 0) {
-    std::printf("no text between (%g, %g) and (%g, %g)\n", a.x, a.y, b.x, b.y);
-    return "";
+    std::printf("no text between (%s, %s) and (%s, %s)\n", FloatText(a.x).c_str(), FloatText(a.y).c_str(),
+                FloatText(b.x).c_str(), FloatText(b.y).c_str());
+    return;
   }
   Ref<ITovStextQuadList> quads(rawQuads);
   Ref<ITovAnnotList> marks(rawMarks);
-  std::printf("%d boxes (left right top bottom, points):\n", quads->GetCount());
+  std::printf("%d boxes (left top right bottom, points):\n", quads->GetCount());
   for (int32_t i = 0; i < quads->GetCount(); ++i) {
     const StextRect* r = quads->GetRectPtr(i);
-    std::printf("  %.2f %.2f %.2f %.2f\n", r->left, r->right, r->top, r->bottom);
+    std::printf("  %.2f %.2f %.2f %.2f\n", r->left, r->top, r->right, r->bottom);
   }
   std::printf("text marks touched: %d\n", marks->GetAnnotCount());
-  return "";
 }
 
 void RunText(const TextOptions& o) {
-  if (o.from.empty() != o.to.empty()) Fail("give both --from and --to, or neither");
+  if (o.from.empty() != o.to.empty()) UsageError("give both --from and --to, or neither");
   TovPoint from{}, to{};
   const bool points = !o.from.empty();
   if (points) {
     from = ParsePoint(o.from, "--from");
     to = ParsePoint(o.to, "--to");
   }
-  const std::string error = PrintText(o, points ? &from : nullptr, points ? &to : nullptr);
-  if (!error.empty()) Fail(error);
+  PrintText(o, points ? &from : nullptr, points ? &to : nullptr);
 }
 
 }  // namespace
 
 void AddTextCommand(CLI::App& app) {
   auto o = std::make_shared<TextOptions>();
-  CLI::App* cmd = app.add_subcommand("text", "Print the text between two points of a page");
-  cmd->footer(
-      "Selects the text between --from and --to (page space: points, y growing downward)\n"
-      "in the page's structured text (its contents, annotations and form fields) and prints\n"
-      "it as UTF-8, lines separated by a line feed. Without points the whole page is\n"
-      "selected, from the top-left to the bottom-right corner of the page. --quads adds the\n"
-      "boxes of the selection and the number of highlight, underline and strike-out marks\n"
-      "that it touches.\n"
-      "Example: tovpdf text book.pdf --page 0 --from 72,130 --to 400,160 --quads");
-  cmd->add_option("FILE", o->file, "PDF file")->required();
-  cmd->add_option("--page", o->page, "0-based page index (default 0)");
-  cmd->add_option("--from", o->from, "start point X,Y");
-  cmd->add_option("--to", o->to, "end point X,Y");
-  cmd->add_flag("--quads", o->quads, "also print the selection's boxes");
+  CLI::App* cmd = AddCommand(
+      app, {"text", "Print the text of a page, or the text between two points of it.",
+            "The text is selected in the page's structured text (its contents, annotations and form\n"
+            "fields) from --from to --to, in points from the page's top-left corner with y growing\n"
+            "downward, and printed as UTF-8 with a line feed between lines. Without the points the\n"
+            "selection runs from the top-left to the bottom-right corner of the page. --quads adds\n"
+            "the boxes of the selection and the number of highlights, underlines and strike-outs\n"
+            "that it touches.",
+            "tovpdf text book.pdf --page 2 --from 72,130 --to 400,160 --quads"});
+  AddPdfArgument(cmd, &o->file);
+  AddPageOption(cmd, &o->page, "the page, from 1 (N: the last page); default 1");
+  cmd->add_option("--from", o->from, "where the selection starts: X,Y in points")->type_name("X,Y");
+  cmd->add_option("--to", o->to, "where it ends: X,Y in points")->type_name("X,Y");
+  cmd->add_flag("--quads", o->quads, "also print the boxes of the selection");
   cmd->callback([o] { RunText(*o); });
 }
 

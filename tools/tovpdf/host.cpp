@@ -1,10 +1,16 @@
 #include "tovpdf/host.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <iterator>
 
 #include <utf8.h>
+
+#include "tovpdf/engine_messages.h"
 
 namespace cli {
 
@@ -30,25 +36,73 @@ std::string ToU8(const tovchar_t* utf16) {
   return utf16 != nullptr ? ToU8(std::u16string(reinterpret_cast<const char16_t*>(utf16))) : "";
 }
 
-void Fail(const std::string& message) { throw CommandFailure(message); }
+void Fail(const std::string& message) { throw CommandFailure(kExitFailed, message); }
+void UsageError(const std::string& message) { throw CommandFailure(kExitUsage, message); }
 
-Ref<ITovDocument> OpenOrExit(const std::string& path) {
-  ITovModule* module = TovGetModule();
-  if (module == nullptr) Fail("the module could not start its engine");
-  ITovDocument* doc = nullptr;
-  const std::u16string wide = ToU16(path);
-  const int32_t rc = module->OpenDocument(reinterpret_cast<const tovchar_t*>(wide.c_str()), &doc);
-  if (rc != TOV_OK || doc == nullptr)
-    Fail("cannot open " + path +
-         " (it must be an existing PDF file whose name ends in .pdf, without a password)");
-  return Ref<ITovDocument>(doc);
+namespace {
+
+// What the module's OpenDocument cannot say (it answers -1 for every
+// failure): the reasons a host can find out on its own, before the open.
+void CheckReadablePdfPath(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) Fail(path + ": no such file");
+    Fail(path + ": " + std::strerror(errno));
+  }
+  if (S_ISDIR(st.st_mode)) Fail(path + " is a folder, not a PDF file");
+  if (!S_ISREG(st.st_mode)) Fail(path + " is not a regular file");
+  if (path.size() < 4 || path.compare(path.size() - 4, 4, ".pdf") != 0)
+    Fail(path + ": the module opens only files whose name ends in .pdf (lower case); "
+                "copy or link the file under such a name");
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Fail(path + " cannot be read: " + std::strerror(errno));
+  close(fd);
 }
 
-Ref<ITovPage> LoadPageOrExit(ITovDocument* doc, int index) {
-  if (index < 0 || index >= doc->GetPageCount())
-    Fail("page " + std::to_string(index) + " is outside 0.." + std::to_string(doc->GetPageCount() - 1));
+}  // namespace
+
+Ref<ITovDocument> OpenOrExit(const std::string& path) {
+  CheckReadablePdfPath(path);
+  ITovModule* module = TovGetModule();
+  if (module == nullptr) Fail("the module could not start its engine");
+  SetMessageSource(path);
+  ITovDocument* doc = nullptr;
+  const std::u16string wide = ToU16(path);
+  const int32_t rc = TovOpenDocumentWithReason(reinterpret_cast<const tovchar_t*>(wide.c_str()), &doc);
+  switch (rc) {
+    case TOV_OK:
+      if (doc != nullptr) return Ref<ITovDocument>(doc);
+      break;
+    case TOV_E_NEEDS_PASSWORD:
+      Fail(path + " is password-protected: the module opens only files without a password");
+    case TOV_E_NO_PAGES:
+      Fail(path + " has no pages (its page tree is empty)");
+    default:
+      break;
+  }
+  Fail(path + " cannot be opened as a PDF (it is damaged beyond repair or not a PDF)");
+}
+
+int32_t PageIndexOrExit(ITovDocument* doc, const std::string& page, const std::string& option) {
+  if (page.empty()) return 0;
+  int32_t index = 0;
+  std::string error;
+  if (!ParsePageNumber(page, doc->GetPageCount(), &index, &error)) UsageError(option + ": " + error);
+  return index;
+}
+
+std::vector<int32_t> PageListOrExit(ITovDocument* doc, const std::string& pages, const std::string& option) {
+  const int32_t count = doc->GetPageCount();
+  if (pages.empty()) return ExpandPages({PageSpan{0, count - 1}});
+  std::vector<PageSpan> spans;
+  std::string error;
+  if (!ParsePageList(pages, count, &spans, &error)) UsageError(option + ": " + error);
+  return ExpandPages(spans);
+}
+
+Ref<ITovPage> LoadPageOrExit(ITovDocument* doc, int32_t index) {
   ITovPage* page = doc->LoadPage(index);
-  if (page == nullptr) Fail("page " + std::to_string(index) + " cannot be loaded");
+  if (page == nullptr) Fail("page " + std::to_string(index + 1) + " cannot be loaded");
   return Ref<ITovPage>(page);
 }
 

@@ -5,9 +5,12 @@
 
 #include <tovpdf/tovpdf.h>
 
-#include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "tovpdf/exit_status.h"
+#include "tovpdf/page_range.h"
 
 namespace cli {
 
@@ -44,18 +47,20 @@ class Ref {
   T* p_ = nullptr;
 };
 
-// Opens path or prints why not and exits with 1.
+// Opens path through the module, or ends the command (status 1) with the
+// reason: no such file, a folder, a name without .pdf, a file that may not
+// be read, a password-protected file, a file without pages, or one the
+// engine cannot read as a PDF.
 Ref<ITovDocument> OpenOrExit(const std::string& path);
-// Loads a page or prints why not and exits with 1.
-Ref<ITovPage> LoadPageOrExit(ITovDocument* doc, int index);
 
-// Ends the command with a message and exit status 1. It throws a
-// CommandFailure that main catches, so every Ref on the way out releases its
-// object (pages before their documents) before the process ends.
-struct CommandFailure : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-[[noreturn]] void Fail(const std::string& message);
+// The 0-based index of the page the user named ("3", "N"; empty: the first
+// page), or status 2 with the range in plain numbers.
+int32_t PageIndexOrExit(ITovDocument* doc, const std::string& page, const std::string& option);
+// The 0-based pages of a list ("1-5,8"; empty: every page), or status 2.
+std::vector<int32_t> PageListOrExit(ITovDocument* doc, const std::string& pages, const std::string& option);
+
+// Loads a page (0-based, inside the document) or ends the command with status 1.
+Ref<ITovPage> LoadPageOrExit(ITovDocument* doc, int32_t index);
 
 }  // namespace cli
 

@@ -1,28 +1,87 @@
 // tovpdf: the command-line host of the TovPdf module.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <string>
 
 #include "tovpdf/commands.h"
-#include "tovpdf/host.h"
+#include "tovpdf/engine_messages.h"
+#include "tovpdf/exit_status.h"
+#include "tovpdf/options.h"
+
+#ifndef TOVPDF_VERSION
+#define TOVPDF_VERSION "unknown"
+#endif
+
+namespace {
+
+// What a command line that names no command, or an unknown one, is told.
+int NoCommand(const CLI::App& app, const std::string& what) {
+  std::fprintf(stderr, "tovpdf: %s\n", what.c_str());
+  std::string names;
+  for (const CLI::App* sub : app.get_subcommands({})) names += (names.empty() ? "" : ", ") + sub->get_name();
+  std::fprintf(stderr, "commands: %s\nRun 'tovpdf --help' for what each does, 'tovpdf COMMAND --help' for one.\n",
+               names.c_str());
+  return cli::kExitUsage;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"tovpdf: try the TovPdf module on a PDF file"};
-  app.require_subcommand(1);
+  CLI::App app{"tovpdf: read, render and annotate PDF files with the TovPdf module.", "tovpdf"};
+  app.set_help_flag("-h,--help", "show this help and exit");
+  app.set_version_flag("--version", std::string("tovpdf ") + TOVPDF_VERSION, "show the version and exit");
+  bool quiet = false;
+  app.add_flag("-q,--quiet", quiet, "do not show the engine's warnings about damaged or odd files");
+  // -q and --help work after the command's name as well.
+  app.fallthrough();
+  app.require_subcommand(0, 1);
+  app.footer(std::string("Pages are numbered from 1; N is the last page.\n"
+                         "Every command has its own help: tovpdf COMMAND --help.\n\n") +
+             cli::kExitStatusHelp);
+  app.get_formatter()->column_width(34);
+  app.get_formatter()->label("REQUIRED", "(required)");
+  app.get_formatter()->label("SUBCOMMAND", "COMMAND");
+  app.get_formatter()->label("SUBCOMMANDS", "COMMANDS");
+  app.get_formatter()->label("Positionals", "Arguments");
+
   cli::AddInfoCommand(app);
+  cli::AddRenderCommand(app);
+  cli::AddThumbsCommand(app);
+  cli::AddTextCommand(app);
+  cli::AddImages2PdfCommand(app);
   cli::AddInkCommand(app);
   cli::AddMarkCommand(app);
   cli::AddAnnotsCommand(app);
   cli::AddEraseCommand(app);
   cli::AddSaveCommand(app);
-  cli::AddRenderCommand(app);
-  cli::AddTextCommand(app);
-  cli::AddThumbsCommand(app);
-  cli::AddImages2PdfCommand(app);
+  // Runs once the whole command line is read, before the command itself.
+  app.parse_complete_callback([&] { cli::SetUpEngineMessages(quiet); });
+
   try {
-    CLI11_PARSE(app, argc, argv);
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ExtrasError& e) {
+    if (app.get_subcommands().empty()) {
+      // The first word that is not an option is what was taken for a command.
+      for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '-') return NoCommand(app, std::string("unknown command '") + argv[i] + "'");
+    }
+    std::fprintf(stderr, "tovpdf: %s\nRun 'tovpdf --help' for the commands and their options.\n", e.what());
+    return cli::kExitUsage;
+  } catch (const CLI::ParseError& e) {
+    const std::string where = app.get_subcommands().empty() ? "tovpdf" : "tovpdf " + app.get_subcommands()[0]->get_name();
+    std::fprintf(stderr, "%s: %s\nRun '%s --help' for its options.\n", where.c_str(), e.what(), where.c_str());
+    return cli::kExitUsage;
   } catch (const cli::CommandFailure& failure) {
+    std::fflush(stdout);
     std::fprintf(stderr, "tovpdf: %s\n", failure.what());
-    return 1;
+    return failure.status();
   }
-  return 0;
+  if (app.get_subcommands().empty()) return NoCommand(app, "no command given");
+  return cli::kExitOk;
 }

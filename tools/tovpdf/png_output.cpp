@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include "tovpdf/host.h"
+#include "tovpdf/values.h"
 
 namespace cli {
 
@@ -36,18 +37,18 @@ void WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int wid
   // write for a slightly larger file.
   image.flags = PNG_IMAGE_FLAG_FAST;
   if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), width * 4, nullptr))
-    Fail("cannot write " + path + ": " + image.message);
+    Fail(std::string("cannot write the PNG picture: ") + image.message);
 }
 
 PngSize WritePagePng(ITovPage* page, float zoom, bool transparent, const std::string& path) {
   Ref<ITovBitmap> bitmap(page->Render(zoom, transparent ? 0 : 1));
   if (!bitmap)
-    Fail("page " + std::to_string(page->GetPageIndex()) + " cannot be rendered at zoom " +
-         std::to_string(zoom) + " (too large for the memory there is?)");
+    Fail("page " + std::to_string(page->GetPageIndex() + 1) + " cannot be drawn at zoom " +
+         PlainNumber(zoom) + " (too large for the memory there is?)");
   const int width = bitmap->GetWidth();
   const int height = bitmap->GetHeight();
   if (width <= 0 || height <= 0 || bitmap->GetPixels() == nullptr)
-    Fail("the page is empty at zoom " + std::to_string(zoom));
+    Fail("page " + std::to_string(page->GetPageIndex() + 1) + " has no pixels at zoom " + PlainNumber(zoom));
   const std::vector<uint8_t> rgba =
       ToStraightRgba(bitmap->GetPixels(), static_cast<size_t>(width) * static_cast<size_t>(height));
   WritePng(path, rgba, width, height);

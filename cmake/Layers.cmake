@@ -1,0 +1,82 @@
+# The module's folders are layers, and the build holds them to it.
+#
+# tovpdf_layer(NAME BELOW folder...) makes one static library, tovpdf_NAME,
+# of the folder's sources. BELOW names the folders directly under it; the
+# library links them PRIVATE, and sees (includes) them and everything under
+# them, nothing else. Seeing is made real by the include path: the folder is
+# compiled against an include root of its own (build/layers/NAME) that holds a
+# link to each folder it may see, and not against the source root, so an
+# include of a folder above it (or beside it) does not compile. Every layer
+# sees the public header. A call upward that slipped past that (a function
+# declared by hand) does not link either: tovpdf_layer_link_check makes, per
+# layer, a shared object of the whole layer and only what is below it, with
+# no undefined symbol allowed.
+#
+# The layers are listed in the top-level CMakeLists.txt, bottom first.
+
+set(TOVPDF_LAYER_TARGETS "")
+
+function(tovpdf_layer name)
+  cmake_parse_arguments(PARSE_ARGV 1 L "" "" "BELOW;SOURCES_EXCLUDE")
+  # What the layer sees: itself and the closure of the layers below it.
+  set(sees ${name})
+  foreach(below IN LISTS L_BELOW)
+    if(NOT TARGET tovpdf_${below})
+      message(FATAL_ERROR "layer ${name}: ${below} must be listed before it")
+    endif()
+    list(APPEND sees ${TOVPDF_SEES_${below}})
+  endforeach()
+  list(REMOVE_DUPLICATES sees)
+  set(TOVPDF_SEES_${name} ${sees} CACHE INTERNAL "folders that layer ${name} sees")
+
+  # Its include root: one link per folder it sees; links of folders it no
+  # longer sees go (file(REMOVE) removes a link, never what it points at).
+  set(root ${PROJECT_BINARY_DIR}/layers/${name})
+  file(MAKE_DIRECTORY ${root})
+  file(GLOB present LIST_DIRECTORIES true ${root}/*)
+  foreach(entry IN LISTS present)
+    get_filename_component(entryName ${entry} NAME)
+    if(IS_SYMLINK ${entry} AND NOT entryName IN_LIST sees)
+      file(REMOVE ${entry})
+    endif()
+  endforeach()
+  foreach(dir IN LISTS sees)
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${dir} ${root}/${dir} SYMBOLIC)
+  endforeach()
+
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${name}/*.cpp)
+  foreach(excluded IN LISTS L_SOURCES_EXCLUDE)
+    list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/${name}/${excluded})
+  endforeach()
+  add_library(tovpdf_${name} STATIC ${sources})
+  target_include_directories(tovpdf_${name} PRIVATE ${root})
+  target_include_directories(tovpdf_${name} PUBLIC ${PROJECT_SOURCE_DIR}/include)
+  target_compile_definitions(tovpdf_${name} PUBLIC TOVPDF_BUILDING)
+  target_link_libraries(tovpdf_${name} PUBLIC tovpdf::mupdf Threads::Threads)
+  foreach(below IN LISTS L_BELOW)
+    target_link_libraries(tovpdf_${name} PRIVATE tovpdf_${below})
+  endforeach()
+  set_target_properties(tovpdf_${name} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  set(TOVPDF_LAYER_TARGETS ${TOVPDF_LAYER_TARGETS} tovpdf_${name} PARENT_SCOPE)
+endfunction()
+
+# One shared object per layer: all of the layer's objects, linked against
+# the layers below it alone, with every symbol defined. Part of the default
+# build, so that a call from a layer to one above it fails there. (Sanitized
+# builds leave the sanitizer runtime undefined in shared objects: skipped.)
+function(tovpdf_layer_link_checks)
+  if(TOVPDF_SANITIZE)
+    return()
+  endif()
+  set(stub ${PROJECT_BINARY_DIR}/layers/link_check.cpp)
+  if(NOT EXISTS ${stub})
+    file(WRITE ${stub} "// Links one layer alone (cmake/Layers.cmake).\n")
+  endif()
+  foreach(layer IN LISTS TOVPDF_LAYER_TARGETS)
+    add_library(${layer}_link_check SHARED ${stub})
+    target_link_libraries(${layer}_link_check PRIVATE
+      -Wl,--whole-archive ${layer} -Wl,--no-whole-archive)
+    target_link_options(${layer}_link_check PRIVATE -Wl,--no-undefined)
+  endforeach()
+endfunction()

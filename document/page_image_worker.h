@@ -1,0 +1,71 @@
+// PageImageWorker: one run of the background page-image export, on its own
+// thread.
+//
+// It walks the pages in ascending order; a page whose plain or annotated
+// image exists already is reported as it is, any other page is rendered
+// (480 pixels on its longer side, on opaque white, contents, annotations and
+// widgets) and written as a PNG. Each page with an image gets its record
+// entry and then its callback; the run ends with -1 (export_control.h). The
+// engine document is used under the document lock only; the record under
+// the record lock only; never both at once.
+#ifndef TOVPDF_DOCUMENT_PAGE_IMAGE_WORKER_H
+#define TOVPDF_DOCUMENT_PAGE_IMAGE_WORKER_H
+
+#include <mupdf/fitz.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "document/export_control.h"
+#include "document/page_image_record.h"
+#include "object/cmm_lock.h"
+
+namespace tov::document {
+
+// What a run works on: the engine context of the host's threads (which the
+// start clones for the run), the document's engine document, the lock around
+// its use, and its page count.
+struct ExportSource {
+  fz_context* ctx = nullptr;
+  fz_document* doc = nullptr;
+  cmmLock* documentLock = nullptr;
+  int32_t pageCount = 0;
+};
+
+class PageImageWorker {
+ public:
+  PageImageWorker(ExportSource source, PageImageRecord* record,
+                  std::shared_ptr<ExportControl> control, PageImageCallback callback,
+                  void* userData) noexcept;
+  PageImageWorker(const PageImageWorker&) = delete;
+  PageImageWorker& operator=(const PageImageWorker&) = delete;
+
+  // The run that the starter claims on the control for this worker.
+  ExportRun* Run() noexcept { return &run_; }
+  // The run's private clone of the module's context; the worker drops it.
+  void SetContext(fz_context* ctx) noexcept { ctx_ = ctx; }
+
+  // The thread's body: the whole run, its end and the worker's finish.
+  void Main() noexcept;
+
+ private:
+  // The pages; false when the document went meanwhile (released from inside
+  // a callback).
+  bool Pages();
+  // Whether page `index` has an image at the end of this: found on disk (the
+  // plain variant first) or rendered and written now.
+  bool FindOrRender(const tovchar_t* prefix, int32_t index, fz_cookie* cookie, bool* annotated);
+  // The page at thumbnail size, under the document lock; null on any failure
+  // (also for a page without a valid size).
+  fz_pixmap* Render(int32_t index, fz_cookie* cookie, bool* annotated);
+
+  ExportSource source_;
+  PageImageRecord* record_;
+  std::shared_ptr<ExportControl> control_;
+  ExportRun run_;
+  fz_context* ctx_ = nullptr;
+};
+
+}  // namespace tov::document
+
+#endif

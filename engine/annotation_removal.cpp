@@ -1,0 +1,102 @@
+#include "engine/annotation_removal.h"
+
+#include "engine/engine_version.h"
+
+namespace tov::engine {
+
+namespace {
+
+// Object numbers, in engine memory (this runs inside engine try blocks).
+struct NumberList {
+  int* numbers = nullptr;
+  int count = 0;
+  int capacity = 0;
+};
+
+bool Holds(const NumberList& list, int num) {
+  for (int i = 0; i < list.count; ++i)
+    if (list.numbers[i] == num) return true;
+  return false;
+}
+
+void Append(fz_context* ctx, NumberList* list, int num) {
+  if (list->count == list->capacity) {
+    const int capacity = list->capacity > 0 ? list->capacity * 2 : 16;
+    list->numbers = static_cast<int*>(fz_realloc(ctx, list->numbers, sizeof(int) * capacity));
+    list->capacity = capacity;
+  }
+  list->numbers[list->count++] = num;
+}
+
+bool NotFollowed(fz_context* ctx, pdf_obj* key) {
+  return pdf_name_eq(ctx, key, PDF_NAME(P)) || pdf_name_eq(ctx, key, PDF_NAME(Parent)) ||
+         pdf_name_eq(ctx, key, PDF_NAME(Popup)) || pdf_name_eq(ctx, key, PDF_NAME(IRT));
+}
+
+// Depth-bounded: an annotation's own objects lie a few levels deep, and the
+// bound keeps a cycle of direct objects from recursing without end.
+void Collect(fz_context* ctx, pdf_obj* obj, int firstUnsaved, NumberList* list, int depth) {
+  if (obj == nullptr || depth > 32) return;
+  if (pdf_is_indirect(ctx, obj)) {
+    const int num = pdf_to_num(ctx, obj);
+    if (num < firstUnsaved || Holds(*list, num)) return;
+    Append(ctx, list, num);
+    obj = pdf_resolve_indirect(ctx, obj);
+  }
+  if (pdf_is_dict(ctx, obj)) {
+    const int n = pdf_dict_len(ctx, obj);
+    for (int i = 0; i < n; ++i)
+      if (!NotFollowed(ctx, pdf_dict_get_key(ctx, obj, i)))
+        Collect(ctx, pdf_dict_get_val(ctx, obj, i), firstUnsaved, list, depth + 1);
+  } else if (pdf_is_array(ctx, obj)) {
+    const int n = pdf_array_len(ctx, obj);
+    for (int i = 0; i < n; ++i) Collect(ctx, pdf_array_get(ctx, obj, i), firstUnsaved, list, depth + 1);
+  }
+}
+
+// Frees one object made since the last save.
+void FreeUnsaved(fz_context* ctx, pdf_document* doc, int num) {
+  if (num <= 0 || num >= pdf_xref_len(ctx, doc) || doc->num_incremental_sections < 1) return;
+  // Drops the cached object and stream buffer and marks the entry free in
+  // the pending section (xref_sections[0]).
+  pdf_delete_object(ctx, doc, num);
+  // No saved revision has this number: empty the entry, so that the update
+  // leaves it out instead of listing it as free.
+  for (pdf_xref_subsec* sub = doc->xref_sections[0].subsec; sub != nullptr; sub = sub->next) {
+    if (num < sub->start || num >= sub->start + sub->len) continue;
+    pdf_xref_entry* entry = &sub->table[num - sub->start];
+    if (entry->type == 'f' && entry->obj == nullptr && entry->stm_buf == nullptr) entry->type = 0;
+  }
+}
+
+}  // namespace
+
+int FirstUnsavedObject(const pdf_document* pdf) noexcept {
+  int first = 0;
+  for (int i = pdf->num_incremental_sections; i < pdf->num_xref_sections; ++i)
+    if (pdf->xref_sections[i].num_objects > first) first = pdf->xref_sections[i].num_objects;
+  return first;
+}
+
+void DeleteAnnotation(fz_context* ctx, pdf_page* page, pdf_annot* annot) {
+  pdf_document* doc = page->doc;
+  NumberList list;
+  fz_var(list);
+  fz_try(ctx) {
+    const int firstUnsaved = FirstUnsavedObject(doc);
+    pdf_obj* obj = pdf_annot_obj(ctx, annot);
+    if (firstUnsaved > 0) {
+      // The dictionary itself is reached through its own number.
+      const int own =
+          pdf_is_indirect(ctx, obj) ? pdf_to_num(ctx, obj) : pdf_obj_parent_num(ctx, obj);
+      if (own >= firstUnsaved) Append(ctx, &list, own);
+      Collect(ctx, obj, firstUnsaved, &list, 0);
+    }
+    pdf_delete_annot(ctx, page, annot);
+    for (int i = 0; i < list.count; ++i) FreeUnsaved(ctx, doc, list.numbers[i]);
+  }
+  fz_always(ctx) { fz_free(ctx, list.numbers); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+}  // namespace tov::engine

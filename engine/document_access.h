@@ -1,0 +1,71 @@
+// DocumentAccess: what the objects made from a document need of it.
+//
+// A document hands one to every page it loads, and the page hands it on to
+// its text and annotation code: the engine context the document was opened
+// with, the engine document, the document lock and the document's modified
+// mark. It is a plain value of borrowed pointers. The document outlives every
+// page (the host releases pages first), so they stay valid for as long as a
+// page or anything made from it lives. A default value (a page that was
+// never loaded) has none of them.
+#ifndef TOVPDF_ENGINE_DOCUMENT_ACCESS_H
+#define TOVPDF_ENGINE_DOCUMENT_ACCESS_H
+
+#include <mupdf/fitz.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "object/cmm_lock.h"
+
+namespace tov::engine {
+
+class DocumentAccess {
+ public:
+  DocumentAccess() = default;
+  DocumentAccess(fz_context* ctx, fz_colorspace* bgr, fz_document* doc, cmmLock* lock,
+                 std::atomic<uint8_t>* modified) noexcept
+      : ctx_(ctx), bgr_(bgr), doc_(doc), lock_(lock), modified_(modified) {}
+
+  // The engine context of the host's threads; null for a default value.
+  fz_context* Context() const noexcept { return ctx_; }
+  // The context's BGR colour space (borrowed).
+  fz_colorspace* Bgr() const noexcept { return bgr_; }
+  // The engine document (borrowed); null for a default value or a document
+  // that did not open.
+  fz_document* EngineDocument() const noexcept { return doc_; }
+  // The document lock, held around every use of the engine document.
+  cmmLock* Lock() const noexcept { return lock_; }
+  // Sets the document's modified mark: the next save writes.
+  void MarkModified() const noexcept {
+    if (modified_ != nullptr) modified_->store(1);
+  }
+
+ private:
+  fz_context* ctx_ = nullptr;
+  fz_colorspace* bgr_ = nullptr;
+  fz_document* doc_ = nullptr;
+  cmmLock* lock_ = nullptr;
+  std::atomic<uint8_t>* modified_ = nullptr;
+};
+
+// Holds a document's document lock for a scope; nothing for a value without a
+// lock (a page whose load never started). The lock is recursive, so code that
+// already holds it may take it again.
+class DocumentLockScope {
+ public:
+  explicit DocumentLockScope(const DocumentAccess& document) noexcept : lock_(document.Lock()) {
+    if (lock_ != nullptr) lock_->Lock();
+  }
+  ~DocumentLockScope() {
+    if (lock_ != nullptr) lock_->Unlock();
+  }
+  DocumentLockScope(const DocumentLockScope&) = delete;
+  DocumentLockScope& operator=(const DocumentLockScope&) = delete;
+
+ private:
+  cmmLock* lock_;
+};
+
+}  // namespace tov::engine
+
+#endif

@@ -1,0 +1,62 @@
+#include "engine/engine_locks.h"
+
+#include "engine/engine_version.h"
+
+#ifndef NDEBUG
+#include <cstdio>
+#include <cstdlib>
+#endif
+
+namespace tov::engine {
+
+namespace {
+
+#ifndef NDEBUG
+// The lock numbers this thread holds, one bit each.
+thread_local unsigned gHeld = 0;
+
+[[noreturn]] void LockRuleBroken(const char* what, int lock) noexcept {
+  std::fprintf(stderr, "engine lock %d: %s (held: 0x%x)\n", lock, what, gHeld);
+  std::abort();
+}
+
+void NoteTaken(int lock) noexcept {
+  if (lock < 0 || lock >= FZ_LOCK_MAX) LockRuleBroken("not a lock number", lock);
+  // Lock n while holding any lock i <= n: a re-entry (i == n) would deadlock
+  // on a plain mutex, an order violation could deadlock against a thread.
+  const unsigned atOrBelow = (2u << lock) - 1;
+  if ((gHeld & atOrBelow) != 0) LockRuleBroken("taken while it or a lower one is held", lock);
+  gHeld |= 1u << lock;
+}
+
+void NoteReleased(int lock) noexcept {
+  if (lock < 0 || lock >= FZ_LOCK_MAX || (gHeld & (1u << lock)) == 0)
+    LockRuleBroken("released but not held", lock);
+  gHeld &= ~(1u << lock);
+}
+#else
+void NoteTaken(int) noexcept {}
+void NoteReleased(int) noexcept {}
+#endif
+
+}  // namespace
+
+fz_locks_context EngineLocks::Callbacks() noexcept {
+  fz_locks_context locks;
+  locks.user = this;
+  locks.lock = Lock;
+  locks.unlock = Unlock;
+  return locks;
+}
+
+void EngineLocks::Lock(void* user, int lock) noexcept {
+  NoteTaken(lock);
+  static_cast<EngineLocks*>(user)->locks_[lock].lock();
+}
+
+void EngineLocks::Unlock(void* user, int lock) noexcept {
+  NoteReleased(lock);
+  static_cast<EngineLocks*>(user)->locks_[lock].unlock();
+}
+
+}  // namespace tov::engine

@@ -1,0 +1,45 @@
+// EngineLocks: the lock callbacks that the engine context is made with.
+//
+// The engine serialises its shared state by calling these with one of its
+// lock numbers, 0 .. FZ_LOCK_MAX - 1: the allocator and the resource store
+// (FZ_LOCK_ALLOC, taken on every allocation and every reference count of a
+// shared object), FreeType, the glyph cache. Each number has a lock of its
+// own, so a thread drawing glyphs does not wait for another one allocating.
+//
+// They are plain (not recursive) mutexes: the engine never takes a lock it
+// already holds. Its rule (fitz/context.h) is that lock n is never taken
+// while lock i <= n is held, and its store lets go of FZ_LOCK_ALLOC before it
+// calls the drop functions that free memory again. Builds without NDEBUG
+// check that rule on every call and stop the program where it is broken.
+//
+// The callbacks never throw: an exception cannot travel through the engine's
+// C frames.
+#ifndef TOVPDF_ENGINE_ENGINE_LOCKS_H
+#define TOVPDF_ENGINE_ENGINE_LOCKS_H
+
+#include <mupdf/fitz.h>
+
+#include <mutex>
+
+namespace tov::engine {
+
+class EngineLocks {
+ public:
+  EngineLocks() = default;
+  EngineLocks(const EngineLocks&) = delete;
+  EngineLocks& operator=(const EngineLocks&) = delete;
+
+  // The callbacks for fz_new_context, bound to this object; it must outlive
+  // the context and every clone of it.
+  fz_locks_context Callbacks() noexcept;
+
+ private:
+  static void Lock(void* user, int lock) noexcept;
+  static void Unlock(void* user, int lock) noexcept;
+
+  std::mutex locks_[FZ_LOCK_MAX];
+};
+
+}  // namespace tov::engine
+
+#endif

@@ -1,0 +1,25 @@
+// Where the engine's warnings and errors go: to the host's message callback
+// (TovSetMessageCallback) when it set one, else to standard error as the
+// engine itself writes them ("warning: ...", "error: ...").
+#ifndef TOVPDF_ENGINE_ENGINE_MESSAGES_H
+#define TOVPDF_ENGINE_ENGINE_MESSAGES_H
+
+#include <mupdf/fitz.h>
+
+#include "tovpdf/tovpdf.h"
+
+namespace tov::engine {
+
+// Points ctx's warning and error callbacks at the routing. Called on every
+// context the module makes, before it is cloned: a clone keeps the callbacks
+// its parent had when it was made, so the routing (not the host's callback)
+// is what they hold, and a later TovSetMessageCallback reaches them all.
+void RouteEngineMessages(fz_context* ctx) noexcept;
+
+// The host's callback and its user data (null: standard error again).
+// Thread-safe; a message already on its way may still reach the old one.
+void SetHostMessageCallback(TovMessageCallback callback, void* userData) noexcept;
+
+}  // namespace tov::engine
+
+#endif

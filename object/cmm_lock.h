@@ -1,0 +1,43 @@
+// cmmLock: the counted recursive lock that guards the module's shared state,
+// and cmmAutoLock, its scope guard.
+#ifndef TOVPDF_OBJECT_CMM_LOCK_H
+#define TOVPDF_OBJECT_CMM_LOCK_H
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/recursive_lock.h"
+
+class cmmLock {
+ public:
+  cmmLock() = default;
+  ~cmmLock() = default;
+  cmmLock(const cmmLock&) = delete;
+  cmmLock& operator=(const cmmLock&) = delete;
+
+  // Counts the call (waiting threads included), then enters the lock.
+  void Lock() noexcept;
+  // Leaves the lock once. An unlock with no lock outstanding (count 0) does
+  // nothing at all: it neither leaves the lock nor changes the count, so a
+  // stray unlock cannot unbalance the next lock/unlock pair.
+  void Unlock() noexcept;
+  // Lock calls not yet matched by an unlock, waiting threads included.
+  int32_t Count() const noexcept { return count_.load(); }
+
+ private:
+  std::atomic<int32_t> count_{0};
+  tov::platform::RecursiveLock section_;
+};
+
+class cmmAutoLock {
+ public:
+  explicit cmmAutoLock(cmmLock& lock) noexcept : lock_(lock) { lock_.Lock(); }
+  ~cmmAutoLock() { lock_.Unlock(); }
+  cmmAutoLock(const cmmAutoLock&) = delete;
+  cmmAutoLock& operator=(const cmmAutoLock&) = delete;
+
+ private:
+  cmmLock& lock_;
+};
+
+#endif

@@ -1,0 +1,124 @@
+#include "page/cpdf_stext_page.h"
+
+#include <new>
+#include <vector>
+
+#include "annot/annot_types.h"
+#include "annot/cpdfd_annot_list.h"
+#include "engine/engine_call.h"
+#include "object/holders.h"
+#include "page/cpdf_page.h"
+#include "text/copy_wide_cut.h"
+#include "text/cpdf_stext_quads_list.h"
+#include "text/stext_copy.h"
+#include "text/stext_extraction.h"
+
+CpdfStextPage::~CpdfStextPage() {
+  if (text_ != nullptr) {
+    tov::engine::DocumentLockScope lock(page_->Document());
+    DropStructuredText(page_->Context(), text_);
+    text_ = nullptr;
+  }
+  if (page_ != nullptr) {
+    CpdfPage* page = page_;
+    page_ = nullptr;
+    page->Release();
+  }
+}
+
+int32_t CpdfStextPage::InitFromPage(CpdfPage* page) {
+  if (page == nullptr) return TOV_E_STEXT;
+  if (page_ == nullptr) {
+    page->AddRef();
+    page_ = page;
+  }
+  fz_context* ctx = page_->Context();
+  if (ctx == nullptr) return TOV_E_STEXT;
+  tov::engine::DocumentLockScope lock(page_->Document());
+  fz_stext_page* text = nullptr;
+  if (ExtractStructuredText(ctx, page_->EnginePage(), &text) != 0) return TOV_E_STEXT;
+  DropStructuredText(ctx, text_);
+  text_ = text;
+  return 0;
+}
+
+int32_t CpdfStextPage::SelectText(const TovPoint* a, const TovPoint* b,
+                                  ITovStextQuadList** outQuads, ITovAnnotList** outAnnots,
+                                  int32_t extend) {
+  if (a == nullptr || b == nullptr || outQuads == nullptr) return 0;
+  return Select(*a, *b, outQuads, outAnnots, extend != 0);
+}
+
+int32_t CpdfStextPage::Select(TovPoint a, TovPoint b, ITovStextQuadList** outQuads,
+                              ITovAnnotList** outAnnots, bool mayWiden) {
+  fz_context* ctx = page_ != nullptr ? page_->Context() : nullptr;
+  if (ctx == nullptr || text_ == nullptr) return 0;
+
+  // The quads of the selected characters, as few per line as the engine can
+  // merge them into. The buffer is made before the engine work (it may throw).
+  cmmDeletePtr<fz_quad> buffer(new fz_quad[kMaxSelectionQuads]);
+  fz_quad* quads = buffer.Get();
+  fz_stext_page* text = text_;
+  const fz_point pa = fz_make_point(a.x, a.y);
+  const fz_point pb = fz_make_point(b.x, b.y);
+  int n = 0;
+  const int code = EngineTry(
+      ctx, [&] { n = fz_highlight_selection(ctx, text, pa, pb, quads, kMaxSelectionQuads); });
+  if (code != 0 || n <= 0) return 0;
+  if (n > kMaxSelectionQuads) n = kMaxSelectionQuads;
+
+  cmmReleasePtr<CpdfStextQuadsList> selection(CpdfStextQuadsList::Create());
+  for (int i = 0; i < n; ++i) {
+    const fz_quad& q = quads[i];
+    if (selection->Append(StextRect{q.ul.x, q.lr.x, q.ul.y, q.lr.y}) < 0) throw std::bad_alloc();
+  }
+
+  // The text marks of the page that the selection touches, in the page's
+  // order. The snapshot holds plain pointers: nothing here changes the page's
+  // list, and the touched list takes its own reference on each mark.
+  cmmReleasePtr<CpdfdAnnotList> touched(CpdfdAnnotList::Create());
+  std::vector<ITovStextQuadList*> touchedQuads;
+  const std::vector<ITovAnnot*> snapshot = page_->Annotations();
+  for (ITovAnnot* annot : snapshot) {
+    if (annot == nullptr || !IsTextMarkupTypeCode(AnnotTypeCodeBits(annot->GetType()))) continue;
+    ITovStextAnnot* mark = annot->AsStext();
+    if (mark == nullptr || !mark->IsClass(glszBNCpdfStextAnnot)) continue;
+    ITovStextQuadList* markQuads = mark->GetQuadList();
+    if (markQuads == nullptr) continue;
+    bool overlaps = false;
+    for (int32_t i = 0; i < selection->Count() && !overlaps; ++i)
+      overlaps = FindOverlap(markQuads, selection->At(i)) >= 0;
+    if (!overlaps) continue;
+    if (!touched->Append(annot)) throw std::bad_alloc();
+    touchedQuads.push_back(markQuads);
+  }
+
+  // Widening: once, from the earliest start to the latest end among the
+  // selection and the marks it touches, then a plain selection between those
+  // two ends.
+  if (mayWiden && !touchedQuads.empty()) {
+    for (ITovStextQuadList* markQuads : touchedQuads)
+      if (!MergeFrom(selection.Get(), markQuads)) return 0;
+    TovPoint start;
+    TovPoint end;
+    selection->GetStartPoint(&start);
+    selection->GetEndPoint(&end);
+    selection.Reset();
+    touched.Reset();
+    return Select(start, end, outQuads, outAnnots, false);
+  }
+
+  *outQuads = selection.Detach();
+  if (outAnnots != nullptr) *outAnnots = touched.Detach();
+  return 1;
+}
+
+int32_t CpdfStextPage::CopyText(const StextRect* r, tovchar_t* dst, int32_t dstSize) {
+  if (dst != nullptr && dstSize > 0) dst[0] = 0;
+  if (r == nullptr) return 0;
+  cmmDeletePtr<tovchar_t> wide;
+  int32_t units = 0;
+  if (!CopyStextSelection(page_->Context(), text_, *r, wide, &units)) return 0;
+  CopyWideCut(dst, dstSize, wide.Get(), units);
+  return units;
+}

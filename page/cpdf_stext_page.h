@@ -1,0 +1,64 @@
+// CpdfStextPage: a page's text as structured text, for selecting text between
+// two points, copying it as UTF-16 and finding the text marks (highlight,
+// underline, strike-out) that a selection touches.
+//
+// The text is taken once, when the object is made (InitFromPage): the page's
+// contents, annotation appearances and form widgets. Selections and copies
+// then work on that stored text. The object holds one reference on its page
+// from InitFromPage to its destruction, so the page outlives it.
+//
+// Threads. Making and dropping the text use engine objects of the document
+// (the engine page, the fonts the text keeps), so they run under the page's
+// document lock, like every other use of the engine document. SelectText and
+// CopyText take no lock: they walk only this object's own structured text
+// (its private memory pool, no document object), and the page's annotation
+// objects they read are changed by the host's own calls alone.
+#ifndef TOVPDF_PAGE_CPDF_STEXT_PAGE_H
+#define TOVPDF_PAGE_CPDF_STEXT_PAGE_H
+
+#include <mupdf/fitz.h>
+
+#include <cstdint>
+
+#include "object/base_object.h"
+#include "object/class_names.h"
+#include "tovpdf/tovpdf.h"
+
+class CpdfPage;
+
+class CpdfStextPage
+    : public cmmBaseObject<CpdfStextPage, ITovStructuredTextPage, &glszBNCpdfStextPage> {
+ public:
+  // Room of the selection buffer: a selection yields at most this many boxes.
+  static constexpr int32_t kMaxSelectionQuads = 1000;
+
+  CpdfStextPage() = default;
+  // Drops the structured text (under the document lock), then releases the page.
+  ~CpdfStextPage() override;
+  CpdfStextPage(const CpdfStextPage&) = delete;
+  CpdfStextPage& operator=(const CpdfStextPage&) = delete;
+
+  // Takes a reference on page and extracts its text. 0 when done; TOV_E_STEXT
+  // when there is no page, no engine context, or the engine fails (the
+  // reference is kept and goes with the object).
+  int32_t InitFromPage(CpdfPage* page);
+
+  // ITovStructuredTextPage
+  int32_t SelectText(const TovPoint* a, const TovPoint* b, ITovStextQuadList** outQuads,
+                     ITovAnnotList** outAnnots, int32_t extend) override;
+  int32_t CopyText(const StextRect* r, tovchar_t* dst, int32_t dstSize) override;
+
+  CpdfPage* Page() const noexcept { return page_; }
+  // The stored structured text; null until InitFromPage succeeded.
+  fz_stext_page* Text() const noexcept { return text_; }
+
+ private:
+  // One selection pass; widens (and runs a second pass) only when mayWiden.
+  int32_t Select(TovPoint a, TovPoint b, ITovStextQuadList** outQuads, ITovAnnotList** outAnnots,
+                 bool mayWiden);
+
+  CpdfPage* page_ = nullptr;
+  fz_stext_page* text_ = nullptr;
+};
+
+#endif

@@ -1,0 +1,304 @@
+// Saves that fail or are cut short: nothing saved before is ever lost.
+//
+// A save can fail half-way (a full disk, a quota, a file-size limit) or be
+// cut short (the power or the process goes). These tests make both happen
+// at every byte of an update and check the file with readers of their own
+// (a fresh MuPDF context, qpdf): it opens without repair, holds every save
+// that completed, and the next save and reopen work.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "document/cpdf_document.h"
+#include "module/tovpdf_module.h"
+#include "tests/support/files.h"
+#include "tests/support/pdf_builder.h"
+
+using tovtest::ReadFile;
+using tovtest::TempDir;
+using tovtest::U16;
+using tovtest::WriteFile;
+
+namespace {
+
+// Thousands of saves are flushed here; on a RAM-backed folder a flush costs
+// nothing, and what is tested is what reaches the file, not the disk.
+const bool kFilesInMemory = [] {
+  if (access("/dev/shm", W_OK) == 0) setenv("TMPDIR", "/dev/shm", 0);
+  return true;
+}();
+
+// ---------------------------------------------------------------------------
+// Fixtures: one page of text, with a classic cross-reference table, and the
+// same rewritten by qpdf with its objects packed into object streams and a
+// cross-reference stream (as TeX writes books).
+// ---------------------------------------------------------------------------
+
+int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+std::string PlainFixture() {
+  tovtest::DocSpec spec;
+  spec.pages.resize(1);
+  spec.pages[0].content = tovtest::TextLine(72, 100, 792, 14, "Notes must survive every save.");
+  return tovtest::MakePdf(spec);
+}
+
+std::string PackedFixture(const TempDir& dir) {
+  const std::string in = dir.File("unpacked.pdf");
+  const std::string out = dir.File("packed.pdf");
+  WriteFile(in, PlainFixture());
+  if (Shell("qpdf --object-streams=generate " + in + " " + out) != 0) return "";
+  return ReadFile(out);
+}
+
+struct Fixture {
+  const char* name;
+  bool packed;  // object streams and a cross-reference stream
+};
+void PrintTo(const Fixture& f, std::ostream* os) { *os << f.name; }
+const Fixture kFixtures[] = {{"table", false}, {"object streams", true}};
+
+std::string FixtureBytes(const Fixture& f, const TempDir& dir) {
+  return f.packed ? PackedFixture(dir) : PlainFixture();
+}
+
+// ---------------------------------------------------------------------------
+// The module's side: open, stroke, save.
+// ---------------------------------------------------------------------------
+
+struct OpenDoc {
+  explicit OpenDoc(const std::string& path)
+      : doc(NewObject<CpdfDocument>(CTovpdfModule::Instance()->Engine())) {
+    ok = CpdfDocument::OpenGuarded(doc, U16(path).c_str()) == 0;
+  }
+  ~OpenDoc() { doc->Release(); }
+  CpdfDocument* operator->() const { return doc; }
+  CpdfDocument* doc;
+  bool ok = false;
+};
+
+// One pen stroke on page 0 through the annotation manager, a short
+// diagonal starting at (x, 200).
+bool AddStroke(CpdfDocument* doc, float x) {
+  ITovPage* page = doc->LoadPage(0);
+  if (page == nullptr) return false;
+  std::vector<TovPoint> points;
+  for (int i = 0; i < 40; ++i) points.push_back(TovPoint{x + i * 2.0f, 200 + i * 1.5f + (i % 3)});
+  const int32_t red[3] = {220, 0, 0};
+  const bool ok = page->GetAnnotManager()->AddInk(points.data(), static_cast<int32_t>(points.size()),
+                                                  red, 2.0f) != nullptr;
+  page->Release();
+  return ok;
+}
+
+// ---------------------------------------------------------------------------
+// The reader's side: a MuPDF context of the test's own.
+// ---------------------------------------------------------------------------
+
+struct Reading {
+  bool opened = false;
+  bool repaired = false;
+  int inks = -1;  // ink annotations on page 0
+};
+
+Reading ReadBack(const std::string& path) {
+  static fz_context* ctx = [] {
+    fz_context* c = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
+    fz_set_warning_callback(c, [](void*, const char*) {}, nullptr);
+    fz_set_error_callback(c, [](void*, const char*) {}, nullptr);
+    return c;
+  }();
+  Reading r;
+  pdf_document* doc = nullptr;
+  pdf_page* page = nullptr;
+  fz_try(ctx) {
+    doc = pdf_open_document(ctx, path.c_str());
+    page = pdf_load_page(ctx, doc, 0);
+    r.inks = 0;
+    for (pdf_annot* a = pdf_first_annot(ctx, page); a != nullptr; a = pdf_next_annot(ctx, a))
+      if (pdf_annot_type(ctx, a) == PDF_ANNOT_INK) ++r.inks;
+    r.opened = true;
+    r.repaired = doc->repair_attempted != 0;
+  }
+  fz_always(ctx) {
+    fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+    pdf_drop_document(ctx, doc);
+  }
+  fz_catch(ctx) {}
+  return r;
+}
+
+bool QpdfChecks(const std::string& path) { return Shell("qpdf --check " + path) == 0; }
+
+// The module's engine writes warnings for every repair; thousands of torn
+// files are opened here.
+void QuietModuleEngine() {
+  fz_context* ctx = CTovpdfModule::Instance()->Context();
+  fz_set_warning_callback(ctx, [](void*, const char*) {}, nullptr);
+  fz_set_error_callback(ctx, [](void*, const char*) {}, nullptr);
+}
+
+class SaveDurability : public ::testing::TestWithParam<Fixture> {
+ protected:
+  void SetUp() override {
+    QuietModuleEngine();
+    path_ = dir_.File("book.pdf");
+    const std::string bytes = FixtureBytes(GetParam(), dir_);
+    ASSERT_FALSE(bytes.empty()) << "qpdf could not pack the fixture";
+    WriteFile(path_, bytes);
+  }
+  // A first session that saves one stroke: the revision that every test
+  // below must keep.
+  void SaveFirstStroke() {
+    OpenDoc doc(path_);
+    ASSERT_TRUE(doc.ok);
+    ASSERT_TRUE(AddStroke(doc.doc, 100));
+    ASSERT_EQ(doc->Save(nullptr), 1);
+    saved_ = ReadFile(path_);
+  }
+  TempDir dir_;
+  std::string path_;
+  std::string saved_;  // the file after the first session
+};
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, SaveDurability, ::testing::ValuesIn(kFixtures),
+                         [](const ::testing::TestParamInfo<Fixture>& info) {
+                           return std::string(info.param.packed ? "ObjectStreams" : "Table");
+                         });
+
+// The size of the update that a second stroke appends, measured on a copy.
+size_t SecondUpdateSize(const std::string& saved, const std::string& path) {
+  WriteFile(path, saved);
+  OpenDoc doc(path);
+  if (!doc.ok || !AddStroke(doc.doc, 300) || doc->Save(nullptr) != 1) return 0;
+  return ReadFile(path).size() - saved.size();
+}
+
+// A write that fails after N bytes, for every N across the update, in one
+// session: each failed save leaves the file exactly as it was (also when
+// only part of a write reached it), and after all of them a save with room
+// writes a correct update chained to the last good one.
+TEST_P(SaveDurability, AWriteFailingAfterAnyByteLeavesTheFileAndTheRetryWorks) {
+  SaveFirstStroke();
+  const size_t update = SecondUpdateSize(saved_, dir_.File("measure.pdf"));
+  ASSERT_GT(update, 100u);
+
+  OpenDoc doc(path_);
+  ASSERT_TRUE(doc.ok);
+  ASSERT_TRUE(AddStroke(doc.doc, 300));
+  for (size_t n = 0; n < update; ++n) {
+    doc->SetSaveSizeLimitForTesting(static_cast<int64_t>(n));
+    ASSERT_EQ(doc->Save(nullptr), 0) << "limit " << n;
+    ASSERT_TRUE(doc->IsModified());
+    ASSERT_EQ(ReadFile(path_), saved_) << "limit " << n;
+  }
+  doc->SetSaveSizeLimitForTesting(-1);
+  ASSERT_EQ(doc->Save(nullptr), 1);
+  const Reading after = ReadBack(path_);
+  EXPECT_TRUE(after.opened);
+  EXPECT_FALSE(after.repaired);
+  EXPECT_EQ(after.inks, 2);
+  EXPECT_TRUE(QpdfChecks(path_));
+
+  // The session goes on: the next update chains to the retried one.
+  ASSERT_TRUE(AddStroke(doc.doc, 400));
+  ASSERT_EQ(doc->Save(nullptr), 1);
+  const Reading third = ReadBack(path_);
+  EXPECT_FALSE(third.repaired);
+  EXPECT_EQ(third.inks, 3);
+  EXPECT_TRUE(QpdfChecks(path_));
+}
+
+// The same with a real file-size limit (RLIMIT_FSIZE), in a child process:
+// the system stores what fits below the limit and refuses the rest.
+TEST_P(SaveDurability, ARealFileSizeLimitLosesNothingAndTheRetryWorks) {
+  SaveFirstStroke();
+  const size_t update = SecondUpdateSize(saved_, dir_.File("measure.pdf"));
+  ASSERT_GT(update, 100u);
+  WriteFile(path_, saved_);
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Exit codes: 0 done; 2 open; 3 stroke; 4 a save beyond the limit
+    // succeeded; 5 the file changed; 6 the retry failed.
+    signal(SIGXFSZ, SIG_IGN);
+    OpenDoc doc(path_);
+    if (!doc.ok) _exit(2);
+    if (!AddStroke(doc.doc, 300)) _exit(3);
+    for (size_t n = 0; n < update; n += 1) {
+      struct rlimit limit = {static_cast<rlim_t>(saved_.size() + n), RLIM_INFINITY};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      if (doc->Save(nullptr) != 0) _exit(4);
+      limit.rlim_cur = RLIM_INFINITY;
+      setrlimit(RLIMIT_FSIZE, &limit);
+      if (ReadFile(path_) != saved_) _exit(5);
+    }
+    if (doc->Save(nullptr) != 1) _exit(6);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  const Reading after = ReadBack(path_);
+  EXPECT_FALSE(after.repaired);
+  EXPECT_EQ(after.inks, 2);
+  EXPECT_TRUE(QpdfChecks(path_));
+}
+
+// A save cut short at any byte (the file cut at every offset of its last
+// update): the document opens as the last complete revision, holding every
+// completed save, and the next save appends to it an update that readers
+// take without repair.
+TEST_P(SaveDurability, AnUpdateCutAtAnyOffsetOpensAsTheRevisionBefore) {
+  SaveFirstStroke();
+  {
+    OpenDoc doc(path_);
+    ASSERT_TRUE(doc.ok);
+    ASSERT_TRUE(AddStroke(doc.doc, 300));
+    ASSERT_EQ(doc->Save(nullptr), 1);
+  }
+  const std::string both = ReadFile(path_);
+  const size_t update = both.size() - saved_.size();
+  const std::string torn = dir_.File("torn.pdf");
+  for (size_t cut = 0; cut < update; ++cut) {
+    SCOPED_TRACE("cut " + std::to_string(cut) + " of " + std::to_string(update));
+    WriteFile(torn, both.substr(0, saved_.size() + cut));
+    OpenDoc doc(torn);
+    ASSERT_TRUE(doc.ok);
+    // Every cut keeps the first save; only a cut inside the last few bytes
+    // (after the update's cross-reference offset) may keep the second.
+    ITovPage* page = doc->LoadPage(0);
+    ASSERT_NE(page, nullptr);
+    const int32_t inks = page->GetAnnotManager()->GetAll(nullptr, 0);
+    page->Release();
+    ASSERT_GE(inks, 1);
+    ASSERT_LE(inks, 2);
+    // Saving the next stroke (every 7th cut: the saving path is the same
+    // for neighbouring cuts) gives a file that opens without repair.
+    if (cut % 7 != 0 && cut + 1 != update) continue;
+    ASSERT_TRUE(AddStroke(doc.doc, 400));
+    ASSERT_EQ(doc->Save(nullptr), 1);
+    const Reading after = ReadBack(torn);
+    ASSERT_TRUE(after.opened);
+    EXPECT_FALSE(after.repaired);
+    EXPECT_EQ(after.inks, inks + 1);
+    if (cut % 97 == 0) {
+      EXPECT_TRUE(QpdfChecks(torn));
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// The engine context's locks under threads: clones of one context share the
+// allocator, the resource store, FreeType and the glyph cache, each of which
+// the engine guards with its own lock number. Threads that draw text at the
+// same time (every allocation, every glyph) must get exactly the pixels that
+// one thread alone gets, and ThreadSanitizer sees every shared access ordered.
+#include <gtest/gtest.h>
+#include <mupdf/fitz.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/engine_call.h"
+#include "engine/engine_context.h"
+#include "tests/support/pdf_builder.h"
+
+namespace {
+
+// Two pages of text in two fonts at several sizes: glyph rendering (FreeType,
+// glyph cache) and many small allocations.
+std::string TextPdf() {
+  tovtest::DocSpec spec;
+  spec.pages.resize(2);
+  for (int p = 0; p < 2; ++p) {
+    std::string content;
+    for (int line = 0; line < 12; ++line)
+      content += tovtest::TextLine(20, 40 + line * 50, 792, 10 + line * 2 + p,
+                                   "Quick brown fox " + std::to_string(line));
+    spec.pages[p].content = content;
+  }
+  return tovtest::MakePdf(spec);
+}
+
+// A checksum of page `index` of the document in bytes drawn at zoom in ctx;
+// 0 when the engine failed.
+uint64_t DrawChecksum(fz_context* ctx, const std::string& bytes, int index, float zoom) {
+  fz_buffer* buffer = nullptr;
+  fz_stream* stream = nullptr;
+  fz_document* doc = nullptr;
+  fz_page* page = nullptr;
+  fz_pixmap* pix = nullptr;
+  uint64_t sum = 1469598103934665603ull;
+  const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t size = bytes.size();
+  const int code = EngineTry(
+      ctx,
+      [&] {
+        buffer = fz_new_buffer_from_copied_data(ctx, data, size);
+        stream = fz_open_buffer(ctx, buffer);
+        doc = fz_open_document_with_stream(ctx, "pdf", stream);
+        page = fz_load_page(ctx, doc, index);
+        pix = fz_new_pixmap_from_page(ctx, page, fz_scale(zoom, zoom), fz_device_rgb(ctx), 0);
+        const unsigned char* s = fz_pixmap_samples(ctx, pix);
+        const size_t n = static_cast<size_t>(fz_pixmap_stride(ctx, pix)) * fz_pixmap_height(ctx, pix);
+        for (size_t i = 0; i < n; ++i) sum = (sum ^ s[i]) * 1099511628211ull;
+      },
+      [&] {
+        fz_drop_pixmap(ctx, pix);
+        fz_drop_page(ctx, page);
+        fz_drop_document(ctx, doc);
+        fz_drop_stream(ctx, stream);
+        fz_drop_buffer(ctx, buffer);
+      });
+  return code == 0 ? sum : 0;
+}
+
+TEST(EngineLocks, ClonesDrawingAtOnceGetThePixelsOfOneThreadAlone) {
+  tov::engine::EngineContext engine;
+  ASSERT_TRUE(engine.Make());
+  const std::string pdf = TextPdf();
+  // Zooms that share glyphs (the cache) and zooms that do not.
+  const float zooms[] = {1.0f, 1.5f, 1.0f, 2.0f};
+  std::vector<uint64_t> expected;
+  for (int i = 0; i < 4; ++i) {
+    expected.push_back(DrawChecksum(engine.Context(), pdf, i % 2, zooms[i]));
+    ASSERT_NE(expected.back(), 0u);
+  }
+  // Empty the glyph cache, so that the threads fill it at the same time.
+  fz_purge_glyph_cache(engine.Context());
+
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 3;
+  std::atomic<int> mismatches{0};
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      fz_context* ctx = fz_clone_context(engine.Context());
+      if (ctx == nullptr) {
+        ++failures;
+        return;
+      }
+      for (int r = 0; r < kRounds; ++r) {
+        const int i = (t + r) % 4;
+        const uint64_t got = DrawChecksum(ctx, pdf, i % 2, zooms[i]);
+        if (got == 0)
+          ++failures;
+        else if (got != expected[i])
+          ++mismatches;
+      }
+      fz_drop_context(ctx);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(mismatches.load(), 0);
+}
+
+TEST(EngineLocks, MakeGivesOneContextAndKeepsIt) {
+  tov::engine::EngineContext engine;
+  EXPECT_EQ(engine.Context(), nullptr);
+  EXPECT_EQ(engine.Bgr(), nullptr);
+  ASSERT_TRUE(engine.Make());
+  fz_context* first = engine.Context();
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(engine.Bgr(), nullptr);
+  // A second Make keeps the context that documents already use.
+  EXPECT_TRUE(engine.Make());
+  EXPECT_EQ(engine.Context(), first);
+}
+
+}  // namespace
