@@ -3,14 +3,17 @@
 #include <cstring>
 
 #include "engine/engine_call.h"
+#include "engine/stext_dehyphenate.h"
 #include "reader/link_target.h"
 
 namespace tov::reader {
 
 namespace {
 
-// The engine's page search (fz_search_page) makes its structured text so.
-constexpr int kSearchTextFlags = FZ_STEXT_DEHYPHENATE;
+// The engine's page search (fz_search_page) makes its structured text with
+// FZ_STEXT_DEHYPHENATE; the same joins are made afterwards here
+// (engine/stext_dehyphenate.h says why).
+constexpr int kSearchTextFlags = 0;
 // The engine's plain-text output (mutool draw -F txt) makes its so.
 constexpr int kPlainTextFlags = FZ_STEXT_MEDIABOX_CLIP;
 
@@ -82,7 +85,9 @@ bool ReadPageLinks(fz_context* ctx, fz_document* doc, fz_page* page, std::vector
 
 fz_stext_page* SearchableText(fz_context* ctx, fz_page* page) noexcept {
   if (page == nullptr) return nullptr;
-  return MakeText(ctx, page, kSearchTextFlags);
+  fz_stext_page* text = MakeText(ctx, page, kSearchTextFlags);
+  tov::engine::DehyphenateLines(ctx, text);
+  return text;
 }
 
 bool FindHits(fz_context* ctx, fz_stext_page* text, const char* needle, std::vector<TovQuad>* quads,

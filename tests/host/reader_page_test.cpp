@@ -208,8 +208,15 @@ TEST(ReaderSearch, PageHitsEqualMuPdf) {
   tovtest::WriteFile(path, SearchFixture());
   for (const char* needle : {"quick", "brown fox", "quickly", "the", "zebra", "fox line", "e"})
     ExpectHitsAsMuPdf(path, 0, needle);
-  // A hit over a line break has a quad per line.
+  // A hit over a line break has a quad per line; a word hyphenated at a
+  // line's end is found whole (and searching it leaks no font: the engine's
+  // own joining does, which AddressSanitizer's leak check would show here).
   Opened o(path, 0);
+  ITovSearchHits* joined = o.reader->Search(TOVPDF_TEXT("quickly"));
+  ASSERT_NE(joined, nullptr);
+  EXPECT_EQ(joined->GetHitCount(), 1);
+  EXPECT_EQ(joined->GetQuadCount(0), 2);
+  joined->Release();
   ITovSearchHits* hits = o.reader->Search(TOVPDF_TEXT("brown fox line"));
   ASSERT_EQ(hits->GetHitCount(), 1);
   EXPECT_EQ(hits->GetQuadCount(0), 2);
