@@ -13,6 +13,9 @@ ImageFolderPdfResult CreatePdfFromImageFolder(const tovchar_t* folder, const tov
   builder.ScanFolder(WideToUtf8(folder));
   result.candidates = builder.entries().size();
   result.pages = builder.AddPages();
+  // A document without pages is no PDF that readers (the module among them)
+  // open: nothing is written, and an existing file at the path stays.
+  if (result.pages == 0) return result;
   result.saved = builder.Save(WideToUtf8(outputPath));
   return result;
 }

@@ -16,8 +16,10 @@ struct ImageFolderPdfResult {
 };
 
 // Writes a new PDF at outputPath with one page per picture of folder, oldest
-// first. Null arguments do nothing. Engine errors stay inside: a picture that
-// cannot be read adds no page, a save that fails writes nothing. Throws
+// first. Null arguments do nothing, and so does a folder that gives no page
+// (no picture, or none that can be read): an existing file at outputPath is
+// left as it was. Engine errors stay inside: a picture that cannot be read
+// adds no page, a save that fails writes nothing. Throws
 // std::filesystem::filesystem_error when a picture's last-write time cannot
 // be read; nothing is written then.
 ImageFolderPdfResult CreatePdfFromImageFolder(const tovchar_t* folder, const tovchar_t* outputPath);

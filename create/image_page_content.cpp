@@ -10,6 +10,7 @@ namespace {
 // The numbers are formatted apart (see FormatNumber), so the text's "%f"
 // appears here as "%s".
 constexpr char kDrawImageFormat[] = "%% Draw an image.\nq\n%s 0 0 %s 0 0 cm\n/%s Do\nQ\n";
+constexpr char kDrawMirroredImageFormat[] = "%% Draw an image.\nq\n-%s 0 0 %s %s 0 cm\n/%s Do\nQ\n";
 constexpr char kNameDelimiters[] = "()<>[]{}/%";
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
@@ -48,12 +49,15 @@ std::string PdfNameToken(const std::string& name) {
   return token;
 }
 
-int FormatDrawImageText(char* dst, std::size_t size, float w, float h, const char* token) noexcept {
+int FormatDrawImageText(char* dst, std::size_t size, float w, float h, const char* token,
+                        bool mirrored) noexcept {
   char width[64];
   char height[64];
   FormatNumber(width, w);
   FormatNumber(height, h);
-  return std::snprintf(dst, size, kDrawImageFormat, width, height, token != nullptr ? token : "");
+  const char* name = token != nullptr ? token : "";
+  if (mirrored) return std::snprintf(dst, size, kDrawMirroredImageFormat, width, height, width, name);
+  return std::snprintf(dst, size, kDrawImageFormat, width, height, name);
 }
 
 }  // namespace tov::create

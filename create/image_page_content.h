@@ -23,7 +23,10 @@ std::string PdfNameToken(const std::string& name);
 //   640.000000 0 0 480.000000 0 0 cm
 //   /a.png Do
 //   Q
-int FormatDrawImageText(char* dst, std::size_t size, float w, float h, const char* token) noexcept;
+// Mirrored, the picture is drawn mirrored left to right over the same area:
+// the third line is then "-640.000000 0 0 480.000000 640.000000 0 cm".
+int FormatDrawImageText(char* dst, std::size_t size, float w, float h, const char* token,
+                        bool mirrored = false) noexcept;
 
 }  // namespace tov::create
 

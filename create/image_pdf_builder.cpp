@@ -21,8 +21,6 @@ constexpr int kResourceDictSize = 2;
 constexpr int kXObjectDictSize = 10;
 constexpr size_t kContentBufferSize = 1024;
 
-// The page rotation of a picture page.
-constexpr int kNoRotation = 0;
 // pdf_insert_page's position for "after the last page".
 constexpr int kAtEnd = -1;
 
@@ -81,13 +79,14 @@ bool ImagePdfBuilder::AddImagePage(const ImageEntry& entry) {
   pdf_obj* page = nullptr;
   char* text = nullptr;
   PictureParts parts;
+  PicturePlacement placement;
   const int code = EngineTry(
       ctx,
       [&] {
         firstNewObject = pdf_xref_len(ctx, doc);
         resources = pdf_new_dict(ctx, doc, kResourceDictSize);
         content = fz_new_buffer(ctx, kContentBufferSize);
-        image = LoadPicture(ctx, path, &parts);
+        image = LoadPicture(ctx, path, &parts, &placement);
         if (image == nullptr) EngineFail(ctx, "fz_new_image_from_file failed");
         if (image->w <= 0 || image->h <= 0) EngineFail(ctx, "image without pixels");
         const float w = static_cast<float>(image->w);
@@ -100,16 +99,26 @@ bool ImagePdfBuilder::AddImagePage(const ImageEntry& entry) {
         // (FlateDecode with the PNG predictor); other pictures are decoded
         // into pixels, which the save deflates.
         imageObject = pdf_add_image(ctx, doc, image);
+        if (placement.invertedCmyk) {
+          pdf_obj* decode = pdf_dict_put_array(ctx, imageObject, PDF_NAME(Decode), 8);
+          for (int i = 0; i < 4; ++i) {
+            pdf_array_push_int(ctx, decode, 1);
+            pdf_array_push_int(ctx, decode, 0);
+          }
+        }
         pdf_dict_puts(ctx, xobjects, name, imageObject);
 
         // No fixed buffer: the text is as long as the name makes it.
-        const int length = FormatDrawImageText(nullptr, 0, w, h, tokenText);
+        const bool mirrored = placement.mirrored;
+        const int length = FormatDrawImageText(nullptr, 0, w, h, tokenText, mirrored);
         if (length < 0) EngineFail(ctx, "cannot format the drawing text");
         text = static_cast<char*>(fz_malloc(ctx, static_cast<size_t>(length) + 1));
-        FormatDrawImageText(text, static_cast<size_t>(length) + 1, w, h, tokenText);
+        FormatDrawImageText(text, static_cast<size_t>(length) + 1, w, h, tokenText, mirrored);
         fz_append_data(ctx, content, text, static_cast<size_t>(length));
 
-        page = pdf_add_page(ctx, doc, fz_make_rect(0, 0, w, h), kNoRotation, resources, content);
+        // The media box is the picture as stored; a picture stored turned
+        // (EXIF orientation) turns the page back upright.
+        page = pdf_add_page(ctx, doc, fz_make_rect(0, 0, w, h), placement.rotate, resources, content);
         pdf_insert_page(ctx, doc, kAtEnd, page);
       },
       [&] {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "create/jpeg_structure.h"
 #include "create/png_stored_form.h"
 
 namespace tov::create {
@@ -12,15 +13,66 @@ namespace {
 // filter byte.
 constexpr int kPngPredictor = 15;
 
+// The engine's orientation codes 1 to 8 (image.h) as the page's clockwise
+// rotation and a left-to-right mirror drawn before it.
+constexpr PicturePlacement kPlacements[] = {
+    {0, false, false},   // 1: as stored (EXIF 1)
+    {270, false, false}, // 2: 90 ccw (EXIF 8)
+    {180, false, false}, // 3: 180 (EXIF 3)
+    {90, false, false},  // 4: 270 ccw (EXIF 6)
+    {0, true, false},    // 5: mirrored (EXIF 2)
+    {270, true, false},  // 6: mirrored, then 90 ccw (EXIF 5)
+    {180, true, false},  // 7: mirrored, then 180 (EXIF 4)
+    {90, true, false},   // 8: mirrored, then 270 ccw (EXIF 7)
+};
+
+bool IsJpeg(fz_context* ctx, unsigned char* bytes, size_t size) {
+  if (size < 8) return false;
+  return fz_recognize_image_format(ctx, bytes) == FZ_IMAGE_JPEG;
+}
+
+// A JPEG picture: its bytes when their structure holds together (noting an
+// inverted CMYK), otherwise the engine's decoding of them.
+fz_image* LoadJpeg(fz_context* ctx, unsigned char* bytes, size_t size, PictureParts* parts,
+                   PicturePlacement* placement) {
+  fz_image* image = fz_new_image_from_buffer(ctx, parts->file);
+  JpegStructure structure;
+  if (ReadJpegStructure(bytes, size, &structure)) {
+    placement->invertedCmyk = structure.adobe && structure.components == 4 &&
+                              fz_colorspace_n(ctx, image->colorspace) == 4;
+    return image;
+  }
+  // The engine's decoder takes inverted CMYK into account itself.
+  parts->undecoded = image;
+  parts->pixels = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
+  return fz_new_image_from_pixmap(ctx, parts->pixels, nullptr);
+}
+
 }  // namespace
 
-fz_image* LoadPicture(fz_context* ctx, const char* path, PictureParts* parts) {
+PicturePlacement PlacementForOrientation(int orientation) noexcept {
+  if (orientation < 1 || orientation > 8) return PicturePlacement();
+  return kPlacements[orientation - 1];
+}
+
+fz_image* LoadPicture(fz_context* ctx, const char* path, PictureParts* parts, PicturePlacement* placement) {
+  *placement = PicturePlacement();
   parts->file = fz_read_file(ctx, path);
   unsigned char* bytes = nullptr;
   const size_t size = fz_buffer_storage(ctx, parts->file, &bytes);
 
   PngStoredForm png;
-  if (!ReadPngStoredForm(bytes, size, &png)) return fz_new_image_from_buffer(ctx, parts->file);
+  if (!ReadPngStoredForm(bytes, size, &png)) {
+    fz_image* image = IsJpeg(ctx, bytes, size) ? LoadJpeg(ctx, bytes, size, parts, placement)
+                                               : fz_new_image_from_buffer(ctx, parts->file);
+    // The orientation as the engine read it from the file (EXIF): for a
+    // decoded JPEG, from the image over its bytes.
+    const int orientation = fz_image_orientation(ctx, parts->undecoded != nullptr ? parts->undecoded : image);
+    const bool inverted = placement->invertedCmyk;
+    *placement = PlacementForOrientation(orientation);
+    placement->invertedCmyk = inverted;
+    return image;
+  }
 
   parts->data = fz_new_buffer(ctx, png.dataBytes);
   CopyPngImageData(bytes, png, parts->data->data);
@@ -54,6 +106,10 @@ fz_image* LoadPicture(fz_context* ctx, const char* path, PictureParts* parts) {
 }
 
 void DropPictureParts(fz_context* ctx, PictureParts* parts) noexcept {
+  fz_drop_pixmap(ctx, parts->pixels);
+  fz_drop_image(ctx, parts->undecoded);
+  parts->pixels = nullptr;
+  parts->undecoded = nullptr;
   fz_drop_colorspace(ctx, parts->colorspace);
   fz_free(ctx, parts->palette);
   fz_drop_compressed_buffer(ctx, parts->compressed);

@@ -15,15 +15,40 @@ struct PictureParts {
   fz_compressed_buffer* compressed = nullptr;
   unsigned char* palette = nullptr;
   fz_colorspace* colorspace = nullptr;
+  fz_image* undecoded = nullptr;  // a damaged JPEG, before the engine decoded it
+  fz_pixmap* pixels = nullptr;    // what the engine decoded of it
 };
+
+// How a picture is placed on its page, beside its pixels.
+struct PicturePlacement {
+  // The page's /Rotate (0, 90, 180, 270: clockwise) and whether the picture
+  // is drawn mirrored left to right, so that a picture whose EXIF
+  // orientation says it was stored turned or mirrored shows upright. The
+  // page keeps the stored pixel size as its media box; the rotation turns
+  // it, as img2pdf does.
+  int rotate = 0;
+  bool mirrored = false;
+  // A CMYK JPEG with an Adobe APP14 marker stores its samples inverted (as
+  // Photoshop writes them); the image object needs /Decode [1 0 1 0 1 0 1 0],
+  // as img2pdf gives it, since the engine's pdf_add_image drops its own
+  // record of the inversion.
+  bool invertedCmyk = false;
+};
+
+// The placement for the engine's orientation code (fz_image_orientation:
+// 1 to 4 turn the picture by 0, 90, 180, 270 degrees counter-clockwise, 5
+// to 8 mirror it first; 0 and anything else: as stored).
+PicturePlacement PlacementForOrientation(int orientation) noexcept;
 
 // The picture at the UTF-8 path as an image; only inside engine work. A PNG
 // that a PDF can hold as it is (see png_stored_form.h) becomes an image over
 // its own compressed data; every other file is read as fz_new_image_from_file
 // reads it (a JPEG keeps its bytes, other formats are decoded when the image
-// is added to a document). Raises an engine error when the file cannot be
-// read as a picture.
-fz_image* LoadPicture(fz_context* ctx, const char* path, PictureParts* parts);
+// is added to a document). A JPEG whose marker structure does not hold
+// together (see jpeg_structure.h) is decoded by the engine here instead, and
+// its pixels go into the PDF. Raises an engine error when the file cannot be
+// read as a picture. *placement receives how the picture goes on its page.
+fz_image* LoadPicture(fz_context* ctx, const char* path, PictureParts* parts, PicturePlacement* placement);
 
 void DropPictureParts(fz_context* ctx, PictureParts* parts) noexcept;
 

@@ -194,14 +194,28 @@ bool CpdfDocument::OpenLastCleanRevision(fz_context* ctx, int32_t* pageCount, co
   // A cut-short save tears the last update only, so the revision wanted is
   // one of the last few ends (a "%%EOF" may also be stream data).
   constexpr size_t kRevisionsTried = 4;
-  const std::vector<int64_t> ends = tov::engine::RevisionEndsOf(handle, size, shown, kRevisionsTried);
+  std::vector<int64_t> ends = tov::engine::RevisionEndsOf(handle, size, shown, kRevisionsTried);
+  // Newest first, each as it is and, when the header is damaged, with the
+  // header the engine insists on (engine/file_stream.h); the whole file as
+  // it is was read already.
+  const bool headerDamaged = tov::engine::HeaderDamaged(handle);
+  struct View {
+    int64_t end;
+    bool header;
+  };
+  std::vector<View> views;
+  if (headerDamaged) views.push_back({shown, true});
+  for (const int64_t end : ends) {
+    views.push_back({end, false});
+    if (headerDamaged) views.push_back({end, true});
+  }
   fz_document* repaired = engineDoc_;
   const char* utf8Path = utf8Path_.Get();
-  for (const int64_t end : ends) {
+  for (const View& view : views) {
     fz_document* candidate = nullptr;
     fz_stream* file = nullptr;
     EngineTry(ctx, [&] {
-      file = tov::engine::OpenFileStream(ctx, utf8Path, end);
+      file = tov::engine::OpenFileStream(ctx, utf8Path, view.end, view.header);
       candidate = fz_open_document_with_stream(ctx, utf8Path, file);
     }, [&] { fz_drop_stream(ctx, file); });
     if (candidate == nullptr) continue;

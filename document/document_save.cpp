@@ -6,18 +6,21 @@
 // why. In short: the writer gets an append-only output (nothing written can
 // be cut or overwritten), the written section is retired after a successful
 // save so that the next one appends only what changed since, a failed write
-// puts back what it moved in the engine document, the first save after a
-// repair appends the whole document as one self-contained section, and a
-// write onto the document's own file skips the engine's comparison of that
-// file with itself.
+// puts back what it moved in the engine document, and the first save after
+// a repair appends the whole document as one self-contained section.
 //
 // The output opens the target for update and never creates it: a missing
 // target fails with nothing written. The target must be the file that the
-// last save left (the document's own file or a byte-identical copy of it):
-// its size is checked, and the engine checks its start (for a whole write,
-// which the engine does not check, the module compares a foreign target
-// itself). A failed write is undone by cutting the file back to exactly its
-// size before the save, whatever part of the update reached it; a
+// last save left: its size is checked, and a target that is not the very
+// file the document reads (a copy, or a file put in its place) must start
+// with the bytes that the document was read from, which the module compares
+// itself. The engine's own comparison
+// (the document's bytes at opening against the target's, 256 bytes and two
+// seeks at a time) is skipped: it took most of a save's time on a large
+// file, it cannot see the updates of this session, and it would take the
+// header the document may be read with (engine/file_stream.h) for a
+// difference. A failed write is undone by cutting the file back to exactly
+// its size before the save, whatever part of the update reached it; a
 // successful one is flushed to stable storage before it counts.
 #include <algorithm>
 #include <cstring>
@@ -88,8 +91,12 @@ int32_t CpdfDocument::Save(const tovchar_t* path) {
   tov::platform::FileHandle documentFile;
   const bool ownFile = tov::engine::FileOfStream(tov::engine::DocumentFile(pdf), &documentFile) &&
                        tov::platform::IsSameFile(documentFile, file.handle);
-  if (whole && !ownFile &&
-      (!documentFile.IsOpen() || !SameStart(documentFile, file.handle, savedFileSize_))) {
+  // Another file must start with the bytes the document was read from (the
+  // updates since may have gone to that file only). The module compares
+  // them itself, 64 KB at a time, and the engine's own comparison is
+  // skipped (see the top of this file).
+  if (!ownFile && (!documentFile.IsOpen() ||
+                   !SameStart(documentFile, file.handle, tov::engine::DocumentFileSize(pdf)))) {
     tov::engine::CloseAppendOnlyFile(&file, false);
     return 0;
   }
@@ -104,7 +111,7 @@ int32_t CpdfDocument::Save(const tovchar_t* path) {
         options.do_incremental = whole ? 0 : 1;
         options.do_compress = 1;
         out = tov::engine::NewAppendOnlyOutput(ctx, &file);
-        if (ownFile && !whole) tov::engine::HideFileFromComparison(pdf);
+        if (!whole) tov::engine::HideFileFromComparison(pdf);
         pdf_write_document(ctx, pdf, out, &options);
         fz_close_output(ctx, out);
       },

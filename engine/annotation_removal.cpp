@@ -69,6 +69,25 @@ void FreeUnsaved(fz_context* ctx, pdf_document* doc, int num) {
   }
 }
 
+// Freed numbers at the top of the pending section are given back, so that
+// the next update's /Size is one more than its highest object again (qpdf
+// counts a larger one as damage) and the next new object takes the first of
+// them. The pending section is one table from 0 (ensure_incremental_xref);
+// a later pdf_create_object grows it again and sets up the entries anew.
+void TrimFreedTail(pdf_document* doc, int firstUnsaved) {
+  if (doc->num_incremental_sections < 1) return;
+  pdf_xref* xref = &doc->xref_sections[0];
+  pdf_xref_subsec* sub = xref->subsec;
+  if (sub == nullptr || sub->next != nullptr || sub->start != 0 || sub->len != xref->num_objects)
+    return;
+  while (xref->num_objects > firstUnsaved) {
+    const pdf_xref_entry& top = sub->table[xref->num_objects - 1];
+    if (top.type != 0 || top.obj != nullptr || top.stm_buf != nullptr) break;
+    --xref->num_objects;
+    --sub->len;
+  }
+}
+
 }  // namespace
 
 int FirstUnsavedObject(const pdf_document* pdf) noexcept {
@@ -78,23 +97,33 @@ int FirstUnsavedObject(const pdf_document* pdf) noexcept {
   return first;
 }
 
-void DeleteAnnotation(fz_context* ctx, pdf_page* page, pdf_annot* annot) {
+namespace {
+
+// The work of DeleteAnnotation; the numbers it frees are kept in *list, which
+// the caller frees whatever happens.
+__attribute__((noinline)) void DeleteAndFree(fz_context* ctx, pdf_page* page, pdf_annot* annot,
+                                             NumberList* list) {
   pdf_document* doc = page->doc;
+  const int firstUnsaved = FirstUnsavedObject(doc);
+  // The annotation is held as a reference to its dictionary (or as the
+  // dictionary itself, which then knows its number).
+  pdf_obj* obj = pdf_annot_obj(ctx, annot);
+  if (firstUnsaved > 0 && !pdf_is_indirect(ctx, obj)) {
+    const int own = pdf_obj_parent_num(ctx, obj);
+    if (own >= firstUnsaved) Append(ctx, list, own);
+  }
+  if (firstUnsaved > 0) Collect(ctx, obj, firstUnsaved, list, 0);
+  pdf_delete_annot(ctx, page, annot);
+  for (int i = 0; i < list->count; ++i) FreeUnsaved(ctx, doc, list->numbers[i]);
+  if (list->count > 0) TrimFreedTail(doc, firstUnsaved);
+}
+
+}  // namespace
+
+void DeleteAnnotation(fz_context* ctx, pdf_page* page, pdf_annot* annot) {
   NumberList list;
   fz_var(list);
-  fz_try(ctx) {
-    const int firstUnsaved = FirstUnsavedObject(doc);
-    pdf_obj* obj = pdf_annot_obj(ctx, annot);
-    if (firstUnsaved > 0) {
-      // The dictionary itself is reached through its own number.
-      const int own =
-          pdf_is_indirect(ctx, obj) ? pdf_to_num(ctx, obj) : pdf_obj_parent_num(ctx, obj);
-      if (own >= firstUnsaved) Append(ctx, &list, own);
-      Collect(ctx, obj, firstUnsaved, &list, 0);
-    }
-    pdf_delete_annot(ctx, page, annot);
-    for (int i = 0; i < list.count; ++i) FreeUnsaved(ctx, doc, list.numbers[i]);
-  }
+  fz_try(ctx) { DeleteAndFree(ctx, page, annot, &list); }
   fz_always(ctx) { fz_free(ctx, list.numbers); }
   fz_catch(ctx) { fz_rethrow(ctx); }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace tov::engine {
 
@@ -13,10 +14,14 @@ using tov::platform::FileHandle;
 // 256-byte comparison steps mostly stay inside one read.
 constexpr size_t kBufferSize = 32 * 1024;
 
+constexpr char kHeader[] = "%PDF-";
+constexpr size_t kHeaderLength = sizeof kHeader - 1;
+
 struct FileStreamState {
   FileHandle file;
   bool owned;
   int64_t length;       // bytes shown (the rest is past the end); -1: all
+  bool header;          // shows kHeader as the first bytes
   int64_t bufferStart;  // the file offset of buffer[0]
   size_t bufferLength;  // bytes of the buffer that hold file data
   unsigned char buffer[kBufferSize];
@@ -33,6 +38,10 @@ int NextFromFile(fz_context* ctx, fz_stream* stm, size_t /*hint*/) {
                : static_cast<size_t>(std::min<int64_t>(kBufferSize, state->length - stm->pos));
   const int64_t n = want == 0 ? 0 : tov::platform::ReadAt(state->file, stm->pos, state->buffer, want);
   if (n < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "read error");
+  if (state->header) {
+    for (int64_t i = stm->pos; i < static_cast<int64_t>(kHeaderLength) && i < stm->pos + n; ++i)
+      state->buffer[i - stm->pos] = static_cast<unsigned char>(kHeader[i]);
+  }
   state->bufferStart = stm->pos;
   state->bufferLength = static_cast<size_t>(n);
   stm->rp = state->buffer;
@@ -90,9 +99,10 @@ FileStreamState* NewState(fz_context* ctx) {
 
 }  // namespace
 
-fz_stream* OpenFileStream(fz_context* ctx, const char* utf8Path, int64_t length) {
+fz_stream* OpenFileStream(fz_context* ctx, const char* utf8Path, int64_t length, bool header) {
   FileStreamState* state = NewState(ctx);
   state->length = length < 0 ? -1 : length;
+  state->header = header;
   if (!tov::platform::OpenExistingForReading(utf8Path, &state->file)) {
     fz_free(ctx, state);
     fz_throw(ctx, FZ_ERROR_GENERIC, "cannot open file '%s'", utf8Path != nullptr ? utf8Path : "");
@@ -105,6 +115,13 @@ bool FileOfStream(fz_stream* stm, FileHandle* file) noexcept {
   if (stm == nullptr || stm->next != NextFromFile || file == nullptr) return false;
   *file = static_cast<FileStreamState*>(stm->state)->file;
   return true;
+}
+
+bool HeaderDamaged(FileHandle file) noexcept {
+  unsigned char head[kHeaderLength];
+  if (tov::platform::ReadAt(file, 0, head, kHeaderLength) != static_cast<int64_t>(kHeaderLength))
+    return false;
+  return std::memcmp(head, kHeader, kHeaderLength) != 0;
 }
 
 int64_t LengthOfStream(fz_stream* stm) noexcept {

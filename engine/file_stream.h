@@ -29,7 +29,19 @@ namespace tov::engine {
 //   length: when not negative, the stream shows only the file's first
 //           length bytes, as if the file ended there (the engine then reads
 //           the revision that ends at that offset); -1 for the whole file.
-fz_stream* OpenFileStream(fz_context* ctx, const char* utf8Path, int64_t length = -1);
+//   header: when set, the stream shows "%PDF-" as the file's first five
+//           bytes whatever they are. The engine reads nothing of a file whose
+//           header it cannot recognise but repairs it at once, on every
+//           opening, however sound the rest of the file is (other readers
+//           take such a file with a warning); the document opens such a file
+//           through this view when the view reads without repair. Offsets
+//           stay as they are: only those five bytes differ.
+fz_stream* OpenFileStream(fz_context* ctx, const char* utf8Path, int64_t length = -1,
+                          bool header = false);
+
+// True when the first five bytes of the file are not "%PDF-" (a file that
+// cannot be read counts as intact).
+bool HeaderDamaged(tov::platform::FileHandle file) noexcept;
 
 // A stream over a file that is already open and stays the caller's: the
 // stream never closes it and must be dropped before the file is closed.

@@ -52,12 +52,12 @@
 //    updates chained to it.
 // 4. The writer compares the document's file with the target over the whole
 //    size at opening, 256 bytes at a time: most of a save's time on a large
-//    file. When the target is the very file the document reads, it can only
-//    compare the file with itself, so that is skipped: for the length of the
-//    write the engine is told that the file it compares has no bytes
-//    (HideFileFromComparison, file_size 0; RestoreFileSize right after;
-//    nothing else of the writer reads it). The full writer of 3. makes no
-//    comparison at all.
+//    file. The module compares a target that is not the document's own file
+//    itself (faster, and over what the last save left), so the engine's
+//    comparison is skipped: for the length of the write the engine is told
+//    that the file it compares has no bytes (HideFileFromComparison,
+//    file_size 0; RestoreFileSize right after; nothing else of the writer
+//    reads it). The full writer of 3. makes no comparison at all.
 // 5. The engine leaves file_size at 0 when it cannot read the file's
 //    "%PDF-" header (it repairs at once, before it reads the size); the
 //    module takes the size from the file itself (SetFileSizeIfUnknown).
@@ -107,8 +107,8 @@ void RestoreWriteState(pdf_document* pdf, const WriteState& state) noexcept;
 // no longer counts as repaired.
 void FinishWholeWrite(pdf_document* pdf, int64_t xrefOffset) noexcept;
 
-// For a write onto the document's own file (see 4. above): hides the file's
-// size from the writer's comparison and returns it, for RestoreFileSize.
+// For an incremental write (see 4. above): hides the file's size from the
+// writer's comparison and returns it, for RestoreFileSize.
 int64_t HideFileFromComparison(pdf_document* pdf) noexcept;
 void RestoreFileSize(pdf_document* pdf, int64_t size) noexcept;
 

@@ -387,16 +387,21 @@ TOVPDF_EXPORT ITovModule* TOVPDF_CALL TovGetModule(void);
 // last write first (pictures written in the same millisecond in the order of
 // their paths). The folder's direct entries are taken when their full path
 // contains ".png", ".jpg" or ".jpeg" (with case: "a.PNG" is not taken). Each
-// page is exactly as large as its picture, one pixel to one point. JPEGs and
-// plain PNGs (grey, RGB or palette, no transparency, not interlaced, up to 8
-// bits) keep their compressed data as it is; other pictures are stored as
-// deflated pixels. The image resource is named after the file.
+// page is exactly as large as its picture, one pixel to one point; a JPEG
+// whose EXIF orientation says it was stored turned or mirrored shows upright
+// (the page's /Rotate turns it, as img2pdf does, and a mirrored one is drawn
+// mirrored back). JPEGs and plain PNGs (grey, RGB or palette, no
+// transparency, not interlaced, up to 8 bits) keep their compressed data as
+// it is (an Adobe CMYK JPEG with the decode array that inverts its samples);
+// a JPEG whose marker structure does not hold together and all other
+// pictures are stored as deflated pixels. The image resource is named after
+// the file.
 //
 // Returns nothing, and reports no failure: an entry that cannot be read as a
-// picture adds no page; a folder that cannot be listed or holds no picture
-// gives a PDF without pages. The file is written whole or not at all: a save
-// that fails (for example because the output folder does not exist) leaves
-// outputPath as it was and no temporary file beside it. Null arguments do
+// picture adds no page; a folder that cannot be listed or gives no page
+// writes nothing (outputPath stays as it was). The file is written whole or
+// not at all: a save that fails (for example because the output folder does
+// not exist) leaves outputPath as it was and no temporary file beside it. Null arguments do
 // nothing. The call never ends the process.
 //
 // Throws std::filesystem::filesystem_error when the last-write time of a
@@ -434,6 +439,42 @@ typedef void(TOVPDF_CALL* TovMessageCallback)(int32_t level, const char* message
 // them, pass a callback that does nothing. Repeated identical warnings come
 // as one, then "... repeated N times...".
 TOVPDF_EXPORT void TOVPDF_CALL TovSetMessageCallback(TovMessageCallback callback, void* userData);
+
+// A page's rotation and boxes as the file gives them (what a document
+// information panel shows; the page's drawing uses the crop box, rotated).
+// Boxes are in the file's own coordinates, as x0, y0, x1, y1 with x0 <= x1
+// and y0 <= y1: points from the bottom-left corner of the page, y growing
+// upward (not page space).
+struct TovPageBoxes {
+  int32_t rotation;   // clockwise: 0, 90, 180 or 270
+  float mediaBox[4];  // a page without one: US Letter, 0 0 612 792
+  float cropBox[4];   // missing: the media box; always inside the media box
+  float bleedBox[4];  // missing: the crop box; inside the media box
+  float trimBox[4];   // missing: the crop box; inside the media box
+  float artBox[4];    // missing: the crop box; inside the media box
+};
+
+// Fills *out for the page at pageIndex (0-based) of document. 1 when done;
+// 0 for a null document or out, a document this module did not make, an
+// index outside the document, or a page object the engine cannot read
+// (*out untouched then).
+TOVPDF_EXPORT int32_t TOVPDF_CALL TovGetPageBoxes(ITovDocument* document, int32_t pageIndex, TovPageBoxes* out);
+
+// What the file's encryption permits (bits of its permission flags).
+enum : int32_t {
+  TOV_PERMISSION_PRINT = 1 << 2,
+  TOV_PERMISSION_CHANGE = 1 << 3,
+  TOV_PERMISSION_COPY = 1 << 4,
+  TOV_PERMISSION_ANNOTATE = 1 << 5,
+  TOV_PERMISSION_FILL_FORMS = 1 << 8,
+  TOV_PERMISSION_ACCESSIBILITY = 1 << 9,
+  TOV_PERMISSION_ASSEMBLE = 1 << 10,
+  TOV_PERMISSION_PRINT_HIGH_QUALITY = 1 << 11,
+};
+// The TOV_PERMISSION_* bits that document's encryption grants (all of them
+// for a file without encryption); -1 for a null document or one this module
+// did not make.
+TOVPDF_EXPORT int32_t TOVPDF_CALL TovGetDocumentPermissions(ITovDocument* document);
 }
 
 #endif  // TOVPDF_TOVPDF_H

@@ -99,10 +99,11 @@ TEST_F(InkAnnot, WidthsThatNoPenHasAreRefusedThroughAddInkAndRecords) {
   // document that saw nothing but refusals is unchanged.
   CpdfDocument* untouched = docs_.OpenBytes(annottest::BlankPdf(1, 200, 200));
   PageRef other(untouched->LoadPage(0));
-  for (const auto& pen : pens)
-    if (!pen.drawn)
-      EXPECT_EQ(other.manager()->AddInk(stroke.data(), static_cast<int32_t>(stroke.size()), nullptr, pen.width),
-                nullptr);
+  for (const auto& pen : pens) {
+    if (pen.drawn) continue;
+    EXPECT_EQ(other.manager()->AddInk(stroke.data(), static_cast<int32_t>(stroke.size()), nullptr, pen.width),
+              nullptr);
+  }
   for (const auto& r : records) {
     if (r.drawn) continue;
     const std::vector<uint32_t> record = InkRecord({stroke}, 0xFFu, 3, r.width);

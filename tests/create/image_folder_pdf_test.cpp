@@ -324,17 +324,22 @@ TEST_F(ImageFolderPdf, ALongNameIsWrittenWhole) {
   EXPECT_EQ(pdf.pages[0].xobjectName, name.substr(0, 127));
 }
 
-TEST_F(ImageFolderPdf, AnEmptyFolderGivesAPdfWithoutPages) {
+TEST_F(ImageFolderPdf, AFolderThatGivesNoPageWritesNothing) {
   const auto result = Run();
   EXPECT_EQ(result.pages, 0);
-  EXPECT_TRUE(result.saved);
-  const PdfRead pdf = ReadPdf(out_);
-  EXPECT_TRUE(pdf.opened);
-  EXPECT_TRUE(pdf.pages.empty());
-  // So does a folder that does not exist.
-  fs::remove(out_);
-  EXPECT_TRUE(Run(dir_.File("missing")).saved);
-  EXPECT_TRUE(ReadPdf(out_).opened);
+  EXPECT_FALSE(result.saved);
+  EXPECT_FALSE(fs::exists(out_));
+  // An existing output stays as it was: for an empty folder, a folder that
+  // does not exist and one whose only picture cannot be read.
+  tovtest::WriteFile(out_, "the book that was here before");
+  EXPECT_FALSE(Run().saved);
+  EXPECT_FALSE(Run(dir_.File("missing")).saved);
+  tovtest::WriteFile(Pic("notes.png.txt"), "not a picture");
+  const auto unreadable = Run();
+  EXPECT_EQ(unreadable.candidates, 1u);
+  EXPECT_FALSE(unreadable.saved);
+  EXPECT_EQ(tovtest::ReadFile(out_), "the book that was here before");
+  EXPECT_EQ(FilesIn(dir_.path()).size(), 2u);  // pictures/ and out.pdf, no temporary file
 }
 
 TEST_F(ImageFolderPdf, AFolderWithATrailingSlashWorks) {

@@ -49,6 +49,13 @@ TEST(DrawImageText, IsTheFiveLinesThatScaleTheImageOverThePage) {
   EXPECT_EQ(Draw(2.5f, 0.125f, "x"), "% Draw an image.\nq\n2.500000 0 0 0.125000 0 0 cm\n/x Do\nQ\n");
 }
 
+TEST(DrawImageText, MirroredTheImageIsDrawnRightToLeftOverTheSameArea) {
+  char text[128];
+  const int length = tov::create::FormatDrawImageText(text, sizeof text, 640, 480, "a.jpg", true);
+  EXPECT_EQ(std::string(text, static_cast<size_t>(length)),
+            "% Draw an image.\nq\n-640.000000 0 0 480.000000 640.000000 0 cm\n/a.jpg Do\nQ\n");
+}
+
 TEST(DrawImageText, ALongNameIsNeverCut) {
   // Far beyond any fixed line buffer: a name of spaces triples in the token.
   const std::string token = PdfNameToken(std::string(400, ' ') + ".jpg");

@@ -50,6 +50,12 @@ class FileStream : public ::testing::Test {
     return out;
   }
   int64_t Tell(fz_stream* stm) { return fz_tell(ctx_, stm); }
+  fz_stream* OpenView(int64_t length, bool header) {
+    fz_stream* volatile stm = nullptr;
+    fz_try(ctx_) { stm = OpenFileStream(ctx_, path_.c_str(), length, header); }
+    fz_catch(ctx_) { stm = nullptr; }
+    return stm;
+  }
 
   fz_context* ctx_ = nullptr;
   tovtest::TempDir dir_;
@@ -128,6 +134,30 @@ TEST_F(FileStream, OwningAndBorrowingStreams) {
   EXPECT_EQ(byte, bytes_[3]);
   EXPECT_EQ(tov::platform::FileSizeOf(file), static_cast<int64_t>(bytes_.size()));
   EXPECT_TRUE(tov::platform::CloseFile(&file));
+}
+
+// A view of the file's first bytes (a revision) and a view with the header
+// the engine insists on: reads, seeks from the end and the stream's length
+// all see just that, and nothing else of the file differs.
+TEST_F(FileStream, ViewsShowAPrefixAndAHeader) {
+  struct Case {
+    int64_t length;
+    bool header;
+  };
+  for (const Case c : {Case{-1, false}, Case{40000, false}, Case{3, true}, Case{-1, true},
+                       Case{0, false}, Case{70000, true}}) {
+    SCOPED_TRACE(std::to_string(c.length) + (c.header ? " with header" : ""));
+    std::string shown = c.length < 0 ? bytes_ : bytes_.substr(0, static_cast<size_t>(c.length));
+    if (c.header)
+      for (size_t i = 0; i < 5 && i < shown.size(); ++i) shown[i] = "%PDF-"[i];
+    fz_stream* stm = OpenView(c.length, c.header);
+    ASSERT_NE(stm, nullptr);
+    EXPECT_EQ(tov::engine::LengthOfStream(stm), static_cast<int64_t>(shown.size()));
+    EXPECT_EQ(SeekRead(stm, 0, SEEK_SET, shown.size() + 10), shown);
+    EXPECT_EQ(SeekRead(stm, -2, SEEK_END, 10), shown.size() >= 2 ? shown.substr(shown.size() - 2) : "!");
+    EXPECT_EQ(SeekRead(stm, 2, SEEK_SET, 6), shown.substr(std::min<size_t>(2, shown.size()), 6));
+    fz_drop_stream(ctx_, stm);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "tests/support/files.h"
@@ -38,15 +39,22 @@ Command Shell(const std::string& command) {
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
-// A page rendered by pdftoppm at 72 dpi (one pixel per point).
+// The readers that draw a page for the pixel checks.
+enum class Reader { kPoppler, kMupdf };
+
+// A page rendered by pdftoppm (or mutool draw) at 72 dpi (one pixel per
+// point); mutool also draws a picture file as the engine decodes it.
 class Rendered {
  public:
-  Rendered(const std::string& pdf, int page, const std::string& scratch) {
+  Rendered(const std::string& file, int page, const std::string& scratch, Reader reader = Reader::kPoppler) {
     const std::string prefix = scratch + "/render";
     const std::string p = std::to_string(page);
-    if (Shell("pdftoppm -r 72 -f " + p + " -l " + p + " -singlefile " + Quote(pdf) + " " + Quote(prefix))
-            .status != 0)
-      return;
+    const std::string command =
+        reader == Reader::kPoppler
+            ? "pdftoppm -r 72 -f " + p + " -l " + p + " -singlefile " + Quote(file) + " " + Quote(prefix)
+            : "mutool draw -q -r 72 -o " + Quote(prefix + ".ppm") + " " + Quote(file) + " " + p;
+    std::remove((prefix + ".ppm").c_str());
+    if (Shell(command).status != 0) return;
     ppm_ = tovtest::ReadFile(prefix + ".ppm");
     int max = 0, used = 0;
     if (std::sscanf(ppm_.c_str(), "P6 %d %d %d%n", &w_, &h_, &max, &used) != 3) w_ = h_ = 0;
@@ -61,6 +69,11 @@ class Rendered {
     const auto c = [&](size_t i) { return static_cast<long>(static_cast<unsigned char>(ppm_[at + i])); };
     return (c(0) << 16) | (c(1) << 8) | c(2);
   }
+  // The colour at the middle of quadrant q (0 top left, 1 top right, 2
+  // bottom left, 3 bottom right).
+  long Quadrant(int q) const { return At(w_ * (q % 2 == 0 ? 1 : 3) / 4, h_ * (q < 2 ? 1 : 3) / 4); }
+  int width() const { return w_; }
+  int height() const { return h_; }
 
  private:
   std::string ppm_;
@@ -207,16 +220,187 @@ TEST_F(CreatePdf, EveryKindOfPngShowsItsPixels) {
   }
 }
 
-TEST_F(CreatePdf, AnEmptyFolderGivesAPdfWithoutPages) {
+// A PDF without pages is a file that pdfinfo and the module refuse: a folder
+// that gives no page writes nothing, and what the output path held stays.
+TEST_F(CreatePdf, AFolderThatGivesNoPageWritesNothing) {
+  Create(folder_);
+  EXPECT_FALSE(fs::exists(out_));
+  const std::string previous = "%PDF-1.4 the book that was here before\n";
+  tovtest::WriteFile(out_, previous);
+  Create(folder_);
+  EXPECT_EQ(tovtest::ReadFile(out_), previous);
+  // Files that are taken as pictures but cannot be read as any.
+  tovtest::WriteFile(Pic("notes.png.txt"), "not a picture");
+  tovtest::WriteFile(Pic("cut.jpg"), tovtest::JpegBytes(tovtest::JpegSpec()).substr(0, 40));
+  Create(folder_);
+  EXPECT_EQ(tovtest::ReadFile(out_), previous);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 2);
+}
+
+// Pictures as they look: a camera JPEG stored turned or mirrored (its EXIF
+// orientation) shows upright, on a page of the upright size; a Photoshop
+// CMYK JPEG shows its colours, not black. Checked in Poppler's and MuPDF's
+// renders of the result, and against img2pdf.
+TEST_F(CreatePdf, PicturesShowAsTheyLook) {
+  // Upright: red, green / blue, yellow, 48 x 32.
+  const uint32_t upright[4] = {0xFF0000, 0x00C000, 0x0000FF, 0xFFFF00};
+  // For each EXIF orientation, the stored quadrant that shows in each
+  // upright one (top left, top right, bottom left, bottom right), and the
+  // page rotation that turns it upright.
+  const struct {
+    int orientation;
+    int stored[4];
+    int rotate;
+  } orientations[] = {
+      {1, {0, 1, 2, 3}, 0},   {2, {1, 0, 3, 2}, 0},  {3, {3, 2, 1, 0}, 180}, {4, {2, 3, 0, 1}, 180},
+      {5, {0, 2, 1, 3}, 270}, {6, {2, 0, 3, 1}, 90}, {7, {3, 1, 2, 0}, 90},  {8, {1, 3, 0, 2}, 270},
+  };
+  for (const auto& o : orientations) {
+    SCOPED_TRACE("EXIF orientation " + std::to_string(o.orientation));
+    tovtest::JpegSpec spec;
+    spec.exifOrientation = o.orientation;
+    const bool turned = o.orientation >= 5;
+    spec.w = turned ? 32 : 48;
+    spec.h = turned ? 48 : 32;
+    for (int q = 0; q < 4; ++q) spec.quadrants[o.stored[q]] = upright[q];
+    fs::remove_all(folder_);
+    fs::create_directory(folder_);
+    tovtest::WriteFile(Pic("photo.jpg"), tovtest::JpegBytes(spec));
+    Create(folder_);
+    ASSERT_TRUE(fs::exists(out_));
+    const Command check = Shell("qpdf --check " + Quote(out_));
+    EXPECT_EQ(check.status, 0) << check.output;
+    const Command info = Shell("pdfinfo " + Quote(out_));
+    EXPECT_NE(info.output.find("Page rot:        " + std::to_string(o.rotate) + "\n"), std::string::npos)
+        << info.output;
+    // The media box is the picture as stored (the rotation turns it).
+    EXPECT_NE(info.output.find("Page size:       " + std::to_string(spec.w) + " x " + std::to_string(spec.h)),
+              std::string::npos)
+        << info.output;
+    for (Reader reader : {Reader::kPoppler, Reader::kMupdf}) {
+      const Rendered page(out_, 1, dir_.path(), reader);
+      EXPECT_EQ(page.width(), 48);
+      EXPECT_EQ(page.height(), 32);
+      for (int q = 0; q < 4; ++q)
+        EXPECT_TRUE(Near(page.Quadrant(q), upright[q], 24))
+            << (reader == Reader::kPoppler ? "Poppler" : "MuPDF") << ", quadrant " << q << ": " << std::hex
+            << page.Quadrant(q);
+    }
+    // img2pdf turns the pages it turns (it refuses the mirrored ones) the
+    // same way, on the same media box.
+    if (o.orientation == 1 || o.orientation == 3 || o.orientation == 6 || o.orientation == 8) {
+      const std::string peer = dir_.File("img2pdf.pdf");
+      ASSERT_EQ(Shell("img2pdf " + Quote(Pic("photo.jpg")) + " -o " + Quote(peer)).status, 0);
+      const Command peerInfo = Shell("pdfinfo " + Quote(peer));
+      for (const char* key : {"Page size:", "Page rot:"}) {
+        const auto line = [&](const std::string& text) {
+          const size_t at = text.find(key);
+          return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+        };
+        EXPECT_EQ(line(info.output), line(peerInfo.output)) << key;
+      }
+    }
+  }
+}
+
+TEST_F(CreatePdf, AnAdobeCmykJpegShowsItsColours) {
+  tovtest::JpegSpec spec;
+  spec.cmyk = true;
+  const uint32_t cmyk[4] = {0xFF000000, 0x00FF0000, 0x0000FF00, 0x40000040};  // cyan, magenta, yellow, a dark cyan
+  for (int q = 0; q < 4; ++q) spec.quadrants[q] = cmyk[q];
+  const std::string picture = Pic("scan.jpg");
+  tovtest::WriteFile(picture, tovtest::JpegBytes(spec));
   Create(folder_);
   ASSERT_TRUE(fs::exists(out_));
   const Command check = Shell("qpdf --check " + Quote(out_));
   EXPECT_EQ(check.status, 0) << check.output;
-  EXPECT_EQ(Shell("qpdf --show-npages " + Quote(out_)).output, "0\n");
-  // The module itself refuses to open a document without pages.
-  ITovDocument* doc = nullptr;
-  EXPECT_EQ(TovGetModule()->OpenDocument(U16(out_).c_str(), &doc), TOV_FAILED);
-  EXPECT_EQ(doc, nullptr);
+  // The bytes go in as they are, with the decode array that inverts them.
+  const Command qdf = Shell("qpdf --qdf --object-streams=disable " + Quote(out_) + " -");
+  EXPECT_NE(qdf.output.find("/Filter /DCTDecode"), std::string::npos);
+  EXPECT_NE(qdf.output.find("/Decode [\n    1\n    0\n    1\n    0\n    1\n    0\n    1\n    0\n  ]"),
+            std::string::npos)
+      << qdf.output.substr(0, 2000);
+  // MuPDF draws the page as it draws the picture itself; Poppler as it
+  // draws img2pdf's PDF of the picture.
+  const std::string peer = dir_.File("img2pdf.pdf");
+  ASSERT_EQ(Shell("img2pdf " + Quote(picture) + " -o " + Quote(peer)).status, 0);
+  const Rendered mupdf(out_, 1, dir_.path(), Reader::kMupdf);
+  const Rendered engine(picture, 1, dir_.path(), Reader::kMupdf);
+  const Rendered poppler(out_, 1, dir_.path(), Reader::kPoppler);
+  const Rendered popplerPeer(peer, 1, dir_.path(), Reader::kPoppler);
+  for (int q = 0; q < 4; ++q) {
+    SCOPED_TRACE("quadrant " + std::to_string(q));
+    EXPECT_NE(engine.Quadrant(q), 0x000000);
+    EXPECT_TRUE(Near(mupdf.Quadrant(q), engine.Quadrant(q), 8)) << std::hex << mupdf.Quadrant(q) << " "
+                                                                << engine.Quadrant(q);
+    EXPECT_TRUE(Near(poppler.Quadrant(q), popplerPeer.Quadrant(q), 8))
+        << std::hex << poppler.Quadrant(q) << " " << popplerPeer.Quadrant(q);
+  }
+}
+
+// A damaged JPEG does not go into the PDF as it is: the engine decodes what
+// it can of it (a file cut short in its scan shows its first rows), or the
+// file adds no page. Whatever comes out, qpdf finds nothing to warn about.
+TEST_F(CreatePdf, DamagedJpegsAreDecodedOrSkipped) {
+  tovtest::JpegSpec spec;
+  spec.w = 64;
+  spec.h = 64;
+  const std::string sound = tovtest::JpegBytes(spec);
+  tovtest::JpegSpec cmykSpec = spec;
+  cmykSpec.cmyk = true;
+  cmykSpec.quadrants[0] = 0xFF000000;  // cyan at the top left
+  const std::string cmyk = tovtest::JpegBytes(cmykSpec);
+  // The offset of the first scan's data.
+  const size_t scan = sound.find("\xFF\xDA");
+  ASSERT_NE(scan, std::string::npos);
+  std::string garbage = sound;
+  garbage.insert(scan, "garbage");  // bytes where a marker should be
+  std::string longSegment = sound;
+  longSegment[scan + 2] = '\x7F';  // the scan header runs past the end
+  const struct {
+    const char* name;
+    std::string bytes;
+    const std::string* sound;  // the picture before the damage, when a page shows it
+  } cases[] = {
+      {"cut short in the scan", sound.substr(0, sound.size() - 10), &sound},
+      {"CMYK, cut short in the scan", cmyk.substr(0, cmyk.size() - 10), &cmyk},
+      {"garbage before a marker", garbage, &sound},
+      {"a scan header longer than the file", longSegment, nullptr},
+  };
+  // The pictures before the damage, as each reader draws them.
+  const auto write = [&](const std::string& picture) {
+    fs::remove_all(folder_);
+    fs::create_directory(folder_);
+    tovtest::WriteFile(Pic("a.jpg"), picture);
+    tovtest::WritePng(Pic("b.png"), 10, 10, 0x0000E0);
+    SetTime("a.jpg", 1);
+    SetTime("b.png", 2);
+    Create(folder_);
+  };
+  std::map<const std::string*, std::map<Reader, long>> before;
+  for (const std::string* picture : {&sound, &cmyk}) {
+    write(*picture);
+    for (Reader reader : {Reader::kPoppler, Reader::kMupdf})
+      before[picture][reader] = Rendered(out_, 1, dir_.path(), reader).Quadrant(0);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write(c.bytes);
+    const bool page = c.sound != nullptr;
+    const Command check = Shell("qpdf --check " + Quote(out_));
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
+    EXPECT_EQ(Shell("qpdf --show-npages " + Quote(out_)).output, page ? "2\n" : "1\n");
+    if (!page) continue;
+    // Pixels, not the damaged bytes.
+    EXPECT_EQ(Shell("qpdf --qdf --object-streams=disable " + Quote(out_) + " -").output.find("/DCTDecode"),
+              std::string::npos);
+    for (Reader reader : {Reader::kPoppler, Reader::kMupdf}) {
+      const Rendered rendered(out_, 1, dir_.path(), reader);
+      EXPECT_EQ(rendered.width(), 64);
+      EXPECT_TRUE(Near(rendered.Quadrant(0), before[c.sound][reader], 12)) << std::hex << rendered.Quadrant(0);
+    }
+  }
 }
 
 TEST_F(CreatePdf, ThePdfOpensInTheModule) {

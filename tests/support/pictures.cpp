@@ -162,6 +162,68 @@ std::string JpegBytes(int w, int h, uint32_t rgb, int quality) {
   return bytes;
 }
 
+namespace {
+
+// An APP1 Exif segment's data: "Exif\0\0", a little-endian TIFF header and
+// IFD0 with the one entry Orientation (0x0112, SHORT, 1 value).
+std::string ExifOrientation(int orientation) {
+  const unsigned char data[] = {'E', 'x', 'i', 'f', 0, 0,                  // identifier
+                                'I', 'I', 42, 0, 8, 0, 0, 0,               // TIFF header, IFD0 at 8
+                                1, 0,                                      // one entry
+                                0x12, 0x01, 3, 0, 1, 0, 0, 0,              // Orientation, SHORT, 1
+                                static_cast<unsigned char>(orientation), 0, 0, 0,
+                                0, 0, 0, 0};                               // no next IFD
+  return std::string(reinterpret_cast<const char*>(data), sizeof data);
+}
+
+}  // namespace
+
+std::string JpegBytes(const JpegSpec& spec) {
+  if (spec.w <= 0 || spec.h <= 0) throw std::invalid_argument("picture without pixels");
+  const int channels = spec.cmyk ? 4 : 3;
+  std::vector<unsigned char> pixels(static_cast<size_t>(spec.w) * spec.h * channels);
+  for (int y = 0; y < spec.h; ++y) {
+    for (int x = 0; x < spec.w; ++x) {
+      const uint32_t c = spec.quadrants[(y < spec.h / 2 ? 0 : 2) + (x < spec.w / 2 ? 0 : 1)];
+      unsigned char* p = &pixels[(static_cast<size_t>(y) * spec.w + x) * channels];
+      for (int k = 0; k < channels; ++k) {
+        const auto v = static_cast<unsigned char>(c >> (8 * (channels - 1 - k)));
+        p[k] = spec.cmyk ? static_cast<unsigned char>(255 - v) : v;  // Adobe CMYK: inverted
+      }
+    }
+  }
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr jerr{};
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  jpeg_mem_dest(&cinfo, &out, &outSize);
+  cinfo.image_width = static_cast<JDIMENSION>(spec.w);
+  cinfo.image_height = static_cast<JDIMENSION>(spec.h);
+  cinfo.input_components = channels;
+  cinfo.in_color_space = spec.cmyk ? JCS_CMYK : JCS_RGB;
+  jpeg_set_defaults(&cinfo);  // CMYK: also the Adobe marker
+  jpeg_set_quality(&cinfo, spec.quality, TRUE);
+  if (spec.progressive) jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  if (spec.exifOrientation != 0) {
+    const std::string exif = ExifOrientation(spec.exifOrientation);
+    jpeg_write_marker(&cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.data()),
+                      static_cast<unsigned>(exif.size()));
+  }
+  const size_t stride = static_cast<size_t>(spec.w) * channels;
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = pixels.data() + cinfo.next_scanline * stride;
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  std::string bytes(reinterpret_cast<const char*>(out), outSize);
+  jpeg_destroy_compress(&cinfo);
+  std::free(out);
+  return bytes;
+}
+
 void WritePng(const std::string& path, int w, int h, uint32_t rgb) {
   WriteFile(path, PngBytes(w, h, rgb));
 }

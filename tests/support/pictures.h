@@ -30,6 +30,21 @@ struct PngSpec {
 std::string PngBytes(const PngSpec& spec);
 void WriteJpeg(const std::string& path, int w, int h, uint32_t rgb, int quality = 90);
 
+// A JPEG in four quadrants (top left, top right, bottom left, bottom right,
+// as stored). RGB: the colours are 0xRRGGBB. CMYK: they are 0xCCMMYYKK,
+// written as Photoshop writes them, inverted, with the Adobe APP14 marker
+// that says so. exifOrientation 1 to 8 adds an APP1 Exif segment with that
+// orientation (0: none).
+struct JpegSpec {
+  int w = 48, h = 32;
+  bool cmyk = false;
+  bool progressive = false;
+  int exifOrientation = 0;
+  int quality = 95;
+  uint32_t quadrants[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+};
+std::string JpegBytes(const JpegSpec& spec);
+
 }  // namespace tovtest
 
 #endif
