@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "annot/engine_annotation.h"
-#include "annot/page_annotations.h"
 #include "engine/engine_call.h"
 #include "object/holders.h"
 #include "object/live_objects.h"
@@ -29,7 +27,7 @@ void FinishDevice(fz_context* ctx, fz_device* dev, bool closed) noexcept {
 }  // namespace
 
 CpdfPage::CpdfPage(const tov::engine::DocumentAccess& document, int32_t pageIndex)
-    : pageIndex_(pageIndex), document_(document) {
+    : pageIndex_(pageIndex), document_(document), annotations_(*this, document, pageIndex) {
   tov::live::Register(static_cast<ITovPage*>(this), tov::live::Kind::kPage);
 }
 
@@ -43,11 +41,7 @@ CpdfPage::~CpdfPage() {
   if (ctx != nullptr) DropEngineState(ctx);
   // After the engine page: an annotation object that the host still holds
   // keeps only its own data.
-  for (ITovAnnot* annot : annotations_) {
-    tov::annot::ForgetEngineAnnotation(annot);
-    annot->Release();
-  }
-  annotations_.clear();
+  annotations_.ReleaseAll();
 }
 
 void CpdfPage::DropEngineState(fz_context* ctx) noexcept {
@@ -85,11 +79,11 @@ int32_t CpdfPage::Load() {
   // an engine page there is nothing to keep.
   if (code != 0) return TOV_E_PAGE_LOAD;
 
-  // The annotation objects. The hook contains the engine's errors itself and
-  // runs outside any engine try block (it makes C++ objects). Its result does
-  // not matter here: a page whose annotations could not all be read still
-  // loads and shows those that were.
-  tov::annot::LoadPageAnnotations(ctx, page, annotations_);
+  // The annotation objects. The manager contains the engine's errors itself
+  // and runs outside any engine try block (it makes C++ objects). Its result
+  // does not matter here: a page whose annotations could not all be read
+  // still loads and shows those that were.
+  annotations_.Load(page);
 
   // The page rectangle and the page's own contents, recorded once into a
   // display list that every Render replays. Errors that the interpreter
@@ -155,11 +149,9 @@ ITovBitmap* CpdfPage::Render(float zoom, int32_t whiteBackground) {
   // document lock for the whole drawing.
   tov::engine::DocumentLockScope lock(document_);
   std::vector<pdf_annot*> engineAnnots;
-  engineAnnots.reserve(annotations_.size());
-  for (ITovAnnot* annot : annotations_) {
-    pdf_annot* engineAnnot = tov::annot::EngineAnnotation(annot);
-    if (engineAnnot != nullptr) engineAnnots.push_back(engineAnnot);
-  }
+  engineAnnots.reserve(annotations_.Annotations().size());
+  for (const tov::annot::ModuleAnnotation* annot : annotations_.Annotations())
+    if (pdf_annot* engineAnnot = annot->EngineAnnot()) engineAnnots.push_back(engineAnnot);
   pdf_annot* const* annots = engineAnnots.data();
   const size_t annotCount = engineAnnots.size();
 
@@ -213,4 +205,4 @@ int32_t CpdfPage::GetLocation(PageLocation* out) {
   return 1;
 }
 
-ITovAnnotManager* CpdfPage::GetAnnotManager() { return static_cast<ITovAnnotManager*>(this); }
+ITovAnnotManager* CpdfPage::GetAnnotManager() { return &annotations_; }
