@@ -14,12 +14,14 @@
 // (engine context, engine document, document lock; no reference: the host
 // releases pages before the document). The engine
 // document is not thread-safe, and the background page-image export works on
-// it from its own thread under the document lock. So every piece of page code
-// that uses the engine objects of the document takes that lock: the page load,
-// Render (display-list replay and the annotations' engine objects) and the
-// destruction (dropping the display list and the engine page, releasing the
-// annotation objects). A host rendering while an export runs waits for the
-// page the worker is on, never races it. The lock is recursive, so the
+// it from its own thread under the document lock. So the page code that uses
+// the engine objects of the document takes that lock: the page load, the
+// recording of the annotations in Render, and the destruction (dropping the
+// display list and the engine page, releasing the annotation objects).
+// Render draws the contents list, which is the page's own, without it (in
+// bands on the render threads for a large bitmap, page/band_drawing.h): a
+// host's Render waits at most for the export's interpretation of one page,
+// and only when the page has annotations. The lock is recursive, so the
 // annotation code may take it again inside.
 #ifndef TOVPDF_PAGE_CPDF_PAGE_H
 #define TOVPDF_PAGE_CPDF_PAGE_H
