@@ -5,6 +5,7 @@
 
 #include "engine/engine_call.h"
 #include "object/holders.h"
+#include "object/live_objects.h"
 #include "page/band_drawing.h"
 #include "page/cpdf_bitmap.h"
 #include "engine/engine_page_load.h"
@@ -17,9 +18,12 @@ constexpr fz_rect kUnboundedRect = {0, 0, 100, 100};
 }  // namespace
 
 CpdfPage::CpdfPage(const tov::engine::DocumentAccess& document, int32_t pageIndex)
-    : pageIndex_(pageIndex), document_(document), annotations_(*this, document, pageIndex) {}
+    : pageIndex_(pageIndex), document_(document), annotations_(*this, document, pageIndex) {
+  tov::live::Register(static_cast<ITovPage*>(this), tov::live::Kind::kPage);
+}
 
 CpdfPage::~CpdfPage() {
+  tov::live::Unregister(static_cast<ITovPage*>(this));
   // The export worker may be on the same engine document: dropping the list
   // and the engine page (which unlinks it from the document's open pages) and
   // the annotation objects' engine references happen under the document lock.
