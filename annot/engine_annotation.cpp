@@ -3,6 +3,7 @@
 #include "annot/annot_types.h"
 #include "annot/cpdf_ink_annot.h"
 #include "annot/cpdf_stext_annot.h"
+#include "engine/annotation_removal.h"
 #include "engine/engine_call.h"
 
 namespace tov::annot {
@@ -50,7 +51,9 @@ void DiscardCreatedAnnotation(fz_context* ctx, pdf_page* page, pdf_annot* annot)
   if (ctx == nullptr || annot == nullptr) return;
   // pdf_delete_annot drops the page list's reference (also when it fails
   // half-way, after unlinking); the creator's reference is dropped here.
-  EngineTry(ctx, [&] { pdf_delete_annot(ctx, page, annot); });
+  // What the creation had made of the annotation is freed, not saved
+  // (engine/annotation_removal.h).
+  EngineTry(ctx, [&] { tov::engine::DeleteAnnotation(ctx, page, annot); });
   pdf_drop_annot(ctx, annot);
 }
 
