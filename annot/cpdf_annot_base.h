@@ -1,20 +1,24 @@
 // CpdfAnnotBase: what the module's annotation classes share beyond the object
-// model, the ITovAnnot slots whose results are fixed.
+// model: the ITovAnnot slots whose results are fixed, and the module's own
+// view of them (ModuleAnnotation).
 //
 //   class CpdfInkAnnot
 //       : public CpdfAnnotBase<CpdfInkAnnot, ITovInkAnnot, &glszBNCpdfInkAnnot> { ... };
 //
-// T, I and Name are those of cmmBaseObject; I derives from ITovAnnot.
+// T, I and Name are those of cmmBaseObject; I derives from ITovAnnot. The
+// interface comes first, so the object's address and its first table are
+// the interface's.
 #ifndef TOVPDF_ANNOT_CPDF_ANNOT_BASE_H
 #define TOVPDF_ANNOT_CPDF_ANNOT_BASE_H
 
 #include <type_traits>
 
+#include "annot/module_annotation.h"
 #include "object/base_object.h"
 #include "tovpdf/tovpdf.h"
 
 template <class T, class I, const tovchar_t* const* Name>
-class CpdfAnnotBase : public cmmBaseObject<T, I, Name> {
+class CpdfAnnotBase : public cmmBaseObject<T, I, Name>, public tov::annot::ModuleAnnotation {
   static_assert(std::is_base_of_v<ITovAnnot, I>, "an annotation class implements ITovAnnot");
 
  public:
@@ -26,7 +30,7 @@ class CpdfAnnotBase : public cmmBaseObject<T, I, Name> {
   TovReserved16 Reserved11() override { return TovReserved16{}; }
 
  protected:
-  CpdfAnnotBase() = default;
+  CpdfAnnotBase() noexcept : tov::annot::ModuleAnnotation(static_cast<I*>(this)) {}
 };
 
 #endif

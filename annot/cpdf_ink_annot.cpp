@@ -6,9 +6,8 @@
 #include "annot/annot_checksum.h"
 #include "annot/annot_record.h"
 #include "annot/annot_types.h"
-#include "annot/engine_annotation.h"
+#include "annot/annotation_writing.h"
 #include "annot/trunc_int.h"
-#include "engine/annotation_creation.h"
 #include "engine/engine_call.h"
 
 bool StrokeIsFinite(const InkStroke& stroke) noexcept {
@@ -98,9 +97,7 @@ bool CpdfInkAnnot::Write(fz_context* ctx, pdf_page* page, const InkStrokeList& s
   }
   if (!anyPoint || !ExtentIsFinite(strokes, width)) return false;
 
-  pdf_annot* annot = nullptr;
-  const int code = EngineTry(ctx, [&] {
-    annot = tov::engine::CreateEngineAnnotation(ctx, page, PDF_ANNOT_INK);
+  return tov::annot::WriteNewAnnotation(ctx, page, PDF_ANNOT_INK, *this, [&](pdf_annot* annot) {
     pdf_set_annot_border(ctx, annot, width);
     pdf_set_annot_color(ctx, annot, colourCount, colour);
     for (int32_t i = 0; i < strokes.Count(); ++i) {
@@ -110,27 +107,12 @@ bool CpdfInkAnnot::Write(fz_context* ctx, pdf_page* page, const InkStrokeList& s
       // PDF's user space; it does not change the array.
       pdf_add_annot_ink_list(ctx, annot, stroke->Count(), const_cast<fz_point*>(stroke->Points()));
     }
-    // The engine of this version builds appearance streams in its update
-    // pass: the setters above asked for one, pdf_update_annot builds it now
-    // (so the next render shows the stroke and a save needs no appearance
-    // regeneration) and clears the annotation's "appearance changed" mark.
-    pdf_update_annot(ctx, annot);
   });
-  if (code != 0 || !Load(ctx, annot)) {
-    // A failed creation leaves the page's annotations as they were.
-    tov::annot::DiscardCreatedAnnotation(ctx, page, annot);
-    annot_ = nullptr;
-    return false;
-  }
-  // pdf_create_annot hands out a reference of its own; the engine page keeps
-  // the annotation alive through its list, this object only points at it.
-  pdf_drop_annot(ctx, annot);
-  return true;
 }
 
 bool CpdfInkAnnot::Load(fz_context* ctx, pdf_annot* annot) noexcept {
   if (ctx == nullptr || annot == nullptr) return false;
-  annot_ = annot;
+  engineAnnot_ = annot;
   InkStrokeList loaded;
   float colour[4];
   std::memcpy(colour, colour_, sizeof colour);
@@ -214,6 +196,16 @@ bool CpdfInkAnnot::CreateFromRecord(fz_context* ctx, pdf_page* page, const void*
   }
   if (strokes.Count() == 0) return false;
   return Write(ctx, page, strokes, colour, colourCount, width);
+}
+
+tov::annot::AnnotIdContent CpdfInkAnnot::IdContent() const noexcept {
+  tov::annot::AnnotIdContent content;
+  content.checksum = StrokeChecksum();
+  return content;
+}
+
+bool CpdfInkAnnot::IsCrossedBy(const TovPoint* points, int32_t count) const noexcept {
+  return HitTest(points, count) >= 0;
 }
 
 uint32_t CpdfInkAnnot::StrokeChecksum() const noexcept {

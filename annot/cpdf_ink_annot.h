@@ -7,11 +7,11 @@
 // call after the annotation was removed or its page destroyed (GetType,
 // GetTypeName, AsInk, AsStext, Serialize) use only that copy.
 //
-// The annotation manager (CpdfPage) makes these objects when a page is loaded
-// (Load), when the host draws a stroke (PrepareStroke, then Write) and when it
-// recreates an annotation from an ink record (CreateFromRecord). Every
-// operation that touches the engine expects the caller to hold the document
-// lock; none lets an engine error out.
+// The page's annotation manager (CpdfAnnotManager) makes these objects when a
+// page is loaded (Load), when the host draws a stroke (PrepareStroke, then
+// Write) and when it recreates an annotation from an ink record
+// (CreateFromRecord). Every operation that touches the engine expects the
+// caller to hold the document lock; none lets an engine error out.
 //
 // Bad input that is refused (false, nothing written into the PDF):
 //  * strokes with a point that is not finite (NaN or infinite coordinates):
@@ -74,11 +74,16 @@ class CpdfInkAnnot : public CpdfAnnotBase<CpdfInkAnnot, ITovInkAnnot, &glszBNCpd
   void Reserved12() override;
   int32_t Reserved13() override;
 
+  // ModuleAnnotation
+  // Fills the object from an engine ink annotation: its strokes (those with
+  // no point skipped), colour and border width. True when at least one stroke
+  // has a point. Reads the engine only.
+  bool Load(fz_context* ctx, pdf_annot* annot) noexcept override;
+  // Item count 0 and the strokes' checksum.
+  tov::annot::AnnotIdContent IdContent() const noexcept override;
+  bool IsCrossedBy(const TovPoint* points, int32_t count) const noexcept override;
+
   // --- for the annotation manager ------------------------------------------
-  pdf_annot* EngineAnnot() const noexcept { return annot_; }
-  // After the engine annotation was deleted or its engine page dropped: the
-  // object keeps only its own data and no engine work uses it any more.
-  void ForgetEngineAnnot() noexcept { annot_ = nullptr; }
   const InkStrokeList& Strokes() const noexcept { return strokes_; }
   const float* Colour() const noexcept { return colour_; }
   int32_t ColourCount() const noexcept { return colourCount_; }
@@ -96,11 +101,6 @@ class CpdfInkAnnot : public CpdfAnnotBase<CpdfInkAnnot, ITovInkAnnot, &glszBNCpd
   bool Write(fz_context* ctx, pdf_page* page, const InkStrokeList& strokes, const float colour[4],
              int32_t colourCount, float width) noexcept;
 
-  // Fills the object from an engine ink annotation: its strokes (those with
-  // no point skipped), colour and border width. True when at least one stroke
-  // has a point. Reads the engine only.
-  bool Load(fz_context* ctx, pdf_annot* annot) noexcept;
-
   // Writes an ink annotation from an ink record of sizeBytes bytes, points as
   // they are (no preparation). False for a record that does not hold
   // together (envelope, stroke markers, headers or points running into the
@@ -117,7 +117,6 @@ class CpdfInkAnnot : public CpdfAnnotBase<CpdfInkAnnot, ITovInkAnnot, &glszBNCpd
   int32_t HitTest(const TovPoint* points, int32_t m) const noexcept;
 
  private:
-  pdf_annot* annot_ = nullptr;
   float colour_[4] = {0, 0, 0, 0};
   int32_t colourCount_ = 0;
   float width_ = 0;

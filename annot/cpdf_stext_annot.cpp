@@ -5,10 +5,10 @@
 #include <memory>
 #include <new>
 
+#include "annot/annot_checksum.h"
 #include "annot/annot_record.h"
 #include "annot/annot_types.h"
-#include "annot/engine_annotation.h"
-#include "engine/annotation_creation.h"
+#include "annot/annotation_writing.h"
 #include "engine/engine_call.h"
 
 namespace {
@@ -115,28 +115,10 @@ bool CpdfStextAnnot::Write(fz_context* ctx, pdf_page* page, ITovStextQuadList* q
   const int32_t quadCount = MergeIntoQuads(rects.get(), n, merged.get(), n + 1);
   const fz_quad* q = merged.get();
 
-  pdf_annot* annot = nullptr;
-  const int code = EngineTry(ctx, [&] {
-    annot = tov::engine::CreateEngineAnnotation(ctx, page, engineType);
+  return tov::annot::WriteNewAnnotation(ctx, page, engineType, *this, [&](pdf_annot* annot) {
     pdf_set_annot_color(ctx, annot, colourCount, colour);
     for (int32_t i = 0; i < quadCount; ++i) pdf_add_annot_quad_point(ctx, annot, q[i]);
-    // Appearance and "fresh appearance" mark. This engine version has no
-    // public pdf_update_appearance: the setters above requested a
-    // resynthesis, and pdf_update_annot runs it now, writing the appearance
-    // stream into the PDF, so the page shows the mark and a save needs no
-    // regeneration. It then reads and clears the annotation's has_new_ap
-    // flag (the one its return value reports), which is exactly the mark
-    // that must go back to 0 here; no private engine field is touched.
-    pdf_update_annot(ctx, annot);
   });
-  if (code != 0 || !Load(ctx, annot)) {
-    tov::annot::DiscardCreatedAnnotation(ctx, page, annot);
-    annot_ = nullptr;
-    return false;
-  }
-  // The engine page's list keeps the annotation; drop the creator's reference.
-  pdf_drop_annot(ctx, annot);
-  return true;
 }
 
 bool CpdfStextAnnot::Load(fz_context* ctx, pdf_annot* annot) noexcept {
@@ -146,7 +128,7 @@ bool CpdfStextAnnot::Load(fz_context* ctx, pdf_annot* annot) noexcept {
   const int32_t type = AnnotTypeCode(engineType);
   if (!IsTextMarkupTypeCode(type)) return false;
   type_ = type;
-  annot_ = annot;
+  engineAnnot_ = annot;
 
   CpdfStextQuadsList* list = CpdfStextQuadsList::TryCreate();
   if (list == nullptr) return false;
@@ -177,6 +159,17 @@ bool CpdfStextAnnot::Load(fz_context* ctx, pdf_annot* annot) noexcept {
   width_ = width;
   return true;
 }
+
+tov::annot::AnnotIdContent CpdfStextAnnot::IdContent() const noexcept {
+  tov::annot::AnnotIdContent content;
+  if (CpdfStextQuadsList* quads = quads_.Get()) {
+    content.itemCount = quads->GetCount();
+    content.checksum = TextMarkupChecksum(quads);
+  }
+  return content;
+}
+
+ITovStextQuadList* CpdfStextAnnot::MarkedQuads() const noexcept { return quads_.Get(); }
 
 bool DecodeStextRecord(const void* record, int64_t sizeBytes, StextRecordRequest* out) noexcept {
   RecordView view;

@@ -59,11 +59,19 @@ class CpdfStextAnnot
   // module hands out).
   ITovStextQuadList* GetQuadList() override;
 
+  // ModuleAnnotation
+  // Fills the object from an engine highlight, underline or strike-out: type,
+  // quad points (left and top from corner 0, right and bottom from corner 3;
+  // a ninth..fifteenth number is ignored), colour and border width. False for
+  // any other type (nothing changed), when the quad list cannot be made, or on
+  // an engine error. A rectangle for which the quad list cannot grow is left
+  // out. Reads the engine only.
+  bool Load(fz_context* ctx, pdf_annot* annot) noexcept override;
+  // The number of rectangles and their checksum.
+  tov::annot::AnnotIdContent IdContent() const noexcept override;
+  ITovStextQuadList* MarkedQuads() const noexcept override;
+
   // --- for the annotation manager ------------------------------------------
-  pdf_annot* EngineAnnot() const noexcept { return annot_; }
-  // After the engine annotation was deleted or its engine page dropped: the
-  // object keeps only its own data and no engine work uses it any more.
-  void ForgetEngineAnnot() noexcept { annot_ = nullptr; }
   CpdfStextQuadsList* Quads() const noexcept { return quads_.Get(); }
   const float* Colour() const noexcept { return colour_; }
   int32_t ColourCount() const noexcept { return colourCount_; }
@@ -78,17 +86,8 @@ class CpdfStextAnnot
   bool Write(fz_context* ctx, pdf_page* page, ITovStextQuadList* quads, int32_t typeCode,
              const float colour[4], int32_t colourCount, float width) noexcept;
 
-  // Fills the object from an engine highlight, underline or strike-out: type,
-  // quad points (left and top from corner 0, right and bottom from corner 3;
-  // a ninth..fifteenth number is ignored), colour and border width. False for
-  // any other type (nothing changed), when the quad list cannot be made, or on
-  // an engine error. A rectangle for which the quad list cannot grow is left
-  // out. Reads the engine only.
-  bool Load(fz_context* ctx, pdf_annot* annot) noexcept;
-
  private:
   int32_t type_ = 0;
-  pdf_annot* annot_ = nullptr;
   float colour_[4] = {0, 0, 0, 0};
   int32_t colourCount_ = 3;
   float width_ = 1.0f;

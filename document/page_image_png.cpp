@@ -3,6 +3,9 @@
 #include <png.h>
 
 #include <cstdio>
+#include <string>
+
+#include "platform/temp_file.h"
 
 namespace tov::document {
 
@@ -45,11 +48,18 @@ bool Encode(FILE* file, const uint8_t* pixels, int width, int height, int stride
 bool WriteRgbaPng(const char* utf8Path, const uint8_t* pixels, int width, int height,
                   int stride) noexcept {
   if (utf8Path == nullptr || pixels == nullptr || width <= 0 || height <= 0) return false;
-  FILE* file = std::fopen(utf8Path, "wb");
-  if (file == nullptr) return false;
-  bool ok = Encode(file, pixels, width, height, stride);
-  ok = (std::fclose(file) == 0) && ok;
-  if (!ok) std::remove(utf8Path);
+  std::string temp;
+  try {
+    temp = tov::platform::CreateTempFileBeside(utf8Path);
+  } catch (...) {
+    return false;  // no memory for the name
+  }
+  if (temp.empty()) return false;
+  FILE* file = std::fopen(temp.c_str(), "wb");
+  bool ok = file != nullptr && Encode(file, pixels, width, height, stride);
+  if (file != nullptr) ok = (std::fclose(file) == 0) && ok;
+  ok = ok && tov::platform::ReplaceFile(temp.c_str(), utf8Path);
+  if (!ok) tov::platform::RemoveFile(temp.c_str());
   return ok;
 }
 

@@ -7,8 +7,15 @@
 namespace tov::document {
 
 // Writes width x height pixels of 4 bytes (R, G, B, A; straight alpha), rows
-// `stride` bytes apart, to utf8Path. False when the file cannot be written
-// (a partly written file is removed).
+// `stride` bytes apart, to utf8Path. False when the file cannot be written.
+//
+// The image goes to a temporary file beside utf8Path, which takes the name
+// only once it is complete: the export takes an image that exists under its
+// name as done, so a run that is killed while it writes must leave no file
+// cut short under that name. A failed write removes its temporary file; a
+// killed one leaves it (a name no run looks for). The file is not flushed
+// to the disk before the rename: a thumbnail can be made again, and a flush
+// per page would cost more than the page.
 //
 // libpng at a fast deflate level: page images are mostly flat colour, which
 // the fast level compresses nearly as well as the default at a fraction of

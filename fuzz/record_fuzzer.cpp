@@ -33,7 +33,7 @@
 #include "annot/annot_record.h"
 #include "annot/annot_types.h"
 #include "annot/cpdf_ink_annot.h"
-#include "annot/engine_annotation.h"
+#include "annot/cpdf_ink_annot.h"
 #include "fuzz/fuzz_support.h"
 #include "tovpdf/tovpdf.h"
 
@@ -56,7 +56,8 @@ uint32_t LoadWord(const uint8_t* p) {
 // The number of points of every stroke of an ink annotation, in order.
 std::vector<int32_t> StrokeShape(ITovAnnot* annot) {
   std::vector<int32_t> shape;
-  if (CpdfInkAnnot* ink = tov::annot::ModuleInk(annot)) {
+  // The manager creates only the module's own objects.
+  if (CpdfInkAnnot* ink = static_cast<CpdfInkAnnot*>(annot->AsInk())) {
     const InkStrokeList& strokes = ink->Strokes();
     for (int32_t i = 0; i < strokes.Count(); ++i) shape.push_back(strokes.At(i)->Count());
   }

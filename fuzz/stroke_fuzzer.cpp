@@ -41,7 +41,7 @@
 #include <vector>
 
 #include "annot/cpdf_ink_annot.h"
-#include "annot/engine_annotation.h"
+#include "annot/cpdf_ink_annot.h"
 #include "annot/stroke.h"
 #include "fuzz/fuzz_support.h"
 #include "tovpdf/tovpdf.h"
@@ -246,7 +246,7 @@ void CheckManager(const Points& points, const Points& prepared, float width, uin
   if (points.empty() || !AllFinite(points) || !CpdfInkAnnot::IsPenWidth(width)) __builtin_trap();
 
   // The annotation's stroke is the prepared one, as the engine reads it back.
-  CpdfInkAnnot* made = tov::annot::ModuleInk(ink);
+  CpdfInkAnnot* made = static_cast<CpdfInkAnnot*>(ink);
   if (made == nullptr || made->Strokes().Count() != 1) __builtin_trap();
   const InkStroke* stroke = made->Strokes().At(0);
   if (static_cast<size_t>(stroke->Count()) != prepared.size()) __builtin_trap();

@@ -1,8 +1,13 @@
 // The module's exports.
 #include "create/image_folder_pdf.h"
+#include "document/cpdf_document.h"
+#include "document/document_facts.h"
 #include "engine/engine_messages.h"
+#include "module/cpdf_reader.h"
 #include "module/tovpdf_module.h"
+#include "object/live_objects.h"
 #include "tovpdf/tovpdf.h"
+#include "tovpdf/tovpdf_reader.h"
 
 extern "C" TOVPDF_EXPORT ITovModule* TOVPDF_CALL TovGetModule(void) {
   return CTovpdfModule::Instance();
@@ -23,4 +28,27 @@ extern "C" TOVPDF_EXPORT int32_t TOVPDF_CALL TovOpenDocumentWithReason(const tov
 extern "C" TOVPDF_EXPORT void TOVPDF_CALL TovSetMessageCallback(TovMessageCallback callback,
                                                                  void* userData) {
   tov::engine::SetHostMessageCallback(callback, userData);
+}
+
+extern "C" TOVPDF_EXPORT ITovReader* TOVPDF_CALL TovGetReader(void) { return CpdfReader::Instance(); }
+
+namespace {
+
+// The document as the module's own object, or null for one it did not make.
+// The pointer is looked up among the module's live documents and not called
+// (object/live_objects.h): a foreign pointer need not point at an object.
+CpdfDocument* ModuleDocument(ITovDocument* document) {
+  if (document == nullptr || !tov::live::IsLive(document, tov::live::Kind::kDocument)) return nullptr;
+  return static_cast<CpdfDocument*>(document);
+}
+
+}  // namespace
+
+extern "C" TOVPDF_EXPORT int32_t TOVPDF_CALL TovGetPageBoxes(ITovDocument* document, int32_t pageIndex,
+                                                             TovPageBoxes* out) {
+  return tov::document::ReadPageBoxes(ModuleDocument(document), pageIndex, out);
+}
+
+extern "C" TOVPDF_EXPORT int32_t TOVPDF_CALL TovGetDocumentPermissions(ITovDocument* document) {
+  return tov::document::ReadPermissions(ModuleDocument(document));
 }

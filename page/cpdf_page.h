@@ -6,19 +6,22 @@
 // list. Render replays that list at any zoom and then draws the annotation
 // objects, so the content streams are interpreted only once per page object.
 //
-// The page's second interface, ITovAnnotManager, is the page itself: its
-// address is what GetAnnotManager returns, valid as long as the page.
+// The page's annotation manager (ITovAnnotManager, annot/cpdf_annot_manager.h)
+// is a member object: its address is what GetAnnotManager returns, valid as
+// long as the page. It owns the page's annotation objects.
 //
 // Threads and the document lock. A page keeps its document's DocumentAccess
 // (engine context, engine document, document lock; no reference: the host
 // releases pages before the document). The engine
 // document is not thread-safe, and the background page-image export works on
-// it from its own thread under the document lock. So every piece of page code
-// that uses the engine objects of the document takes that lock: the page load,
-// Render (display-list replay and the annotations' engine objects) and the
-// destruction (dropping the display list and the engine page, releasing the
-// annotation objects). A host rendering while an export runs waits for the
-// page the worker is on, never races it. The lock is recursive, so the
+// it from its own thread under the document lock. So the page code that uses
+// the engine objects of the document takes that lock: the page load, the
+// recording of the annotations in Render, and the destruction (dropping the
+// display list and the engine page, releasing the annotation objects).
+// Render draws the contents list, which is the page's own, without it (in
+// bands on the render threads for a large bitmap, page/band_drawing.h): a
+// host's Render waits at most for the export's interpretation of one page,
+// and only when the page has annotations. The lock is recursive, so the
 // annotation code may take it again inside.
 #ifndef TOVPDF_PAGE_CPDF_PAGE_H
 #define TOVPDF_PAGE_CPDF_PAGE_H
@@ -26,15 +29,14 @@
 #include <mupdf/fitz.h>
 
 #include <cstdint>
-#include <vector>
 
+#include "annot/cpdf_annot_manager.h"
 #include "engine/document_access.h"
 #include "object/base_object.h"
 #include "object/class_names.h"
 #include "tovpdf/tovpdf.h"
 
-class CpdfPage : public cmmBaseObject<CpdfPage, ITovPage, &glszBNCpdfPage>,
-                 public ITovAnnotManager {
+class CpdfPage : public cmmBaseObject<CpdfPage, ITovPage, &glszBNCpdfPage> {
  public:
   // Page pageIndex of the document that document leads to.
   CpdfPage(const tov::engine::DocumentAccess& document, int32_t pageIndex);
@@ -59,26 +61,6 @@ class CpdfPage : public cmmBaseObject<CpdfPage, ITovPage, &glszBNCpdfPage>,
   int32_t CopySelectionText(const StextRect* r, tovchar_t* dst, int32_t dstSize) override;
   ITovStructuredTextPage* CreateStructuredTextPage() override;
 
-  // ITovAnnotManager (page/annot_manager.cpp)
-  ITovAnnot* CreateFromRecord(const uint32_t* record, int32_t size) override;
-  void* Reserved1() override;
-  ITovInkAnnot* AddInk(const TovPoint* points, int32_t count, const int32_t* color,
-                       float width) override;
-  ITovStextAnnot* AddHighlight(ITovStextQuadList* quads, const int32_t* color,
-                               int32_t colorCount) override;
-  ITovStextAnnot* AddStrikeOut(ITovStextQuadList* quads, const int32_t* color,
-                               int32_t colorCount) override;
-  ITovStextAnnot* AddUnderline(ITovStextQuadList* quads, const int32_t* color,
-                               int32_t colorCount) override;
-  ITovAnnot* FindById(uint64_t id) override;
-  uint64_t GetId(ITovAnnot* annot) override;
-  ITovAnnot* GetFirst() override;
-  ITovAnnot* GetNext(ITovAnnot* annot) override;
-  int32_t GetAll(ITovAnnot** array, int32_t capacity) override;
-  int32_t HitTestInk(const TovPoint* points, int32_t count, ITovAnnot** array,
-                     int32_t capacity) override;
-  void Remove(ITovAnnot* annot) override;
-
   // --- for the module's annotation and text code ----------------------------
   int32_t PageIndex() const noexcept { return pageIndex_; }
   // What the page needs of its document, as the document handed it.
@@ -91,10 +73,11 @@ class CpdfPage : public cmmBaseObject<CpdfPage, ITovPage, &glszBNCpdfPage>,
   const fz_rect& Bounds() const noexcept { return bounds_; }
   // The page contents recorded at load; null when the load did not get that far.
   fz_display_list* ContentsList() const noexcept { return contents_; }
-  // The page's annotation objects in order, one reference each held by the
-  // list; the page releases them at destruction, after the engine page.
-  std::vector<ITovAnnot*>& Annotations() noexcept { return annotations_; }
-  const std::vector<ITovAnnot*>& Annotations() const noexcept { return annotations_; }
+  // The page's annotation manager, which owns the page's annotation objects;
+  // the page has them release their engine annotations at destruction,
+  // after the engine page.
+  CpdfAnnotManager& AnnotManager() noexcept { return annotations_; }
+  const CpdfAnnotManager& AnnotManager() const noexcept { return annotations_; }
 
  private:
   // Drops the display list and the engine page (engine work: under the
@@ -106,7 +89,7 @@ class CpdfPage : public cmmBaseObject<CpdfPage, ITovPage, &glszBNCpdfPage>,
   fz_page* enginePage_ = nullptr;
   fz_rect bounds_ = {0, 0, 100, 100};
   fz_display_list* contents_ = nullptr;
-  std::vector<ITovAnnot*> annotations_;
+  CpdfAnnotManager annotations_;
 };
 
 #endif

@@ -3,7 +3,6 @@
 #include <new>
 #include <vector>
 
-#include "annot/annot_types.h"
 #include "annot/cpdfd_annot_list.h"
 #include "engine/engine_call.h"
 #include "object/holders.h"
@@ -78,18 +77,16 @@ int32_t CpdfStextPage::Select(TovPoint a, TovPoint b, ITovStextQuadList** outQua
   // list, and the touched list takes its own reference on each mark.
   cmmReleasePtr<CpdfdAnnotList> touched(CpdfdAnnotList::Create());
   std::vector<ITovStextQuadList*> touchedQuads;
-  const std::vector<ITovAnnot*> snapshot = page_->Annotations();
-  for (ITovAnnot* annot : snapshot) {
-    if (annot == nullptr || !IsTextMarkupTypeCode(AnnotTypeCodeBits(annot->GetType()))) continue;
-    ITovStextAnnot* mark = annot->AsStext();
-    if (mark == nullptr || !mark->IsClass(glszBNCpdfStextAnnot)) continue;
-    ITovStextQuadList* markQuads = mark->GetQuadList();
+  const std::vector<tov::annot::ModuleAnnotation*> snapshot = page_->AnnotManager().Annotations();
+  for (const tov::annot::ModuleAnnotation* annot : snapshot) {
+    // The marked rectangles: text marks only.
+    ITovStextQuadList* markQuads = annot->MarkedQuads();
     if (markQuads == nullptr) continue;
     bool overlaps = false;
     for (int32_t i = 0; i < selection->Count() && !overlaps; ++i)
       overlaps = FindOverlap(markQuads, selection->At(i)) >= 0;
     if (!overlaps) continue;
-    if (!touched->Append(annot)) throw std::bad_alloc();
+    if (!touched->Append(annot->Interface())) throw std::bad_alloc();
     touchedQuads.push_back(markQuads);
   }
 

@@ -8,6 +8,8 @@
 #include "platform/debug_output.h"
 #include "platform/file_system.h"
 #include "platform/manual_reset_event.h"
+#include "platform/processors.h"
+#include "platform/short_lock.h"
 #include "platform/recursive_lock.h"
 #include "platform/temp_file.h"
 #include "platform/thread_priority.h"
@@ -31,6 +33,12 @@ RecursiveLock::~RecursiveLock() { DeleteCriticalSection(&section_); }
 void RecursiveLock::Lock() noexcept { EnterCriticalSection(&section_); }
 void RecursiveLock::Unlock() noexcept { LeaveCriticalSection(&section_); }
 
+// The spin count of the system's own heap lock.
+ShortLock::ShortLock() noexcept { InitializeCriticalSectionAndSpinCount(&section_, 4000); }
+ShortLock::~ShortLock() { DeleteCriticalSection(&section_); }
+void ShortLock::Lock() noexcept { EnterCriticalSection(&section_); }
+void ShortLock::Unlock() noexcept { LeaveCriticalSection(&section_); }
+
 ManualResetEvent::ManualResetEvent(bool initiallySet)
     : handle_(CreateEventW(nullptr, TRUE, initiallySet ? TRUE : FALSE, nullptr)) {}
 ManualResetEvent::~ManualResetEvent() {
@@ -46,6 +54,19 @@ bool ManualResetEvent::Wait(int64_t timeoutMs) noexcept {
 
 bool LowerCurrentThreadPriority() noexcept {
   return SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL) != 0;
+}
+
+int UsableProcessorCount() noexcept {
+  // The processors of the process's group that are active; the process's
+  // affinity mask narrows them when it is set.
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    int count = 0;
+    for (DWORD_PTR m = process; m != 0; m &= m - 1) ++count;
+    return count;
+  }
+  const DWORD active = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+  return active > 0 ? static_cast<int>(active) : 1;
 }
 
 bool PathExists(const char* utf8Path) noexcept {

@@ -439,6 +439,42 @@ typedef void(TOVPDF_CALL* TovMessageCallback)(int32_t level, const char* message
 // them, pass a callback that does nothing. Repeated identical warnings come
 // as one, then "... repeated N times...".
 TOVPDF_EXPORT void TOVPDF_CALL TovSetMessageCallback(TovMessageCallback callback, void* userData);
+
+// A page's rotation and boxes as the file gives them (what a document
+// information panel shows; the page's drawing uses the crop box, rotated).
+// Boxes are in the file's own coordinates, as x0, y0, x1, y1 with x0 <= x1
+// and y0 <= y1: points from the bottom-left corner of the page, y growing
+// upward (not page space).
+struct TovPageBoxes {
+  int32_t rotation;   // clockwise: 0, 90, 180 or 270
+  float mediaBox[4];  // a page without one: US Letter, 0 0 612 792
+  float cropBox[4];   // missing: the media box; always inside the media box
+  float bleedBox[4];  // missing: the crop box; inside the media box
+  float trimBox[4];   // missing: the crop box; inside the media box
+  float artBox[4];    // missing: the crop box; inside the media box
+};
+
+// Fills *out for the page at pageIndex (0-based) of document. 1 when done;
+// 0 for a null document or out, a document this module did not make, an
+// index outside the document, or a page object the engine cannot read
+// (*out untouched then).
+TOVPDF_EXPORT int32_t TOVPDF_CALL TovGetPageBoxes(ITovDocument* document, int32_t pageIndex, TovPageBoxes* out);
+
+// What the file's encryption permits (bits of its permission flags).
+enum : int32_t {
+  TOV_PERMISSION_PRINT = 1 << 2,
+  TOV_PERMISSION_CHANGE = 1 << 3,
+  TOV_PERMISSION_COPY = 1 << 4,
+  TOV_PERMISSION_ANNOTATE = 1 << 5,
+  TOV_PERMISSION_FILL_FORMS = 1 << 8,
+  TOV_PERMISSION_ACCESSIBILITY = 1 << 9,
+  TOV_PERMISSION_ASSEMBLE = 1 << 10,
+  TOV_PERMISSION_PRINT_HIGH_QUALITY = 1 << 11,
+};
+// The TOV_PERMISSION_* bits that document's encryption grants (all of them
+// for a file without encryption); -1 for a null document or one this module
+// did not make.
+TOVPDF_EXPORT int32_t TOVPDF_CALL TovGetDocumentPermissions(ITovDocument* document);
 }
 
 #endif  // TOVPDF_TOVPDF_H

@@ -16,6 +16,7 @@
 #include "page/cpdf_page.h"
 #include "tests/support/files.h"
 #include "tests/support/open_pdf.h"
+#include "tests/support/page_annots.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/records.h"
 

@@ -9,6 +9,7 @@
 
 #include "annot/cpdf_ink_annot.h"
 #include "tests/annot/annot_fixture.h"
+#include "tests/support/page_annots.h"
 #include "tests/support/poppler.h"
 #include "text/cpdf_stext_quads_list.h"
 
@@ -23,13 +24,13 @@ int Shell(const std::string& command) {
 
 std::vector<uint64_t> IdsOf(CpdfPage* page) {
   std::vector<uint64_t> ids;
-  for (ITovAnnot* a : page->Annotations()) ids.push_back(page->GetId(a));
+  for (ITovAnnot* a : tovtest::ListedAnnots(page)) ids.push_back(page->GetAnnotManager()->GetId(a));
   return ids;
 }
 
 std::vector<int32_t> TypesOf(CpdfPage* page) {
   std::vector<int32_t> types;
-  for (ITovAnnot* a : page->Annotations()) types.push_back(a->GetType());
+  for (ITovAnnot* a : tovtest::ListedAnnots(page)) types.push_back(a->GetType());
   return types;
 }
 

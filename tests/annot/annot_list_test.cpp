@@ -30,6 +30,8 @@ class TestAnnot : public CpdfAnnotBase<TestAnnot, ITovAnnot, &glszBNTestAnnot> {
   ITovInkAnnot* AsInk() override { return nullptr; }
   ITovStextAnnot* AsStext() override { return nullptr; }
   int32_t Serialize(uint32_t*, uint32_t) override { return -1; }
+  bool Load(fz_context*, pdf_annot*) noexcept override { return false; }
+  tov::annot::AnnotIdContent IdContent() const noexcept override { return {}; }
 
   int releases = 0;
 

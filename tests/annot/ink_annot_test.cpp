@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "annot/annotation_writing.h"
 #include "annot/cpdf_ink_annot.h"
-#include "annot/engine_annotation.h"
 #include "tests/annot/annot_fixture.h"
 
 namespace {
@@ -382,7 +382,7 @@ TEST_F(InkAnnot, LoadingReadsInkListsAndStopsAtAnEmptyOne) {
     CpdfDocument* doc = docs_.OpenBytes(annottest::PdfWithAnnots({odd}));
     PageRef page(doc->LoadPage(0));
     ASSERT_EQ(page.manager()->GetAll(nullptr, 0), 1);
-    CpdfInkAnnot* ink = Ink(page->Annotations()[0]);
+    CpdfInkAnnot* ink = Ink(tovtest::ListedAnnots(page.get())[0]);
     ASSERT_EQ(ink->Strokes().Count(), 1);
     ASSERT_EQ(ink->Strokes().At(0)->Count(), 1);  // the odd number is ignored
     EXPECT_NEAR(ink->Strokes().At(0)->At(0).x, 10.0f, 1e-3);
@@ -397,7 +397,7 @@ TEST_F(InkAnnot, LoadingReadsInkListsAndStopsAtAnEmptyOne) {
     PageRef page(doc->LoadPage(0));
     ASSERT_NE(page.get(), nullptr);
     ASSERT_EQ(page.manager()->GetAll(nullptr, 0), 1);  // the walk stopped at the empty ink list
-    EXPECT_EQ(page->Annotations()[0]->GetType(), TOV_ANNOT_HIGHLIGHT);
+    EXPECT_EQ(tovtest::ListedAnnots(page.get())[0]->GetType(), TOV_ANNOT_HIGHLIGHT);
     ITovBitmap* bitmap = page->Render(0.5f, 1);  // the page renders normally
     ASSERT_NE(bitmap, nullptr);
     bitmap->Release();
@@ -423,7 +423,7 @@ TEST_F(InkAnnot, LoadedPointsAreTheEnginesOnRotatedPages) {
     CpdfDocument* doc = docs_.OpenBytes(tovtest::MakePdf(spec));
     PageRef page(doc->LoadPage(0));
     ASSERT_EQ(page.manager()->GetAll(nullptr, 0), 1);
-    CpdfInkAnnot* loaded = Ink(page->Annotations()[0]);
+    CpdfInkAnnot* loaded = Ink(tovtest::ListedAnnots(page.get())[0]);
     ASSERT_EQ(loaded->Strokes().Count(), 2);
     fz_context* ctx = CTovpdfModule::Instance()->Context();
     pdf_annot* annot = loaded->EngineAnnot();
@@ -506,7 +506,7 @@ TEST_F(InkAnnot, RemoveDeletesFromThePdfAndTheList) {
     EXPECT_EQ(Refs(first), 1);
     EXPECT_EQ(first->GetType(), TOV_ANNOT_INK);
     EXPECT_GT(first->Serialize(nullptr, 0), 28);
-    EXPECT_EQ(tov::annot::EngineAnnotation(first), nullptr);
+    EXPECT_EQ(Ink(first)->EngineAnnot(), nullptr);
     m->Remove(first);  // no longer listed: nothing happens
     EXPECT_EQ(m->GetAll(nullptr, 0), 1);
     first->Release();

@@ -196,7 +196,7 @@ TEST_F(StextAnnot, LoadingQuadPointsAndOtherAnnotationsStayUntouched) {
   {
     PageRef page(doc->LoadPage(0));
     ASSERT_EQ(page.manager()->GetAll(nullptr, 0), 1);
-    ITovAnnot* mark = page->Annotations()[0];
+    ITovAnnot* mark = tovtest::ListedAnnots(page.get())[0];
     EXPECT_EQ(mark->GetType(), TOV_ANNOT_HIGHLIGHT);
     const std::vector<StextRect> rects = RectsOf(Mark(mark)->GetQuadList());
     ASSERT_EQ(rects.size(), 1u);  // nine numbers: one quad, the ninth ignored

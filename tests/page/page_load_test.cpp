@@ -130,9 +130,11 @@ struct ReleaseLog {
   std::vector<bool> enginePageGone;
 };
 
-class FakeAnnot : public cmmBaseObject<FakeAnnot, ITovInkAnnot, &glszBNFakeAnnot> {
+class FakeAnnot : public cmmBaseObject<FakeAnnot, ITovInkAnnot, &glszBNFakeAnnot>,
+                  public tov::annot::ModuleAnnotation {
  public:
-  FakeAnnot(int id, ReleaseLog* log, CpdfPage* page) : id_(id), log_(log), page_(page) {}
+  FakeAnnot(int id, ReleaseLog* log, CpdfPage* page)
+      : ModuleAnnotation(this), id_(id), log_(log), page_(page) {}
   int32_t Release() override {
     if (page_ != nullptr) {
       log_->order.push_back(id_);
@@ -151,6 +153,8 @@ class FakeAnnot : public cmmBaseObject<FakeAnnot, ITovInkAnnot, &glszBNFakeAnnot
   TovReserved16 Reserved11() override { return {}; }
   void Reserved12() override {}
   int32_t Reserved13() override { return 0; }
+  bool Load(fz_context*, pdf_annot*) noexcept override { return false; }
+  tov::annot::AnnotIdContent IdContent() const noexcept override { return {}; }
 
  private:
   int id_;
@@ -166,7 +170,7 @@ TEST_F(PageLoad, AnnotationListIterationAndReleaseAfterTheEnginePage) {
   FakeAnnot* annots[3];
   for (int i = 0; i < 3; ++i) {
     annots[i] = NewObject<FakeAnnot>(i, &log, page);
-    page->Annotations().push_back(annots[i]);  // the list takes the reference
+    page->AnnotManager().Adopt(annots[i]);  // the list takes the reference
   }
   ITovAnnotManager* manager = page->GetAnnotManager();
 

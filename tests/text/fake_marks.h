@@ -5,12 +5,13 @@
 // page load made no annotation objects from it, stood in for by a small test
 // object with the same type and boxes, pushed into the page's annotation list
 // the way the page load appends its own. Tests read the marks back through
-// CpdfPage::Annotations(), so they check the page's real annotation objects
-// whenever the page load makes them.
+// the page's annotation manager, so they check the page's real annotation
+// objects whenever the page load makes them.
 //
 // The stand-in for a text mark reports the class name of the module's
-// text-markup class (the very pointer, as IsClass compares pointers), the
-// ink stand-in that of the ink class; ImposterMark has a name of its own.
+// text-markup class (the very pointer, as IsClass compares pointers) and its
+// boxes as its marked rectangles, the ink stand-in the name of the ink class;
+// ImposterMark has a name of its own and marks nothing.
 #ifndef TOVPDF_TESTS_TEXT_FAKE_MARKS_H
 #define TOVPDF_TESTS_TEXT_FAKE_MARKS_H
 
@@ -22,21 +23,18 @@
 #include "object/base_object.h"
 #include "object/class_names.h"
 #include "object/holders.h"
+#include "annot/module_annotation.h"
 #include "page/cpdf_page.h"
 #include "text/cpdf_stext_quads_list.h"
 #include "tovpdf/tovpdf.h"
 
 namespace tovtest {
 
-// The same text as the module's class name, in an array of its own: another
-// pointer (a string literal could share the module's storage).
-inline const tovchar_t kImposterClassText[] = u"CpdfStextAnnot";
-inline const tovchar_t* const kImposterClassName = kImposterClassText;
-
-template <const tovchar_t* const* Name>
-class FakeMarkOf : public cmmBaseObject<FakeMarkOf<Name>, ITovStextAnnot, Name> {
+class FakeMark : public cmmBaseObject<FakeMark, ITovStextAnnot, &glszBNCpdfStextAnnot>,
+                 public tov::annot::ModuleAnnotation {
  public:
-  FakeMarkOf(int32_t type, const std::vector<StextRect>& rects) : type_(type), quads_(CpdfStextQuadsList::Create()) {
+  FakeMark(int32_t type, const std::vector<StextRect>& rects)
+      : ModuleAnnotation(this), type_(type), quads_(CpdfStextQuadsList::Create()) {
     for (const StextRect& r : rects) quads_->Append(r);
   }
   int32_t GetType() override { return type_; }
@@ -48,17 +46,51 @@ class FakeMarkOf : public cmmBaseObject<FakeMarkOf<Name>, ITovStextAnnot, Name> 
   void Reserved10() override {}
   TovReserved16 Reserved11() override { return TovReserved16{}; }
   ITovStextQuadList* GetQuadList() override { return quads_.Get(); }
+  bool Load(fz_context*, pdf_annot*) noexcept override { return false; }
+  tov::annot::AnnotIdContent IdContent() const noexcept override { return {}; }
+  ITovStextQuadList* MarkedQuads() const noexcept override { return quads_.Get(); }
 
  private:
   int32_t type_;
   cmmReleasePtr<CpdfStextQuadsList> quads_;
 };
 
-using FakeMark = FakeMarkOf<&glszBNCpdfStextAnnot>;
-using ImposterMark = FakeMarkOf<&kImposterClassName>;
+// The same text as the module's class name, in an array of its own: another
+// pointer (a string literal could share the module's storage).
+inline const tovchar_t kImposterClassText[] = u"CpdfStextAnnot";
+inline const tovchar_t* const kImposterClassName = kImposterClassText;
 
-class FakeInk : public cmmBaseObject<FakeInk, ITovInkAnnot, &glszBNCpdfInkAnnot> {
+// Looks like a highlight with boxes through the host's interfaces (type,
+// AsStext, GetQuadList, a class name of the same text) but is no text mark of
+// the module's: it marks no rectangles.
+class ImposterMark : public cmmBaseObject<ImposterMark, ITovStextAnnot, &kImposterClassName>,
+                     public tov::annot::ModuleAnnotation {
  public:
+  ImposterMark(int32_t type, const std::vector<StextRect>& rects)
+      : ModuleAnnotation(this), type_(type), quads_(CpdfStextQuadsList::Create()) {
+    for (const StextRect& r : rects) quads_->Append(r);
+  }
+  int32_t GetType() override { return type_; }
+  const char* GetTypeName() override { return "underline"; }
+  void* Reserved6() override { return nullptr; }
+  ITovInkAnnot* AsInk() override { return nullptr; }
+  ITovStextAnnot* AsStext() override { return this; }
+  int32_t Serialize(uint32_t*, uint32_t) override { return -1; }
+  void Reserved10() override {}
+  TovReserved16 Reserved11() override { return TovReserved16{}; }
+  ITovStextQuadList* GetQuadList() override { return quads_.Get(); }
+  bool Load(fz_context*, pdf_annot*) noexcept override { return false; }
+  tov::annot::AnnotIdContent IdContent() const noexcept override { return {}; }
+
+ private:
+  int32_t type_;
+  cmmReleasePtr<CpdfStextQuadsList> quads_;
+};
+
+class FakeInk : public cmmBaseObject<FakeInk, ITovInkAnnot, &glszBNCpdfInkAnnot>,
+                public tov::annot::ModuleAnnotation {
+ public:
+  FakeInk() : ModuleAnnotation(this) {}
   int32_t GetType() override { return TOV_ANNOT_INK; }
   const char* GetTypeName() override { return "ink"; }
   void* Reserved6() override { return nullptr; }
@@ -69,6 +101,8 @@ class FakeInk : public cmmBaseObject<FakeInk, ITovInkAnnot, &glszBNCpdfInkAnnot>
   TovReserved16 Reserved11() override { return TovReserved16{}; }
   void Reserved12() override {}
   int32_t Reserved13() override { return 0; }
+  bool Load(fz_context*, pdf_annot*) noexcept override { return false; }
+  tov::annot::AnnotIdContent IdContent() const noexcept override { return {}; }
 };
 
 // One mark of a fixture page: its kind and its boxes in page space (y down).
@@ -117,14 +151,14 @@ inline std::string MarkDictionary(const MarkSpec& mark, double pageHeight) {
 // Makes sure the page's annotation list holds the page's marks: when the page
 // load made none, one stand-in per mark, in order.
 inline void InstallMarks(CpdfPage* page, const std::vector<MarkSpec>& marks) {
-  if (!page->Annotations().empty()) return;
+  if (!page->AnnotManager().Annotations().empty()) return;
   for (const MarkSpec& mark : marks) {
-    ITovAnnot* annot;
+    tov::annot::ModuleAnnotation* annot;
     if (mark.type == TOV_ANNOT_INK)
       annot = NewObject<FakeInk>();
     else
       annot = NewObject<FakeMark>(mark.type, mark.rects);
-    page->Annotations().push_back(annot);  // the page's one reference
+    page->AnnotManager().Adopt(annot);  // the page's one reference
   }
 }
 

@@ -13,6 +13,7 @@
 #include "page/cpdf_page.h"
 #include "tests/support/files.h"
 #include "tests/support/open_pdf.h"
+#include "tests/support/page_annots.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/text/fake_marks.h"
 #include "page/cpdf_stext_page.h"
@@ -366,8 +367,8 @@ class StextMarks : public StextPage {
     ASSERT_NE(page_, nullptr);
     // The underline comes first; the page may leave out the highlight that
     // has no boxes.
-    ASSERT_GE(page_->Annotations().size(), 2u);
-    underline_ = page_->Annotations()[0];
+    ASSERT_GE(tovtest::ListedAnnots(page_).size(), 2u);
+    underline_ = tovtest::ListedAnnots(page_)[0];
     ASSERT_EQ(underline_->GetType(), TOV_ANNOT_UNDERLINE);
     text_ = Text(page_);
   }
@@ -435,7 +436,7 @@ TEST_F(StextMarks, ExtendWithoutATouchedMarkSelectsTheSame) {
 
 TEST_F(StextMarks, InkAndMarksWithoutBoxesAreNeverListed) {
   // Also a text mark of another class that only looks like the module's.
-  page_->Annotations().push_back(
+  page_->AnnotManager().Adopt(
       NewObject<tovtest::ImposterMark>(TOV_ANNOT_HIGHLIGHT, std::vector<StextRect>{StextRect{72, 190, 88, 103}}));
   const TovPoint a{60, 96}, b{200, 96};  // all of line 0
   ITovStextQuadList* quads = nullptr;
@@ -501,11 +502,11 @@ TEST_F(StextPage, AWideningThatFindsNoOverlapAtTheEndsSelectsNothing) {
   const TovPoint a{60, 96}, b{175, 126};  // both lines
   ITovStextQuadList* quads = reinterpret_cast<ITovStextQuadList*>(0x1234);
   ITovAnnotList* annots = reinterpret_cast<ITovAnnotList*>(0x5678);
-  const int32_t before = Refs(page->Annotations()[0]);
+  const int32_t before = Refs(tovtest::ListedAnnots(page)[0]);
   EXPECT_EQ(text->SelectText(&a, &b, &quads, &annots, 1), 0);
   EXPECT_EQ(quads, reinterpret_cast<ITovStextQuadList*>(0x1234));
   EXPECT_EQ(annots, reinterpret_cast<ITovAnnotList*>(0x5678));
-  EXPECT_EQ(Refs(page->Annotations()[0]), before);
+  EXPECT_EQ(Refs(tovtest::ListedAnnots(page)[0]), before);
   // Without widening the same selection lists the mark.
   ITovStextQuadList* plain = nullptr;
   ITovAnnotList* listed = nullptr;

@@ -1,6 +1,6 @@
-// tovpdf info FILE [--pages PAGES] [--json]: what pdfinfo tells of a file,
-// as the module sees it: metadata, dates, format, encryption, page count and
-// each page's size.
+// tovpdf info FILE [--pages PAGES] [--boxes] [--json]: what pdfinfo tells of
+// a file, as the module sees it: metadata, dates, format, encryption and
+// permissions, page count, each page's size, rotation and boxes.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -20,8 +20,28 @@ namespace {
 struct InfoOptions {
   std::string file;
   std::string pages;
+  bool boxes = false;
   bool json = false;
 };
+
+// The permissions as pdfinfo names them, then the rest of the flags.
+const struct {
+  int32_t bit;
+  const char* name;
+} kPermissions[] = {
+    {TOV_PERMISSION_PRINT, "print"},
+    {TOV_PERMISSION_COPY, "copy"},
+    {TOV_PERMISSION_CHANGE, "change"},
+    {TOV_PERMISSION_ANNOTATE, "addNotes"},
+    {TOV_PERMISSION_FILL_FORMS, "fillForms"},
+    {TOV_PERMISSION_ACCESSIBILITY, "accessibility"},
+    {TOV_PERMISSION_ASSEMBLE, "assemble"},
+    {TOV_PERMISSION_PRINT_HIGH_QUALITY, "printHighQuality"},
+};
+
+const char* const kBoxNames[] = {"MediaBox", "CropBox", "BleedBox", "TrimBox", "ArtBox"};
+
+Json BoxJson(const float b[4]) { return JsonRect(b[0], b[1], b[2], b[3]); }
 
 std::string Metadata(ITovDocument* doc, const std::string& key) {
   std::vector<char> buffer(4096);
@@ -51,6 +71,10 @@ void RunInfo(const InfoOptions& o) {
   const bool encrypted = !encryption.empty() && encryption != "None";
   out["encrypted"] = encrypted;
   out["encryption"] = encrypted ? encryption : "";
+  const int32_t permissions = TovGetDocumentPermissions(doc.get());
+  Json permitted = Json::object();
+  for (const auto& p : kPermissions) permitted[p.name] = permissions >= 0 && (permissions & p.bit) != 0;
+  out["permissions"] = permitted;
   out["pages"] = count;
   Json info = Json::object();
   for (const char* key : kInfoKeys) info[key] = Metadata(doc.get(), std::string("info:") + key);
@@ -71,6 +95,16 @@ void RunInfo(const InfoOptions& o) {
     } else {
       entry["error"] = "the page cannot be loaded";
     }
+    TovPageBoxes boxes{};
+    if (TovGetPageBoxes(doc.get(), i, &boxes) == 1) {
+      entry["rotation"] = boxes.rotation;
+      const float* all[] = {boxes.mediaBox, boxes.cropBox, boxes.bleedBox, boxes.trimBox, boxes.artBox};
+      Json b = Json::object();
+      for (size_t k = 0; k < 5; ++k) b[kBoxNames[k]] = BoxJson(all[k]);
+      entry["boxes"] = b;
+    } else if (!entry.contains("error")) {
+      entry["error"] = "the page cannot be loaded";
+    }
     sizes.push_back(entry);
   }
   out["page_sizes"] = sizes;
@@ -88,7 +122,10 @@ void RunInfo(const InfoOptions& o) {
   for (const char* key : kInfoKeys) line(key, info[key].get<std::string>());
   for (const char* key : kDateKeys) line(key, info[key].get<std::string>());
   line("Format", out["format"].get<std::string>());
-  line("Encrypted", encrypted ? "yes (" + encryption + ")" : "no");
+  std::string allowed;
+  for (const auto& p : kPermissions)
+    allowed += std::string(allowed.empty() ? "" : " ") + p.name + (permitted[p.name].get<bool>() ? ":yes" : ":no");
+  line("Encrypted", encrypted ? "yes (" + encryption + "; " + allowed + ")" : "no");
   line("Pages", std::to_string(count));
   for (const Json& s : sizes) {
     const std::string label = "Page " + std::to_string(s["page"].get<int>());
@@ -96,7 +133,15 @@ void RunInfo(const InfoOptions& o) {
       line(label, s["error"].get<std::string>());
       continue;
     }
-    line(label, s["width"].dump() + " x " + s["height"].dump() + " pt");
+    std::string text = s["width"].dump() + " x " + s["height"].dump() + " pt";
+    if (s.contains("rotation")) text += ", rotated " + s["rotation"].dump();
+    line(label, text);
+    if (!o.boxes || !s.contains("boxes")) continue;
+    for (const char* name : kBoxNames) {
+      std::string values;
+      for (const Json& v : s["boxes"][name]) values += (values.empty() ? "" : " ") + v.dump();
+      line(std::string("  ") + name, values);
+    }
   }
 }
 
@@ -105,15 +150,18 @@ void RunInfo(const InfoOptions& o) {
 void AddInfoCommand(CLI::App& app) {
   auto o = std::make_shared<InfoOptions>();
   CLI::App* cmd = AddCommand(
-      app, {"info", "Show a PDF's metadata, dates, encryption, page count and page sizes.",
+      app, {"info", "Show a PDF's metadata, dates, encryption and permissions, and each page's size, rotation and boxes.",
             "The document information (title, subject, keywords, author, creator, producer), its\n"
             "creation and change dates (ISO 8601), the PDF version, whether the file is encrypted\n"
-            "and how, the number of pages, and each page's size in points (1/72 inch) as the module\n"
-            "draws it.",
+            "and how and what it permits, the number of pages, and each page's size in points (1/72\n"
+            "inch) as the module draws it and its rotation. --boxes adds each page's boxes as the\n"
+            "file gives them (x0 y0 x1 y1 from the bottom-left corner, y upward, as pdfinfo -box).",
             "tovpdf info book.pdf\n"
-            "tovpdf info book.pdf --pages 1-3 --json"});
+            "tovpdf info book.pdf --pages 1-3 --boxes\n"
+            "tovpdf info book.pdf --json"});
   AddPdfArgument(cmd, &o->file);
   AddPagesOption(cmd, &o->pages, "the pages to describe, like 1-5,8 or 3-N (default: every page)");
+  cmd->add_flag("--boxes", o->boxes, "also print each page's media, crop, bleed, trim and art boxes");
   AddJsonFlag(cmd, &o->json);
   cmd->callback([o] { RunInfo(*o); });
 }
