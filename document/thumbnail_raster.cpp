@@ -5,6 +5,7 @@
 
 #include "document/page_image_png.h"
 #include "engine/engine_call.h"
+#include "page/alpha_probe.h"
 #include "page/opaque_pixels.h"
 #include "platform/thread_priority.h"
 
@@ -132,17 +133,23 @@ bool ThumbnailRaster::Draw(fz_context* ctx, ThumbnailJob* job) noexcept {
   bool closed = false;
   fz_cookie cookie;
   std::memset(&cookie, 0, sizeof cookie);
-  // RGB, not the module's BGR: the PNG stores red first. Drawn without
-  // alpha over the start of an RGBA pixmap (an opaque backdrop: no alpha
-  // below 255 from transparency groups), then widened in place.
+  // RGB, not the module's BGR: the PNG stores red first. Opaque white
+  // (every alpha 255): a list that could lower alpha is drawn without alpha
+  // over the start of the RGBA pixmap and widened in place afterwards
+  // (page/alpha_probe.h), any other straight into it.
+  const bool withoutAlpha = tov::page::CanLowerAlpha(ctx, list);
   const int code = EngineTry(
       ctx,
       [&] {
         pix = fz_new_pixmap(ctx, fz_device_rgb(ctx), w, h, nullptr, 1);
-        opaque = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_rgb(ctx), fz_pixmap_bbox(ctx, pix), nullptr, 0,
-                                                  fz_pixmap_samples(ctx, pix));
-        fz_clear_pixmap_with_value(ctx, opaque, 255);
-        dev = fz_new_draw_device(ctx, fz_identity, opaque);
+        fz_pixmap* target = pix;
+        if (withoutAlpha) {
+          opaque = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_rgb(ctx), fz_pixmap_bbox(ctx, pix), nullptr, 0,
+                                                    fz_pixmap_samples(ctx, pix));
+          target = opaque;
+        }
+        fz_clear_pixmap_with_value(ctx, target, 255);
+        dev = fz_new_draw_device(ctx, fz_identity, target);
         fz_run_display_list(ctx, list, dev, scale, fz_infinite_rect, &cookie);
         fz_close_device(ctx, dev);
         closed = true;
@@ -156,7 +163,7 @@ bool ThumbnailRaster::Draw(fz_context* ctx, ThumbnailJob* job) noexcept {
   bool written = false;
   if (code == 0) {
     uint8_t* samples = fz_pixmap_samples(ctx, pix);
-    tov::page::WidenToOpaque(samples, static_cast<size_t>(w) * static_cast<size_t>(h));
+    if (withoutAlpha) tov::page::WidenToOpaque(samples, static_cast<size_t>(w) * static_cast<size_t>(h));
     written = WriteRgbaPng(job->path.c_str(), samples, w, h, w * 4);
   }
   fz_drop_pixmap(ctx, pix);

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "engine/engine_call.h"
+#include "page/alpha_probe.h"
+#include "page/band_filter_device.h"
 #include "page/opaque_pixels.h"
 #include "page/render_threads.h"
 
@@ -16,6 +18,7 @@ struct BandJob {
   fz_display_list* list;
   fz_matrix ctm;
   bool white;
+  bool withoutAlpha;  // on white, drawn without alpha and widened
   int bands;
   void (*aside)(void*) noexcept;
   void* asideData;
@@ -42,35 +45,44 @@ void DrawBand(void* data, int part, fz_context* ctx) noexcept {
   fz_display_list* list = job.list;
   fz_colorspace* cs = pix->colorspace;
   const bool white = job.white;
+  const bool withoutAlpha = job.withoutAlpha;
 
-  // On white the band is a pixmap without alpha over the start of its rows,
-  // widened afterwards; on transparent it is the rows themselves.
+  // On white, for a list that could lower alpha, the band is a pixmap
+  // without alpha over the start of its rows, widened afterwards; otherwise
+  // it is the rows themselves.
   fz_pixmap* band = nullptr;
   fz_device* dev = nullptr;
+  fz_device* filter = nullptr;
+  const bool banded = job.bands > 1;
   bool closed = false;
   fz_cookie cookie;
   std::memset(&cookie, 0, sizeof cookie);
   EngineTry(
       ctx,
       [&] {
-        band = fz_new_pixmap_with_bbox_and_data(ctx, cs, bandArea, nullptr, white ? 0 : 1, rows);
+        band = fz_new_pixmap_with_bbox_and_data(ctx, cs, bandArea, nullptr, withoutAlpha ? 0 : 1, rows);
         if (white)
           fz_clear_pixmap_with_value(ctx, band, 255);
         else
           fz_clear_pixmap(ctx, band);
         if (list == nullptr) return;
         dev = fz_new_draw_device(ctx, fz_identity, band);
-        fz_run_display_list(ctx, list, dev, ctm, fz_rect_from_irect(bandArea), &cookie);
+        // One of several bands: the glyphs outside it are left out before
+        // the draw device looks them up.
+        if (banded) filter = NewBandFilterDevice(ctx, dev, fz_rect_from_irect(bandArea));
+        fz_run_display_list(ctx, list, filter != nullptr ? filter : dev, ctm, fz_rect_from_irect(bandArea), &cookie);
+        if (filter != nullptr) fz_close_device(ctx, filter);
         fz_close_device(ctx, dev);
         closed = true;
       },
       [&] {
+        fz_drop_device(ctx, filter);
         FinishDevice(ctx, dev, closed);
         fz_drop_pixmap(ctx, band);  // the header only: the rows are pix's
       });
   // Without even the band's header nothing was cleared: the background.
-  if (band == nullptr) std::memset(rows, white ? 255 : 0, pixels * (white ? 3 : 4));
-  if (white) WidenToOpaque(rows, pixels);
+  if (band == nullptr) std::memset(rows, white ? 255 : 0, pixels * (withoutAlpha ? 3 : 4));
+  if (withoutAlpha) WidenToOpaque(rows, pixels);
 }
 
 // The calling thread's work beside the bands.
@@ -115,17 +127,18 @@ int BandCount(int width, int height) noexcept {
   if (static_cast<int64_t>(width) * height < kMinBandedPixels) return 1;
   const int threads = RenderThreads::ConfiguredCount();
   if (threads <= 1) return 1;
-  return std::max(1, std::min(threads, height / kMinBandRows));
+  return std::max(1, std::min(threads * kBandsPerThread, height / kMinBandRows));
 }
 
 void DrawContents(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white,
-                  void (*aside)(void*) noexcept, void* asideData) noexcept {
-  DrawContentsInBands(ctx, pix, list, ctm, white, aside, asideData, BandCount(pix->w, pix->h));
+                  bool canLowerAlpha, void (*aside)(void*) noexcept, void* asideData) noexcept {
+  DrawContentsInBands(ctx, pix, list, ctm, white, canLowerAlpha, aside, asideData, BandCount(pix->w, pix->h));
 }
 
 void DrawContentsInBands(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white,
-                         void (*aside)(void*) noexcept, void* asideData, int bands) noexcept {
-  BandJob job = {pix, list, ctm, white, std::max(1, std::min(bands, pix->h)), aside, asideData};
+                         bool canLowerAlpha, void (*aside)(void*) noexcept, void* asideData, int bands) noexcept {
+  BandJob job = {pix,  list, ctm, white, white && canLowerAlpha, std::max(1, std::min(bands, pix->h)),
+                 aside, asideData};
   if (pix->w <= 0 || pix->h <= 0 || pix->samples == nullptr) {  // nothing to draw into
     RunAside(&job);
     return;
@@ -146,7 +159,7 @@ void DrawOverlay(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matr
   bool closed = false;
   fz_cookie cookie;
   std::memset(&cookie, 0, sizeof cookie);
-  if (!white) {
+  if (!white || !CanLowerAlpha(ctx, list)) {
     EngineTry(
         ctx,
         [&] {

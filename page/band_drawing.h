@@ -11,10 +11,12 @@
 // other way (a sample boundary one pixel off). tests/page/band_render_test
 // bounds both.
 //
-// White background, opaque: the bands are drawn into pixmaps without alpha
-// (an opaque backdrop: transparency groups then cannot leave alpha below
-// 255, as they do over an alpha channel that was cleared to 255) and then
-// widened in place to BGRA with every alpha 255.
+// White background, opaque: every alpha byte 255. A list that could lower
+// alpha (transparency groups, soft masks, pictures with alpha of their own:
+// page/alpha_probe.h) is drawn into pixmaps without alpha, an opaque
+// backdrop, and then widened in place to BGRA; any other list is drawn
+// straight into the BGRA rows cleared to opaque white, which keeps alpha at
+// 255 and costs no second pass over the pixels.
 #ifndef TOVPDF_PAGE_BAND_DRAWING_H
 #define TOVPDF_PAGE_BAND_DRAWING_H
 
@@ -26,41 +28,51 @@
 namespace tov::page {
 
 // A render is split into bands when its pixmap has at least this many
-// pixels (a letter page at zoom 1.4 or more). Below that, waking the render
-// threads and each band's replay of the whole list cost about what they
-// save: measured with four threads, a text page at zoom 1 (485,000 pixels)
-// drew in 0.8 ms in one band and 1.0 to 2.0 ms in four; at zoom 2.5 (three
-// million pixels) 2.6 ms against 1.3 to 1.7 ms.
-constexpr int64_t kMinBandedPixels = 1000 * 1000;
+// pixels (a letter page from zoom 1.75 up). Below that, waking the render
+// threads and each band's replay of the list cost about what they save:
+// measured with four threads (a sweep of zooms and band counts on the
+// pages of bench/band_bench), a text page at zoom 1 (485,000 pixels) drew in 0.8 ms in one band
+// and 0.95 to 1.1 ms in two to eight; at zoom 1.5 (1.1 million) 1.3 against
+// 1.4 ms; at zoom 2.5 (three million) 2.5 ms against 1.7 ms in eight bands.
+constexpr int64_t kMinBandedPixels = 1500 * 1000;
+// Bands per render thread: more bands than threads even out pages whose
+// drawing sits in a few bands (a figure, a picture), and each band's replay
+// is cheap once the glyphs outside it are left out (band_filter_device.h).
+// Measured on the dense fixture at zoom 2.5 with four threads: 49 ms in one
+// band, 48 in four, 30 in eight, 22 in twelve; on text pages eight bands
+// were the best by a little.
+constexpr int kBandsPerThread = 2;
 // A band has at least this many rows.
 constexpr int kMinBandRows = 32;
 
 // How many bands a pixmap of width x height is drawn in: 1 below the
-// threshold or with banding off, else one per render thread, fewer when the
-// bands would get thinner than kMinBandRows.
+// threshold or with banding off, else kBandsPerThread per render thread,
+// fewer when the bands would get thinner than kMinBandRows.
 int BandCount(int width, int height) noexcept;
 
 // Draws list (null: background only) with ctm into pix, a pixmap in a BGR
 // colour space with alpha and no separations whose bounding box is the
 // area to draw: on opaque white when white is true (every alpha 255), else
-// on transparent black. Every sample is written: what an engine error
+// on transparent black. canLowerAlpha: CanLowerAlpha of the list (the
+// caller keeps it with the list). Every sample is written: what an engine error
 // stopped a band from drawing shows the background. While the render threads
 // draw their bands, the calling thread first runs aside(asideData) when
 // aside is not null (the page's annotation recording), then draws bands too.
 // Engine errors stay inside; never throws.
 void DrawContents(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white,
-                  void (*aside)(void*) noexcept, void* asideData) noexcept;
+                  bool canLowerAlpha, void (*aside)(void*) noexcept, void* asideData) noexcept;
 
 // DrawContents in a given number of bands (at most one per row): on the
 // render threads and the calling thread, or one after the other on the
 // calling thread when there are no render threads. For tests and
 // benchmarks; DrawContents picks the number itself.
 void DrawContentsInBands(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white,
-                         void (*aside)(void*) noexcept, void* asideData, int bands) noexcept;
+                         bool canLowerAlpha, void (*aside)(void*) noexcept, void* asideData, int bands) noexcept;
 
 // Draws list with ctm over pix (as DrawContents made it) on the calling
-// thread. On white the drawing is opaque too: the area that the list marks
-// is drawn without alpha and widened back, so every alpha stays 255.
+// thread. On white the drawing is opaque too: for a list that could lower
+// alpha the area that it marks is drawn without alpha and widened back, so
+// every alpha stays 255.
 // Engine errors stay inside (what was drawn before one stays).
 void DrawOverlay(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white) noexcept;
 

@@ -6,6 +6,7 @@
 #include "engine/engine_call.h"
 #include "object/holders.h"
 #include "object/live_objects.h"
+#include "page/alpha_probe.h"
 #include "page/band_drawing.h"
 #include "page/cpdf_bitmap.h"
 #include "engine/engine_page_load.h"
@@ -36,6 +37,7 @@ CpdfPage::~CpdfPage() {
 }
 
 void CpdfPage::DropEngineState(fz_context* ctx) noexcept {
+  contentsCanLowerAlpha_ = -1;
   if (contents_ != nullptr) {
     fz_drop_display_list(ctx, contents_);
     contents_ = nullptr;
@@ -206,8 +208,11 @@ ITovBitmap* CpdfPage::Render(float zoom, int32_t whiteBackground) {
   // only its background.
   AnnotRecording annots = {&document_, &annotations_.Annotations(), &engineAnnots, ctx};
   const bool drawAnnots = list != nullptr && !annotations_.Annotations().empty();
-  tov::page::DrawContents(ctx, pix, list, ctm, white, drawAnnots ? &AnnotRecording::Run : nullptr,
-                          &annots);
+  // Whether the contents need the opaque way on white, found once per page.
+  if (white && list != nullptr && contentsCanLowerAlpha_ < 0)
+    contentsCanLowerAlpha_ = tov::page::CanLowerAlpha(ctx, list) ? 1 : 0;
+  tov::page::DrawContents(ctx, pix, list, ctm, white, contentsCanLowerAlpha_ != 0,
+                          drawAnnots ? &AnnotRecording::Run : nullptr, &annots);
   if (annots.list != nullptr) {
     tov::page::DrawOverlay(ctx, pix, annots.list, ctm, white);
     fz_drop_display_list(ctx, annots.list);

@@ -89,6 +89,9 @@ class CpdfPage : public cmmBaseObject<CpdfPage, ITovPage, &glszBNCpdfPage> {
   fz_page* enginePage_ = nullptr;
   fz_rect bounds_ = {0, 0, 100, 100};
   fz_display_list* contents_ = nullptr;
+  // Whether drawing contents_ can lower alpha (page/alpha_probe.h): -1
+  // until the first Render on white finds out.
+  int8_t contentsCanLowerAlpha_ = -1;
   CpdfAnnotManager annotations_;
 };
 

@@ -15,6 +15,7 @@
 #include "document/cpdf_document.h"
 #include "engine/engine_call.h"
 #include "module/tovpdf_module.h"
+#include "page/alpha_probe.h"
 #include "page/band_drawing.h"
 #include "page/cpdf_page.h"
 #include "page/render_threads.h"
@@ -22,6 +23,7 @@
 #include "tests/support/files.h"
 #include "tests/support/mutool.h"
 #include "tests/support/open_pdf.h"
+#include "tests/support/pdf_builder.h"
 
 namespace {
 
@@ -91,7 +93,9 @@ std::vector<uint8_t> DrawInBands(CpdfPage* page, float zoom, bool white, int ban
   fz_pixmap* pix = nullptr;
   EngineTry(ctx, [&] { pix = fz_new_pixmap_with_bbox(ctx, module->Bgr(), area, nullptr, 1); });
   if (pix == nullptr) return {};
-  tov::page::DrawContentsInBands(ctx, pix, page->ContentsList(), ctm, white, nullptr, nullptr, bands);
+  const bool canLowerAlpha = tov::page::CanLowerAlpha(ctx, page->ContentsList());
+  tov::page::DrawContentsInBands(ctx, pix, page->ContentsList(), ctm, white, canLowerAlpha, nullptr, nullptr,
+                                 bands);
   *w = fz_pixmap_width(ctx, pix);
   *h = fz_pixmap_height(ctx, pix);
   const uint8_t* samples = fz_pixmap_samples(ctx, pix);
@@ -183,6 +187,70 @@ TEST(BandRender, BandsMatchOneBandAndOneBandMatchesMutool) {
     }
     bitmap->Release();
     page->Release();
+    doc->Release();
+  }
+}
+
+// Which contents take the opaque way on white (drawn without alpha and
+// widened): those that could leave alpha below 255 over an alpha channel.
+TEST(BandRender, OnlyCompositedContentsAreDrawnWithoutAlpha) {
+  tovtest::TempDir dir;
+  fz_context* ctx = CTovpdfModule::Instance()->Context();
+  for (const tovtest::DrawingPage& spec : tovtest::DrawingPages()) {
+    SCOPED_TRACE(spec.name);
+    ITovDocument* doc = tovtest::OpenPdfBytes(CTovpdfModule::Instance(), dir, "p.pdf", spec.pdf);
+    ASSERT_NE(doc, nullptr);
+    auto* page = static_cast<CpdfPage*>(doc->LoadPage(0));
+    ASSERT_NE(page, nullptr);
+    // The engine puts the contents of a page whose annotations blend (the
+    // highlight multiplies) into a page group.
+    EXPECT_EQ(tov::page::CanLowerAlpha(ctx, page->ContentsList()),
+              spec.kind == DrawingKind::kTransparency || spec.kind == DrawingKind::kAnnotated);
+    page->Release();
+    doc->Release();
+  }
+  // A picture with a soft mask, one drawn half-transparent, a shading drawn
+  // half-transparent.
+  const struct {
+    const char* content;
+    bool lowers;
+  } cases[] = {{"q 100 0 0 100 50 50 cm /Masked Do Q", true},
+               {"q /Half gs 100 0 0 100 50 50 cm /Plain Do Q", true},
+               {"q /Half gs 0 0 300 300 re W n /Sh sh Q", true},
+               {"q 100 0 0 100 50 50 cm /Plain Do Q 0 0 300 300 re W n /Sh sh", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    tovtest::PdfBuilder b;
+    const int catalog = b.Reserve(), tree = b.Reserve();
+    const std::string pixels(4 * 4 * 3, '\x80');
+    const int mask = b.AddStream("/Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceGray "
+                                 "/BitsPerComponent 8", std::string(16, '\x40'));
+    const int masked = b.AddStream("/Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceRGB "
+                                   "/BitsPerComponent 8 /SMask " + std::to_string(mask) + " 0 R", pixels);
+    const int plain = b.AddStream("/Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceRGB "
+                                  "/BitsPerComponent 8", pixels);
+    const int contents = b.AddStream("", c.content);
+    const int page = b.Add(
+        "<< /Type /Page /Parent " + std::to_string(tree) + " 0 R /MediaBox [0 0 300 300] /Resources << "
+        "/XObject << /Masked " + std::to_string(masked) + " 0 R /Plain " + std::to_string(plain) + " 0 R >> "
+        "/ExtGState << /Half << /ca 0.5 /CA 0.5 >> >> /Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceRGB "
+        "/Coords [0 0 300 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >> "
+        ">> /Contents " + std::to_string(contents) + " 0 R >>");
+    b.Set(tree, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+    b.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R >>");
+    ITovDocument* doc = tovtest::OpenPdfBytes(CTovpdfModule::Instance(), dir, "c.pdf", b.Build(catalog));
+    ASSERT_NE(doc, nullptr);
+    auto* p = static_cast<CpdfPage*>(doc->LoadPage(0));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(tov::page::CanLowerAlpha(ctx, p->ContentsList()), c.lowers);
+    // Either way, Render on white is opaque and matches mutool.
+    ITovBitmap* bitmap = p->Render(2, 1);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(AlphaBelow255(bitmap->GetPixels(), static_cast<size_t>(bitmap->GetWidth()) * bitmap->GetHeight()), 0);
+    const tovtest::RgbImage mutool = tovtest::RenderWithMutool(dir.File("c.pdf"), 0, 2);
+    EXPECT_EQ(BytesDifferentFromMutool(bitmap->GetPixels(), bitmap->GetWidth(), bitmap->GetHeight(), mutool), 0);
+    bitmap->Release();
+    p->Release();
     doc->Release();
   }
 }

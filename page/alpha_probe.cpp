@@ -1,0 +1,71 @@
+#include "page/alpha_probe.h"
+
+#include <cstring>
+
+#include "engine/engine_call.h"
+
+namespace tov::page {
+
+namespace {
+
+struct Probe {
+  fz_device super;  // first: the engine sees a plain device
+  fz_cookie* cookie;
+  bool found;
+};
+
+void Found(fz_device* dev) {
+  auto* probe = reinterpret_cast<Probe*>(dev);
+  probe->found = true;
+  probe->cookie->abort = 1;  // the replay stops at the next command
+}
+
+bool HasOwnAlpha(fz_context* ctx, fz_image* image) {
+  if (image->mask != nullptr || image->use_colorkey) return true;
+  const int colorants = image->colorspace != nullptr ? fz_colorspace_n(ctx, image->colorspace) : 1;
+  return image->n > colorants;
+}
+
+void BeginGroup(fz_context*, fz_device* dev, fz_rect, fz_colorspace*, int, int, int, float) { Found(dev); }
+
+void BeginMask(fz_context*, fz_device* dev, fz_rect, int, fz_colorspace*, const float*, fz_color_params) {
+  Found(dev);
+}
+
+void FillImage(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix, float alpha, fz_color_params) {
+  if (alpha < 1 || HasOwnAlpha(ctx, image)) Found(dev);
+}
+
+void FillShade(fz_context*, fz_device* dev, fz_shade*, fz_matrix, float alpha, fz_color_params) {
+  if (alpha < 1) Found(dev);
+}
+
+}  // namespace
+
+bool CanLowerAlpha(fz_context* ctx, fz_display_list* list) noexcept {
+  if (list == nullptr) return false;
+  fz_cookie cookie;
+  std::memset(&cookie, 0, sizeof cookie);
+  Probe* probe = nullptr;
+  bool found = true;  // what cannot be read is taken to need the opaque way
+  EngineTry(
+      ctx,
+      [&] {
+        probe = fz_new_derived_device(ctx, Probe);
+        probe->cookie = &cookie;
+        probe->found = false;
+        probe->super.begin_group = BeginGroup;
+        probe->super.begin_mask = BeginMask;
+        probe->super.fill_image = FillImage;
+        probe->super.fill_shade = FillShade;
+        fz_run_display_list(ctx, list, &probe->super, fz_identity, fz_infinite_rect, &cookie);
+        fz_close_device(ctx, &probe->super);
+        found = probe->found;
+      },
+      [&] {
+        if (probe != nullptr) fz_drop_device(ctx, &probe->super);
+      });
+  return found;
+}
+
+}  // namespace tov::page

@@ -1,0 +1,28 @@
+// A device between a display list and the draw device of one band that
+// leaves out the glyphs of filled text far outside the band.
+//
+// A page's text often comes as one text object whose bounds cover the whole
+// page, so every band's replay would hand every glyph of the page to the
+// draw device, which looks each one up in the engine's glyph cache (under
+// its lock) before it finds that the glyph lies outside the band: the bands
+// of a text page then cost nearly what the page costs. This device passes
+// on only the glyphs whose font box, widened by a margin, reaches the band;
+// everything else goes through unchanged. A glyph left out could not have
+// marked the band: the engine culls whole text objects by the same font
+// boxes.
+#ifndef TOVPDF_PAGE_BAND_FILTER_DEVICE_H
+#define TOVPDF_PAGE_BAND_FILTER_DEVICE_H
+
+#include <mupdf/fitz.h>
+
+namespace tov::page {
+
+// A device that passes everything on to target (which it does not own;
+// closing or dropping it leaves target alone) with the glyphs of filled
+// text outside band (device space) left out. Engine work: raises the
+// engine's errors.
+fz_device* NewBandFilterDevice(fz_context* ctx, fz_device* target, fz_rect band);
+
+}  // namespace tov::page
+
+#endif
