@@ -1,9 +1,11 @@
 #include "document/page_image_worker.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <thread>
 #include <string>
 #include <utility>
 
@@ -78,7 +80,12 @@ int ExportThreads() noexcept {
       const long value = std::strtol(text, &end, 10);
       if (*end == 0 && value >= 1) return value > 64 ? 64 : static_cast<int>(value);
     }
-    const int spare = tov::platform::UsableProcessorCount() - tov::page::RenderThreads::ConfiguredCount();
+    // Half of what the page turns' render threads leave over: every thread
+    // that draws beside a page turn slows it through the engine's locks
+    // (its allocator's above all), measured on gnuplot's manual with eight
+    // render threads: a turn's render took 1.7 times as long beside one
+    // export thread, 3.7 times beside seven (bench/turns.sh).
+    const int spare = (tov::platform::UsableProcessorCount() - tov::page::RenderThreads::ConfiguredCount()) / 2;
     return spare < 1 ? 1 : (spare > kMaxExportThreads ? kMaxExportThreads : spare);
   }();
   return count;
@@ -185,6 +192,11 @@ bool PageImageWorker::Pages() {
 }
 
 void PageImageWorker::Interpret(int32_t index, fz_cookie* cookie, ThumbnailJob* job) {
+  // The host first: while it holds the document lock or waits for it (a
+  // page turn's LoadPage, above all), the worker does not take it again
+  // right after letting go, which would keep a waiting host out for page
+  // after page (the lock does not queue its waiters).
+  while (source_.documentLock->Count() > 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
   cmmAutoLock guard(*source_.documentLock);
   fz_context* ctx = ctx_;
   fz_document* engineDoc = source_.doc;

@@ -34,9 +34,9 @@ struct ExportSource {
 
 struct ThumbnailJob;
 
-// Threads that draw a run's pages, its worker included: the processors that
-// the render threads of page turns leave over, at most kMaxExportThreads and
-// at least one (one page at a time). The environment variable
+// Threads that draw a run's pages, its worker included: half the processors
+// that the render threads of page turns leave over, at most
+// kMaxExportThreads and at least one (one page at a time). The environment variable
 // TOVPDF_EXPORT_THREADS, read once, sets the number instead.
 constexpr const char* kExportThreadsVariable = "TOVPDF_EXPORT_THREADS";
 constexpr int kMaxExportThreads = 8;
