@@ -130,11 +130,10 @@ fz_pixmap* PageImageWorker::Render(int32_t index, fz_cookie* cookie, bool* annot
         if (!ThumbnailSize(fz_bound_page(ctx, page), &w, &h, &sx, &sy)) return;
         const fz_matrix scale = fz_scale(sx, sy);
         // RGB, not the module's BGR: the PNG stores red first.
+        // Both raise rather than return null when they fail.
         pix = fz_new_pixmap(ctx, fz_device_rgb(ctx), w, h, nullptr, 1);
-        if (pix == nullptr) EngineFail(ctx, "pix=NULL");
         fz_clear_pixmap_with_value(ctx, pix, 255);
         dev = fz_new_draw_device(ctx, fz_identity, pix);
-        if (dev == nullptr) EngineFail(ctx, "dev=NULL");
         fz_run_page_contents(ctx, page, dev, scale, cookie);
         fz_run_page_annots(ctx, page, dev, scale, cookie);
         fz_run_page_widgets(ctx, page, dev, scale, cookie);

@@ -8,14 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/debug_output.h"
 #include "platform/file_system.h"
-#include "platform/manual_reset_event.h"
 #include "platform/recursive_lock.h"
 #include "platform/thread_priority.h"
 #include "platform/utf.h"
@@ -26,36 +24,6 @@ RecursiveLock::RecursiveLock() = default;
 RecursiveLock::~RecursiveLock() = default;
 void RecursiveLock::Lock() noexcept { mutex_.lock(); }
 void RecursiveLock::Unlock() noexcept { mutex_.unlock(); }
-
-ManualResetEvent::ManualResetEvent(bool initiallySet) : set_(initiallySet) {}
-ManualResetEvent::~ManualResetEvent() = default;
-
-void ManualResetEvent::Set() noexcept {
-  {
-    std::lock_guard<std::mutex> guard(mutex_);
-    set_ = true;
-  }
-  changed_.notify_all();
-}
-
-void ManualResetEvent::Reset() noexcept {
-  std::lock_guard<std::mutex> guard(mutex_);
-  set_ = false;
-}
-
-bool ManualResetEvent::IsSet() noexcept {
-  std::lock_guard<std::mutex> guard(mutex_);
-  return set_;
-}
-
-bool ManualResetEvent::Wait(int64_t timeoutMs) noexcept {
-  std::unique_lock<std::mutex> guard(mutex_);
-  if (timeoutMs < 0) {
-    changed_.wait(guard, [this] { return set_; });
-    return true;
-  }
-  return changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [this] { return set_; });
-}
 
 bool LowerCurrentThreadPriority() noexcept {
   // On Linux a nice value can be set per thread through its thread id.

@@ -7,7 +7,6 @@
 
 #include "platform/debug_output.h"
 #include "platform/file_system.h"
-#include "platform/manual_reset_event.h"
 #include "platform/recursive_lock.h"
 #include "platform/temp_file.h"
 #include "platform/thread_priority.h"
@@ -30,19 +29,6 @@ RecursiveLock::RecursiveLock() { InitializeCriticalSection(&section_); }
 RecursiveLock::~RecursiveLock() { DeleteCriticalSection(&section_); }
 void RecursiveLock::Lock() noexcept { EnterCriticalSection(&section_); }
 void RecursiveLock::Unlock() noexcept { LeaveCriticalSection(&section_); }
-
-ManualResetEvent::ManualResetEvent(bool initiallySet)
-    : handle_(CreateEventW(nullptr, TRUE, initiallySet ? TRUE : FALSE, nullptr)) {}
-ManualResetEvent::~ManualResetEvent() {
-  if (handle_ != nullptr) CloseHandle(handle_);
-}
-void ManualResetEvent::Set() noexcept { SetEvent(handle_); }
-void ManualResetEvent::Reset() noexcept { ResetEvent(handle_); }
-bool ManualResetEvent::IsSet() noexcept { return WaitForSingleObject(handle_, 0) == WAIT_OBJECT_0; }
-bool ManualResetEvent::Wait(int64_t timeoutMs) noexcept {
-  const DWORD ms = timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs);
-  return WaitForSingleObject(handle_, ms) == WAIT_OBJECT_0;
-}
 
 bool LowerCurrentThreadPriority() noexcept {
   return SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL) != 0;
