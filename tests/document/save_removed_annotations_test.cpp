@@ -129,7 +129,9 @@ TEST_F(RemovedAnnotations, StrokesDrawnAndErasedSinceTheLastSaveLeaveNothing) {
   // allocations) is in the baseline.
   const std::vector<TovPoint> first = Stroke(1000, 100, 300);
   ASSERT_NE(manager->AddInk(first.data(), 1000, nullptr, 2.0f), nullptr);
-  manager->Remove(manager->GetFirst());
+  ITovAnnot* firstStroke = manager->GetFirst();  // with a reference of the test's
+  manager->Remove(firstStroke);
+  firstStroke->Release();
   const size_t heapBefore = HeapInUse();
 
   std::vector<ITovAnnot*> drawn;
