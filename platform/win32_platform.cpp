@@ -25,10 +25,14 @@ HANDLE AsHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file.value); 
 
 }  // namespace
 
-RecursiveLock::RecursiveLock() { InitializeCriticalSection(&section_); }
-RecursiveLock::~RecursiveLock() { DeleteCriticalSection(&section_); }
-void RecursiveLock::Lock() noexcept { EnterCriticalSection(&section_); }
-void RecursiveLock::Unlock() noexcept { LeaveCriticalSection(&section_); }
+RecursiveLock::RecursiveLock() {
+  static_assert(sizeof(CRITICAL_SECTION) <= sizeof section_ && alignof(CRITICAL_SECTION) <= 8,
+                "RecursiveLock's storage (8-aligned) holds a CRITICAL_SECTION");
+  InitializeCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(section_));
+}
+RecursiveLock::~RecursiveLock() { DeleteCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(section_)); }
+void RecursiveLock::Lock() noexcept { EnterCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(section_)); }
+void RecursiveLock::Unlock() noexcept { LeaveCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(section_)); }
 
 bool LowerCurrentThreadPriority() noexcept {
   return SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL) != 0;
