@@ -27,6 +27,11 @@ for candidate in /usr/share/doc/libtasn1-doc/libtasn1.pdf:10 \
 done
 docs+=("$@")
 
+# The figures here are the calling thread's CPU time, against single-threaded
+# MuPDF: with the render threads on, the bands that other threads draw would
+# not count. So the module draws on one thread here; bench/banded.sh measures
+# the bands on threads (wall time).
+export TOVPDF_RENDER_THREADS=1
 exec "$build/bench/render_bench" \
   --benchmark_repetitions="${REPS:-5}" \
   --benchmark_min_time="${MIN_TIME:-0.3}" \

@@ -12,7 +12,8 @@
 # bench/out/report/NAME.log, the table also to bench/out/report/table.md.
 # Ratios are ours / peer (for rates too: above 1 is faster there).
 #
-# Environment: REPS_RENDER (5), MIN_TIME (0.2), REPS_THUMBS (3),
+# Environment: REPS_RENDER (5), MIN_TIME (0.2), REPS_BANDED (20), ROUNDS (3,
+# for banded and turns), TURNS (200), REPS_THUMBS (3),
 # TEXT_ROUNDS (400), RUNS_IMAGES (5), REPS_SAVE (31), REPS_STROKE (3),
 # JOBS (8), ONLY (space-separated steps to run, e.g. "save stroke").
 # With the defaults the whole run takes about five minutes.
@@ -24,7 +25,7 @@ results="$out/results.txt"
 : >"$results"
 export BENCH_RESULTS="$PWD/$results"
 export JOBS=${JOBS:-8}
-steps=${ONLY:-"render thumbs text images2pdf save stroke memory"}
+steps=${ONLY:-"render banded turns thumbs text images2pdf save stroke memory"}
 
 # What the scripts need beyond the project's own packages: Google Benchmark,
 # GNU time and the 311-page manual.
@@ -63,6 +64,8 @@ step() {  # NAME COMMAND...
 
 total_start=$(date +%s)
 step render env REPS="${REPS_RENDER:-5}" MIN_TIME="${MIN_TIME:-0.2}" bench/render.sh
+step banded env REPS="${REPS_BANDED:-20}" ROUNDS="${ROUNDS:-3}" bench/banded.sh
+step turns env TURNS="${TURNS:-200}" ROUNDS="${ROUNDS:-3}" bench/turns.sh
 step thumbs env REPS="${REPS_THUMBS:-3}" bench/thumbs.sh
 step text bench/text.sh build-bench "${TEXT_ROUNDS:-400}"
 step images2pdf bench/images2pdf.sh build-bench "${RUNS_IMAGES:-5}"
@@ -114,9 +117,23 @@ total=$(($(date +%s) - total_start))
     kind == "render_process" {
       if (what ~ / z1$/) row("`tovpdf render` " what " (process CPU) vs `mutool draw`", ours, peer, unit, "-", "")
       next }
+    kind == "band_single" {
+      split(what, b, "/"); t = b[2]; sub(/^t/, "", t)
+      row("load + render z2.5 " b[1] " (" t " thread" (t == 1 ? "" : "s") ", wall) vs `mutool draw` single", ours, peer, unit,
+          t == 1 ? "-" : "ratio <= 0.4", t == 1 ? "" : "le 0.4"); next }
+    kind == "band_threaded" {
+      split(what, b, "/"); t = b[2]; sub(/^t/, "", t)
+      row("load + render z2.5 " b[1] " (" t " threads, wall) vs `mutool draw -T " t "` bands", ours, peer, unit,
+          "ratio <= 1.0", "le 1.0"); next }
+    kind == "turn_median" {
+      row("page turn z2 while the export runs vs idle, median of 200", ours, peer, unit, "ratio <= 1.15", "le 1.15"); next }
+    kind == "turn_p90" {
+      row("page turn z2 while the export runs vs idle, 90th percentile", ours, peer, unit, "ratio <= 1.15", "le 1.15"); next }
+    kind == "export_rate_turning" {
+      row("export pages/s while the host turns pages vs alone", ours, peer, unit, "ratio >= 0.8", "ge 0.8"); next }
     kind == "thumbs_rate" {
       row("thumbnails, gnuplot.pdf (311 pages) vs `mutool draw -w 480 -h 480`", ours, peer, unit,
-          "ratio >= 0.95, 1.5 worth having", "ge 0.95"); next }
+          "ratio >= 3 with spare cores", "ge 3"); next }
     kind == "thumbs_rate_pdftoppm" {
       row("thumbnails, the same vs `pdftoppm -scale-to 480`", ours, peer, unit, "-", ""); next }
     kind == "thumbs_png_bytes" {

@@ -34,7 +34,7 @@ install(FILES ${stripped} ${stripped_dir}/libtovpdf.so.0
   COMPONENT runtime)
 install(FILES ${debug_file} DESTINATION ${CMAKE_INSTALL_LIBDIR}/.debug COMPONENT debug)
 install(FILES ${stripped_dir}/libtovpdf.so DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
-install(FILES ${PROJECT_SOURCE_DIR}/include/tovpdf/tovpdf.h
+install(FILES ${PROJECT_SOURCE_DIR}/include/tovpdf/tovpdf.h ${PROJECT_SOURCE_DIR}/include/tovpdf/tovpdf_reader.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tovpdf COMPONENT dev)
 
 # tovpdf.pc, for the prefix of this install (CMAKE_INSTALL_PREFIX is the
@@ -90,7 +90,7 @@ set(CPACK_DEBIAN_DEV_PACKAGE_NAME libtovpdf-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libtovpdf (= ${PROJECT_VERSION})")
 set(CPACK_COMPONENT_DEV_DESCRIPTION
-  "PDF module for pen-enabled e-paper readers (development files)\n The public header tovpdf/tovpdf.h, the link to the library and tovpdf.pc.")
+  "PDF module for pen-enabled e-paper readers (development files)\n The public headers tovpdf/tovpdf.h and tovpdf/tovpdf_reader.h, the link to the library and tovpdf.pc.")
 
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME tovpdf)
 set(CPACK_DEBIAN_CLI_PACKAGE_SECTION graphics)

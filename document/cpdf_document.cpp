@@ -9,15 +9,19 @@
 #include "engine/page_tree_count.h"
 #include "engine/revision_ends.h"
 #include "object/holders.h"
+#include "object/live_objects.h"
 #include "object/strings.h"
 #include "page/cpdf_page.h"
 #include "platform/debug_output.h"
+#include "platform/secrets.h"
+#include "tovpdf/tovpdf_reader.h"
 
 namespace {
 
 // The open routine's internal error codes for the two refusals.
 constexpr int kErrorHasPassword = 100;
 constexpr int kErrorEmptyContent = 101;
+constexpr int kErrorWrongPassword = 102;
 
 // The engine raises "try later" only while a file is still arriving
 // (progressive loading). For a local file it never lasts; the bound only keeps
@@ -26,7 +30,9 @@ constexpr int kMaxTryLater = 1000;
 
 }  // namespace
 
-CpdfDocument::CpdfDocument(const tov::engine::EngineContext& engine) : engine_(engine) {}
+CpdfDocument::CpdfDocument(const tov::engine::EngineContext& engine) : engine_(engine) {
+  tov::live::Register(static_cast<ITovDocument*>(this), tov::live::Kind::kDocument);
+}
 
 tov::engine::DocumentAccess CpdfDocument::Access() noexcept {
   return tov::engine::DocumentAccess(engine_.Context(), engine_.Bgr(), engineDoc_, &documentLock_,
@@ -34,6 +40,9 @@ tov::engine::DocumentAccess CpdfDocument::Access() noexcept {
 }
 
 CpdfDocument::~CpdfDocument() {
+  // First, while the document is whole: what the reader extension keeps for
+  // it goes (a running search ends, with its end callback).
+  tov::live::Unregister(static_cast<ITovDocument*>(this));
   // A running export ends (with its -1 callback) before the engine document
   // goes.
   pageImages_.Stop();
@@ -52,25 +61,27 @@ pdf_document* CpdfDocument::Pdf() const noexcept {
 
 int32_t CpdfDocument::OpenGuarded(CpdfDocument* document, const tovchar_t* path) {
   try {
-    return document->Open(path) < 0 ? TOV_FAILED : TOV_OK;
+    return document->Open(path, nullptr) < 0 ? TOV_FAILED : TOV_OK;
   } catch (const std::bad_alloc&) {
     tov::platform::DebugOutput(TOVPDF_TEXT("oepn file error"));
     return TOV_FAILED;
   }
 }
 
-int32_t CpdfDocument::OpenWithReason(CpdfDocument* document, const tovchar_t* path) {
+int32_t CpdfDocument::OpenWithReason(CpdfDocument* document, const tovchar_t* path,
+                                     const char* passwordUtf8) {
   int32_t code = TOV_E_OPEN_FAILED;
   try {
-    code = document->Open(path);
+    code = document->Open(path, passwordUtf8);
   } catch (const std::bad_alloc&) {
     tov::platform::DebugOutput(TOVPDF_TEXT("oepn file error"));
   }
-  if (code == 0 || code == TOV_E_NEEDS_PASSWORD || code == TOV_E_NO_PAGES) return code;
+  if (code == 0 || code == TOV_E_NEEDS_PASSWORD || code == TOV_E_NO_PAGES || code == TOV_E_WRONG_PASSWORD)
+    return code;
   return TOV_E_OPEN_FAILED;
 }
 
-int32_t CpdfDocument::Open(const tovchar_t* path) {
+int32_t CpdfDocument::Open(const tovchar_t* path, const char* passwordUtf8) {
   cmmAutoLock guard(documentLock_);
   fz_context* ctx = Context();
   if (ctx == nullptr) return TOV_E_OPEN_FAILED;
@@ -101,18 +112,22 @@ int32_t CpdfDocument::Open(const tovchar_t* path) {
 
   // Stage 2: refuse documents that need a password or have no pages.
   int32_t count = 0;
-  code = CountPages(ctx, &count);
+  code = CountPages(ctx, &count, passwordUtf8);
   // A file that the engine had to repair may end in a torn update (a save
   // cut short): then the revision before it is the document, also when the
   // repaired reading found no pages.
-  if (code != kErrorHasPassword && Pdf() != nullptr && tov::engine::WasRepaired(Pdf()) &&
-      OpenLastCleanRevision(ctx, &count))
-    code = 0;
+  if (code != kErrorHasPassword && code != kErrorWrongPassword && Pdf() != nullptr &&
+      tov::engine::WasRepaired(Pdf())) {
+    if (code != 0) count = 0;
+    if (OpenLastRevision(ctx, &count, passwordUtf8)) code = 0;
+  }
   switch (code) {
     case 0:
       break;
     case kErrorHasPassword:
       return TOV_E_NEEDS_PASSWORD;
+    case kErrorWrongPassword:
+      return TOV_E_WRONG_PASSWORD;
     case kErrorEmptyContent:
       return TOV_E_NO_PAGES;
     default:
@@ -134,12 +149,24 @@ int32_t CpdfDocument::Open(const tovchar_t* path) {
   return 0;
 }
 
-int32_t CpdfDocument::CountPages(fz_context* ctx, int32_t* count) {
+int32_t CpdfDocument::CountPages(fz_context* ctx, int32_t* count, const char* passwordUtf8) {
   fz_document* doc = engineDoc_;
+  const bool withPassword = passwordUtf8 != nullptr && passwordUtf8[0] != 0;
   int code = EngineTry(ctx, [&] {
-    if (fz_needs_password(ctx, doc))
-      EngineFailWithCode(ctx, kErrorHasPassword, "TOVERR_HAS_PASSWORD");
+    if (fz_needs_password(ctx, doc)) {
+      if (!withPassword) EngineFailWithCode(ctx, kErrorHasPassword, "TOVERR_HAS_PASSWORD");
+      if (fz_authenticate_password(ctx, doc, passwordUtf8) == 0)
+        EngineFailWithCode(ctx, kErrorWrongPassword, "wrong password");
+    } else if (withPassword && pdf_specifics(ctx, doc) != nullptr && pdf_specifics(ctx, doc)->crypt != nullptr) {
+      // It opens without one: the password may still be the owner's. A try
+      // that fails leaves the engine without its keys, so the empty user
+      // password that opened the file is given again.
+      if (fz_authenticate_password(ctx, doc, passwordUtf8) == 0) fz_authenticate_password(ctx, doc, "");
+    }
   });
+  // The engine copied the password into buffers of its own stack frames,
+  // which it does not clear.
+  if (withPassword) tov::platform::WipeStackBelow();
   for (int attempt = 0; code == 0; ++attempt) {
     code = EngineTry(ctx, [&] {
       *count = fz_count_pages(ctx, doc);
@@ -157,7 +184,8 @@ int32_t CpdfDocument::CountPages(fz_context* ctx, int32_t* count) {
   return code;
 }
 
-bool CpdfDocument::OpenLastCleanRevision(fz_context* ctx, int32_t* pageCount) {
+bool CpdfDocument::OpenLastRevision(fz_context* ctx, int32_t* pageCount,
+                                    const char* passwordUtf8) {
   pdf_document* pdf = Pdf();
   tov::platform::FileHandle handle;
   if (pdf == nullptr || !tov::engine::FileOfStream(tov::engine::DocumentFile(pdf), &handle))
@@ -168,7 +196,7 @@ bool CpdfDocument::OpenLastCleanRevision(fz_context* ctx, int32_t* pageCount) {
   // A cut-short save tears the last update only, so the revision wanted is
   // one of the last few ends (a "%%EOF" may also be stream data).
   constexpr size_t kRevisionsTried = 4;
-  std::vector<int64_t> ends = tov::engine::RevisionEndsOf(handle, size, shown, kRevisionsTried);
+  const std::vector<int64_t> ends = tov::engine::RevisionEndsOf(handle, size, shown, kRevisionsTried);
   // Newest first, each as it is and, when the header is damaged, with the
   // header the engine insists on (engine/file_stream.h); the whole file as
   // it is was read already.
@@ -183,29 +211,43 @@ bool CpdfDocument::OpenLastCleanRevision(fz_context* ctx, int32_t* pageCount) {
     views.push_back({end, false});
     if (headerDamaged) views.push_back({end, true});
   }
-  fz_document* repaired = engineDoc_;
+  for (const View& view : views)
+    if (OpenView(ctx, view.end, view.header, true, pageCount, passwordUtf8)) return true;
+  // No revision reads cleanly (the file was damaged before its last
+  // complete update): the bytes after that update still belong to no
+  // revision, and the engine's repair, which takes the last copy of every
+  // object it finds, must not read a torn object there. The newest end is
+  // read repaired instead of the whole file, unless that shows fewer pages
+  // (an early "%%EOF", such as the first-page part of a linearized file,
+  // is no revision of the whole document).
+  return !ends.empty() &&
+         OpenView(ctx, ends.front(), headerDamaged, false, pageCount, passwordUtf8);
+}
+
+bool CpdfDocument::OpenView(fz_context* ctx, int64_t end, bool header, bool clean,
+                            int32_t* pageCount, const char* passwordUtf8) {
+  fz_document* current = engineDoc_;
   const char* utf8Path = utf8Path_.Get();
-  for (const View& view : views) {
-    fz_document* candidate = nullptr;
-    fz_stream* file = nullptr;
-    EngineTry(ctx, [&] {
-      file = tov::engine::OpenFileStream(ctx, utf8Path, view.end, view.header);
-      candidate = fz_open_document_with_stream(ctx, utf8Path, file);
-    }, [&] { fz_drop_stream(ctx, file); });
-    if (candidate == nullptr) continue;
-    engineDoc_ = candidate;
-    int32_t count = 0;
-    const bool clean = CountPages(ctx, &count) == 0 && Pdf() != nullptr &&
-                       !tov::engine::WasRepaired(Pdf());
-    if (clean) {
-      fz_drop_document(ctx, repaired);
-      *pageCount = count;
-      return true;
-    }
-    engineDoc_ = repaired;
+  fz_document* candidate = nullptr;
+  fz_stream* file = nullptr;
+  EngineTry(ctx, [&] {
+    file = tov::engine::OpenFileStream(ctx, utf8Path, end, header);
+    candidate = fz_open_document_with_stream(ctx, utf8Path, file);
+  }, [&] { fz_drop_stream(ctx, file); });
+  if (candidate == nullptr) return false;
+  engineDoc_ = candidate;
+  int32_t count = 0;
+  bool taken = CountPages(ctx, &count, passwordUtf8) == 0 && Pdf() != nullptr;
+  if (taken && clean) taken = !tov::engine::WasRepaired(Pdf());
+  if (taken && !clean) taken = count >= *pageCount;
+  if (!taken) {
+    engineDoc_ = current;
     fz_drop_document(ctx, candidate);
+    return false;
   }
-  return false;
+  fz_drop_document(ctx, current);
+  *pageCount = count;
+  return true;
 }
 
 int32_t CpdfDocument::RequestPageCount(PageCountCallback callback, intptr_t a, intptr_t b) {

@@ -33,8 +33,14 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   // the document is open, -1 otherwise (also when memory ran out).
   static int32_t OpenGuarded(CpdfDocument* document, const tovchar_t* path);
   // The same open with the reason of a refusal: 0, TOV_E_NEEDS_PASSWORD,
-  // TOV_E_NO_PAGES, or TOV_E_OPEN_FAILED for every other failure.
-  static int32_t OpenWithReason(CpdfDocument* document, const tovchar_t* path);
+  // TOV_E_NO_PAGES, or TOV_E_OPEN_FAILED for every other failure. With a
+  // password (UTF-8; null or "" for none), a document that needs one opens
+  // with its user or its owner password, and one that does not is given it
+  // as its owner password; a password that opens nothing gives
+  // TOV_E_WRONG_PASSWORD. The password is used inside this call only: the
+  // engine's copies of it on the stack are wiped before it returns.
+  static int32_t OpenWithReason(CpdfDocument* document, const tovchar_t* path,
+                                const char* passwordUtf8 = nullptr);
 
   // ITovDocument
   int32_t RequestPageCount(PageCountCallback callback, intptr_t a, intptr_t b) override;
@@ -70,16 +76,25 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   void SetSaveSizeLimitForTesting(int64_t bytes) noexcept { saveSizeLimitForTesting_ = bytes; }
 
  private:
-  // The open routine; 0 or one of the internal failure codes.
-  int32_t Open(const tovchar_t* path);
+  // The open routine; 0 or one of the internal failure codes. A null
+  // password refuses documents that need one.
+  int32_t Open(const tovchar_t* path, const char* passwordUtf8);
   // Replaces a repaired engine document by the newest revision of the file
   // that the engine reads without repair, when there is one (a save cut
-  // short leaves a torn update after the last complete one).
-  // True (and *pageCount set) when it replaced it.
-  bool OpenLastCleanRevision(fz_context* ctx, int32_t* pageCount);
+  // short leaves a torn update after the last complete one), or else by the
+  // repaired reading of the file up to its last complete revision. True
+  // (and *pageCount set) when it replaced it; *pageCount holds the pages of
+  // the current reading on the way in (0 when it found none).
+  bool OpenLastRevision(fz_context* ctx, int32_t* pageCount, const char* passwordUtf8);
+  // Replaces the engine document by the reading of the file's first `end`
+  // bytes (with the header the engine wants when header is set) when that
+  // opens with pages, without repair when clean is set, and otherwise with
+  // at least *pageCount pages. True (and *pageCount set) when it did.
+  bool OpenView(fz_context* ctx, int64_t end, bool header, bool clean, int32_t* pageCount,
+                const char* passwordUtf8);
   // Stage 2 of opening on the engine document: 0 and the page count, or
   // the refusal's internal error code (password, no pages) or the engine's.
-  int32_t CountPages(fz_context* ctx, int32_t* count);
+  int32_t CountPages(fz_context* ctx, int32_t* count, const char* passwordUtf8);
   const tov::engine::EngineContext& engine_;
   fz_document* engineDoc_ = nullptr;
   int32_t pageCount_ = 0;

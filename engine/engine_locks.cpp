@@ -51,12 +51,12 @@ fz_locks_context EngineLocks::Callbacks() noexcept {
 
 void EngineLocks::Lock(void* user, int lock) noexcept {
   NoteTaken(lock);
-  static_cast<EngineLocks*>(user)->locks_[lock].lock();
+  static_cast<EngineLocks*>(user)->locks_[lock].lock.Lock();
 }
 
 void EngineLocks::Unlock(void* user, int lock) noexcept {
   NoteReleased(lock);
-  static_cast<EngineLocks*>(user)->locks_[lock].unlock();
+  static_cast<EngineLocks*>(user)->locks_[lock].lock.Unlock();
 }
 
 }  // namespace tov::engine

@@ -19,7 +19,7 @@
 
 #include <mupdf/fitz.h>
 
-#include <mutex>
+#include "platform/short_lock.h"
 
 namespace tov::engine {
 
@@ -37,7 +37,12 @@ class EngineLocks {
   static void Lock(void* user, int lock) noexcept;
   static void Unlock(void* user, int lock) noexcept;
 
-  std::mutex locks_[FZ_LOCK_MAX];
+  // Each on a cache line of its own, so that threads on different locks do
+  // not contend for the line.
+  struct alignas(64) Slot {
+    tov::platform::ShortLock lock;
+  };
+  Slot locks_[FZ_LOCK_MAX];
 };
 
 }  // namespace tov::engine

@@ -3,8 +3,11 @@
 #include "document/cpdf_document.h"
 #include "document/document_facts.h"
 #include "engine/engine_messages.h"
+#include "module/cpdf_reader.h"
 #include "module/tovpdf_module.h"
+#include "object/live_objects.h"
 #include "tovpdf/tovpdf.h"
+#include "tovpdf/tovpdf_reader.h"
 
 extern "C" TOVPDF_EXPORT ITovModule* TOVPDF_CALL TovGetModule(void) {
   return CTovpdfModule::Instance();
@@ -27,12 +30,15 @@ extern "C" TOVPDF_EXPORT void TOVPDF_CALL TovSetMessageCallback(TovMessageCallba
   tov::engine::SetHostMessageCallback(callback, userData);
 }
 
+extern "C" TOVPDF_EXPORT ITovReader* TOVPDF_CALL TovGetReader(void) { return CpdfReader::Instance(); }
+
 namespace {
 
-// The document as the module's own object, or null for one it did not make
-// (its class name is the module's very string only for the module's own).
+// The document as the module's own object, or null for one it did not make.
+// The pointer is looked up among the module's live documents and not called
+// (object/live_objects.h): a foreign pointer need not point at an object.
 CpdfDocument* ModuleDocument(ITovDocument* document) {
-  if (document == nullptr || !document->IsClass(glszBNCpdfDocument)) return nullptr;
+  if (document == nullptr || !tov::live::IsLive(document, tov::live::Kind::kDocument)) return nullptr;
   return static_cast<CpdfDocument*>(document);
 }
 

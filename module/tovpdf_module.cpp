@@ -74,12 +74,13 @@ int32_t CTovpdfModule::OpenDocument(const tovchar_t* path, ITovDocument** out) {
   return TOV_OK;
 }
 
-int32_t CTovpdfModule::OpenDocumentWithReason(const tovchar_t* path, ITovDocument** out) {
+int32_t CTovpdfModule::OpenDocumentWithReason(const tovchar_t* path, ITovDocument** out,
+                                              const char* passwordUtf8) {
   if (path == nullptr || path[0] == 0 || out == nullptr) return TOV_E_INVALIDARG;
   if (!HasPdfExtension(path)) return TOV_E_OPEN_FAILED;
 
   CpdfDocument* document = NewObject<CpdfDocument>(engine_);
-  const int32_t code = CpdfDocument::OpenWithReason(document, path);
+  const int32_t code = CpdfDocument::OpenWithReason(document, path, passwordUtf8);
   if (code != 0) {
     document->Release();
     return code;

@@ -23,7 +23,10 @@ class CTovpdfModule : public cmmBaseObject<CTovpdfModule, ITovModule, &glszBNCTo
   // OpenDocument with the reason of a refusal (the TovOpenDocumentWithReason
   // export): 0, TOV_E_INVALIDARG, TOV_E_NEEDS_PASSWORD, TOV_E_NO_PAGES or
   // TOV_E_OPEN_FAILED.
-  int32_t OpenDocumentWithReason(const tovchar_t* path, ITovDocument** out);
+  // With a password (UTF-8, null for none; see CpdfDocument::OpenWithReason)
+  // it is also the reader extension's open, which adds TOV_E_WRONG_PASSWORD.
+  int32_t OpenDocumentWithReason(const tovchar_t* path, ITovDocument** out,
+                                 const char* passwordUtf8 = nullptr);
 
   // The module's engine context (used on the caller's thread) and the
   // context's device BGR colour space (borrowed, never dropped).

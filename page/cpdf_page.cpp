@@ -5,6 +5,8 @@
 
 #include "engine/engine_call.h"
 #include "object/holders.h"
+#include "object/live_objects.h"
+#include "page/band_drawing.h"
 #include "page/cpdf_bitmap.h"
 #include "engine/engine_page_load.h"
 
@@ -13,22 +15,15 @@ namespace {
 // The page rectangle until the engine page has been bounded.
 constexpr fz_rect kUnboundedRect = {0, 0, 100, 100};
 
-// Ends the use of a device from the `always` part of an engine call: closes it
-// when the work did not get to (an error stopped it), then drops it. Closing
-// flushes what the device holds (for a list device: the end of the list);
-// its own errors no longer matter, the work's error decides the result.
-void FinishDevice(fz_context* ctx, fz_device* dev, bool closed) noexcept {
-  if (dev == nullptr) return;
-  if (!closed) EngineTry(ctx, [&] { fz_close_device(ctx, dev); });
-  fz_drop_device(ctx, dev);
-}
-
 }  // namespace
 
 CpdfPage::CpdfPage(const tov::engine::DocumentAccess& document, int32_t pageIndex)
-    : pageIndex_(pageIndex), document_(document), annotations_(*this, document, pageIndex) {}
+    : pageIndex_(pageIndex), document_(document), annotations_(*this, document, pageIndex) {
+  tov::live::Register(static_cast<ITovPage*>(this), tov::live::Kind::kPage);
+}
 
 CpdfPage::~CpdfPage() {
+  tov::live::Unregister(static_cast<ITovPage*>(this));
   // The export worker may be on the same engine document: dropping the list
   // and the engine page (which unlinks it from the document's open pages) and
   // the annotation objects' engine references happen under the document lock.
@@ -99,7 +94,7 @@ int32_t CpdfPage::Load() {
         fz_close_device(ctx, dev);
         closed = true;
       },
-      [&] { FinishDevice(ctx, dev, closed); });
+      [&] { tov::page::FinishDevice(ctx, dev, closed); });
   // The engine's cookie has no "incomplete is fine" switch any more: with a
   // cookie, "try later" inside the contents is counted, not raised. One that
   // is raised outside them still leaves a usable page.
@@ -128,6 +123,52 @@ int32_t CpdfPage::Reserved5() { return 0; }
 
 int32_t CpdfPage::Reserved6() { return 0; }
 
+namespace {
+
+// The annotation recording of one Render: done on the calling thread while
+// the render threads draw the contents, under the document lock (the
+// annotations are objects of the engine document, which the export worker
+// may be using), into a list that is then drawn without the lock.
+struct AnnotRecording {
+  const tov::engine::DocumentAccess* document;
+  const std::vector<tov::annot::ModuleAnnotation*>* annotations;
+  std::vector<pdf_annot*>* engineAnnots;  // room for every annotation, reserved
+  fz_context* ctx;
+  fz_display_list* list = nullptr;  // null when there is nothing to draw
+
+  static void Run(void* data) noexcept { static_cast<AnnotRecording*>(data)->Record(); }
+
+  void Record() noexcept {
+    tov::engine::DocumentLockScope lock(*document);
+    for (const tov::annot::ModuleAnnotation* annot : *annotations)
+      if (pdf_annot* engineAnnot = annot->EngineAnnot()) engineAnnots->push_back(engineAnnot);  // within the reserve
+    if (engineAnnots->empty()) return;
+    pdf_annot* const* annots = engineAnnots->data();
+    const size_t count = engineAnnots->size();
+    fz_context* c = ctx;
+    fz_display_list* recorded = nullptr;
+    fz_device* dev = nullptr;
+    bool closed = false;
+    fz_cookie cookie;
+    std::memset(&cookie, 0, sizeof cookie);
+    EngineTry(
+        c,
+        [&] {
+          recorded = fz_new_display_list(c, fz_infinite_rect);
+          dev = fz_new_list_device(c, recorded);
+          for (size_t i = 0; i < count; ++i) pdf_run_annot(c, annots[i], dev, fz_identity, &cookie);
+          fz_close_device(c, dev);
+          closed = true;
+        },
+        [&] { tov::page::FinishDevice(c, dev, closed); });
+    // An error keeps what was recorded before it, as drawing straight into
+    // the pixmap would.
+    list = recorded;
+  }
+};
+
+}  // namespace
+
 ITovBitmap* CpdfPage::Render(float zoom, int32_t whiteBackground) {
   // A negative zoom would turn the page upside down and a zoom that is not a
   // number, or infinite, gives no pixel area at all: refuse them here.
@@ -137,19 +178,11 @@ ITovBitmap* CpdfPage::Render(float zoom, int32_t whiteBackground) {
   fz_colorspace* bgr = document_.Bgr();
 
   // Everything that can throw a C++ exception comes before the engine work:
-  // the bitmap that will take the pixmap, and the engine annotations to draw.
+  // the bitmap that will take the pixmap, and room for the engine
+  // annotations to draw.
   cmmReleasePtr<CpdfBitmap> bitmap(NewObject<CpdfBitmap>());
-
-  // The display list is this page's own, but the annotations are objects of
-  // the engine document, which the export worker may be using: hold the
-  // document lock for the whole drawing.
-  tov::engine::DocumentLockScope lock(document_);
   std::vector<pdf_annot*> engineAnnots;
   engineAnnots.reserve(annotations_.Annotations().size());
-  for (const tov::annot::ModuleAnnotation* annot : annotations_.Annotations())
-    if (pdf_annot* engineAnnot = annot->EngineAnnot()) engineAnnots.push_back(engineAnnot);
-  pdf_annot* const* annots = engineAnnots.data();
-  const size_t annotCount = engineAnnots.size();
 
   // One pixel per point at zoom 1, no rotation, no translation. The pixel
   // area is the page rounded out to whole pixels (edges within 0.001 of a
@@ -157,36 +190,28 @@ ITovBitmap* CpdfPage::Render(float zoom, int32_t whiteBackground) {
   // pixels line up with the transformed page.
   const fz_matrix ctm = fz_scale(zoom, zoom);
   const fz_irect area = fz_round_rect(fz_transform_rect(bounds_, ctm));
-  const fz_rect scissor = fz_rect_from_irect(area);
   fz_display_list* list = contents_;
   const bool white = whiteBackground != 0;
 
   fz_pixmap* pix = nullptr;
-  fz_device* dev = nullptr;
-  bool closed = false;
-  fz_cookie cookie;
-  std::memset(&cookie, 0, sizeof cookie);
-  EngineTry(
-      ctx,
-      [&] {
-        pix = fz_new_pixmap_with_bbox(ctx, bgr, area, nullptr, 1);
-        // An empty area has no samples: nothing to clear or draw.
-        if (fz_pixmap_width(ctx, pix) == 0 || fz_pixmap_height(ctx, pix) == 0) return;
-        if (white)
-          fz_clear_pixmap_with_value(ctx, pix, 255);  // opaque white
-        else
-          fz_clear_pixmap(ctx, pix);  // fully transparent
-        if (list == nullptr) return;
-        dev = fz_new_draw_device(ctx, fz_identity, pix);
-        fz_run_display_list(ctx, list, dev, ctm, scissor, &cookie);
-        for (size_t i = 0; i < annotCount; ++i) pdf_run_annot(ctx, annots[i], dev, ctm, &cookie);
-        fz_close_device(ctx, dev);
-        closed = true;
-      },
-      [&] { FinishDevice(ctx, dev, closed); });
-  // No pixmap: the engine refused its size (or ran out of memory). An error
-  // after the pixmap was made leaves what was drawn before it.
+  EngineTry(ctx, [&] { pix = fz_new_pixmap_with_bbox(ctx, bgr, area, nullptr, 1); });
+  // No pixmap: the engine refused its size (or ran out of memory).
   if (pix == nullptr) return nullptr;
+
+  // The contents list is this page's own and needs no document: it is drawn
+  // without the document lock, in bands on the render threads when the
+  // bitmap is large. Meanwhile this thread records the annotations (the only
+  // part that needs the engine document, under its lock), which are then
+  // drawn over the finished contents. A page without a contents list shows
+  // only its background.
+  AnnotRecording annots = {&document_, &annotations_.Annotations(), &engineAnnots, ctx};
+  const bool drawAnnots = list != nullptr && !annotations_.Annotations().empty();
+  tov::page::DrawContents(ctx, pix, list, ctm, white, drawAnnots ? &AnnotRecording::Run : nullptr,
+                          &annots);
+  if (annots.list != nullptr) {
+    tov::page::DrawOverlay(ctx, pix, annots.list, ctm, white);
+    fz_drop_display_list(ctx, annots.list);
+  }
   bitmap->TakePixmap(ctx, pix);
   return bitmap.Detach();
 }

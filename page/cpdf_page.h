@@ -14,12 +14,14 @@
 // (engine context, engine document, document lock; no reference: the host
 // releases pages before the document). The engine
 // document is not thread-safe, and the background page-image export works on
-// it from its own thread under the document lock. So every piece of page code
-// that uses the engine objects of the document takes that lock: the page load,
-// Render (display-list replay and the annotations' engine objects) and the
-// destruction (dropping the display list and the engine page, releasing the
-// annotation objects). A host rendering while an export runs waits for the
-// page the worker is on, never races it. The annotation manager takes the
+// it from its own thread under the document lock. So the page code that uses
+// the engine objects of the document takes that lock: the page load, the
+// recording of the annotations in Render, and the destruction (dropping the
+// display list and the engine page, releasing the annotation objects).
+// Render draws the contents list, which is the page's own, without it (in
+// bands on the render threads for a large bitmap, page/band_drawing.h): a
+// host's Render waits at most for the export's interpretation of one page,
+// and only when the page has annotations. The annotation manager takes the
 // same lock around its own engine work.
 #ifndef TOVPDF_PAGE_CPDF_PAGE_H
 #define TOVPDF_PAGE_CPDF_PAGE_H
@@ -59,13 +61,16 @@ class CpdfPage : public cmmBaseObject<CpdfPage, ITovPage, &glszBNCpdfPage> {
   int32_t CopySelectionText(const StextRect* r, tovchar_t* dst, int32_t dstSize) override;
   ITovStructuredTextPage* CreateStructuredTextPage() override;
 
-  // --- for the module's text code ------------------------------------------
+  // --- for the module's text code and the reader extension -----------------
+  int32_t PageIndex() const noexcept { return pageIndex_; }
   // What the page needs of its document, as the document handed it.
   const tov::engine::DocumentAccess& Document() const noexcept { return document_; }
   // The engine context of the page's document; null for a page never loaded.
   fz_context* Context() const noexcept { return document_.Context(); }
   // Borrowed: the page holds the one engine reference.
   fz_page* EnginePage() const noexcept { return enginePage_; }
+  // The page rectangle in points (x0, y0, x1, y1).
+  const fz_rect& Bounds() const noexcept { return bounds_; }
   // The page contents recorded at load; null when the load did not get that far.
   fz_display_list* ContentsList() const noexcept { return contents_; }
   // The page's annotation manager, which owns the page's annotation objects;

@@ -2,6 +2,7 @@
 #if !defined(_WIN32)
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -14,6 +15,8 @@
 
 #include "platform/debug_output.h"
 #include "platform/file_system.h"
+#include "platform/processors.h"
+#include "platform/short_lock.h"
 #include "platform/recursive_lock.h"
 #include "platform/thread_priority.h"
 #include "platform/utf.h"
@@ -25,6 +28,20 @@ RecursiveLock::~RecursiveLock() = default;
 void RecursiveLock::Lock() noexcept { mutex_.lock(); }
 void RecursiveLock::Unlock() noexcept { mutex_.unlock(); }
 
+ShortLock::ShortLock() noexcept {
+  pthread_mutexattr_t attr;
+  pthread_mutexattr_init(&attr);
+#if defined(PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP)
+  // glibc: spin a while on a held lock before sleeping on it.
+  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+#endif
+  pthread_mutex_init(&mutex_, &attr);
+  pthread_mutexattr_destroy(&attr);
+}
+ShortLock::~ShortLock() { pthread_mutex_destroy(&mutex_); }
+void ShortLock::Lock() noexcept { pthread_mutex_lock(&mutex_); }
+void ShortLock::Unlock() noexcept { pthread_mutex_unlock(&mutex_); }
+
 bool LowerCurrentThreadPriority() noexcept {
   // On Linux a nice value can be set per thread through its thread id.
   const id_t tid = static_cast<id_t>(syscall(SYS_gettid));
@@ -33,6 +50,19 @@ bool LowerCurrentThreadPriority() noexcept {
   if (current == -1 && errno != 0) return false;
   if (current >= 19) return true;  // already as low as it goes
   return setpriority(PRIO_PROCESS, tid, current + 1) == 0;
+}
+
+int UsableProcessorCount() noexcept {
+  // The affinity mask holds only processors that are online, and leaves out
+  // those that a cgroup or taskset keeps this process off.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return count;
+  }
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(online) : 1;
 }
 
 bool PathExists(const char* utf8Path) noexcept {

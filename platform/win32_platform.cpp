@@ -7,6 +7,8 @@
 
 #include "platform/debug_output.h"
 #include "platform/file_system.h"
+#include "platform/processors.h"
+#include "platform/short_lock.h"
 #include "platform/recursive_lock.h"
 #include "platform/temp_file.h"
 #include "platform/thread_priority.h"
@@ -34,8 +36,31 @@ RecursiveLock::~RecursiveLock() { DeleteCriticalSection(reinterpret_cast<CRITICA
 void RecursiveLock::Lock() noexcept { EnterCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(section_)); }
 void RecursiveLock::Unlock() noexcept { LeaveCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(section_)); }
 
+// The spin count of the system's own heap lock.
+ShortLock::ShortLock() noexcept {
+  static_assert(sizeof(CRITICAL_SECTION) <= sizeof section_ && alignof(CRITICAL_SECTION) <= 8,
+                "ShortLock's storage (8-aligned) holds a CRITICAL_SECTION");
+  InitializeCriticalSectionAndSpinCount(reinterpret_cast<CRITICAL_SECTION*>(section_), 4000);
+}
+ShortLock::~ShortLock() { DeleteCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(section_)); }
+void ShortLock::Lock() noexcept { EnterCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(section_)); }
+void ShortLock::Unlock() noexcept { LeaveCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(section_)); }
+
 bool LowerCurrentThreadPriority() noexcept {
   return SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL) != 0;
+}
+
+int UsableProcessorCount() noexcept {
+  // The processors of the process's group that are active; the process's
+  // affinity mask narrows them when it is set.
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    int count = 0;
+    for (DWORD_PTR m = process; m != 0; m &= m - 1) ++count;
+    return count;
+  }
+  const DWORD active = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+  return active > 0 ? static_cast<int>(active) : 1;
 }
 
 bool PathExists(const char* utf8Path) noexcept {

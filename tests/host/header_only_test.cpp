@@ -41,3 +41,23 @@ TEST(HeaderOnlyHost, RecordsHaveTheirBinaryLayout) {
   static_assert(sizeof(tovchar_t) == 2, "UTF-16 units");
   SUCCEED();
 }
+
+// The reader extension's header, alone beside the core one: its records and
+// its entry point.
+#include <tovpdf/tovpdf_reader.h>
+
+TEST(HeaderOnlyHost, ReachesTheReaderExtension) {
+  static_assert(sizeof(TovTarget) == 16, "index, flags, two floats");
+  static_assert(sizeof(TovOutlineItem) == 36, "five integers and a target");
+  static_assert(sizeof(TovLink) == 32, "a box and a target");
+  ITovReader* reader = TovGetReader();
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(TovGetReader(), reader);
+  EXPECT_EQ(reader->GetVersion(), 1);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(reader->GetClassName())), u"CpdfReader");
+  ITovDocument* doc = reinterpret_cast<ITovDocument*>(0x1);
+  EXPECT_EQ(reader->OpenDocument(nullptr, nullptr, &doc), TOV_E_INVALIDARG);
+  EXPECT_EQ(doc, reinterpret_cast<ITovDocument*>(0x1));
+  EXPECT_EQ(reader->GetDocumentReader(nullptr), nullptr);
+  EXPECT_EQ(reader->GetPageReader(nullptr), nullptr);
+}

@@ -13,6 +13,7 @@
 // complete and the deleting destructor) and shows that nothing else is
 // virtual.
 #include <tovpdf/tovpdf.h>
+#include <tovpdf/tovpdf_reader.h>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,58 @@ const std::vector<Row>& Table() {
       SLOT(ITovStextQuadList, 7, void, GetRect, (int32_t, StextRect*)),
       SLOT(ITovStextQuadList, 8, const StextRect*, GetRectPtr, (int32_t)),
       NEXT(ITovStextQuadList, 11),  // destructor at 9
+
+      // The reader extension (tovpdf_reader.h).
+      BASE_SLOTS(ITovReader),
+      SLOT(ITovReader, 4, int32_t, GetVersion, ()),
+      SLOT(ITovReader, 5, int32_t, OpenDocument, (const tovchar_t*, const tovchar_t*, ITovDocument**)),
+      SLOT(ITovReader, 6, ITovDocumentReader*, GetDocumentReader, (ITovDocument*)),
+      SLOT(ITovReader, 7, ITovPageReader*, GetPageReader, (ITovPage*)),
+      NEXT(ITovReader, 10),  // destructor at 8
+
+      BASE_SLOTS(ITovDocumentReader),
+      SLOT(ITovDocumentReader, 4, ITovDocument*, GetDocument, ()),
+      SLOT(ITovDocumentReader, 5, ITovOutline*, LoadOutline, ()),
+      SLOT(ITovDocumentReader, 6, int32_t, HasPageLabels, ()),
+      SLOT(ITovDocumentReader, 7, int32_t, GetPageLabel, (int32_t, tovchar_t*, int32_t)),
+      SLOT(ITovDocumentReader, 8, int32_t, FindPageByLabel, (const tovchar_t*)),
+      SLOT(ITovDocumentReader, 9, int32_t, StartSearch,
+           (const tovchar_t*, TovSearchPageCallback, TovSearchEndCallback, void*)),
+      SLOT(ITovDocumentReader, 10, int32_t, CancelSearch, ()),
+      NEXT(ITovDocumentReader, 13),  // destructor at 11
+
+      BASE_SLOTS(ITovPageReader),
+      SLOT(ITovPageReader, 4, ITovPage*, GetPage, ()),
+      SLOT(ITovPageReader, 5, ITovText*, LoadText, ()),
+      SLOT(ITovPageReader, 6, ITovLinkList*, LoadLinks, ()),
+      SLOT(ITovPageReader, 7, ITovSearchHits*, Search, (const tovchar_t*)),
+      SLOT(ITovPageReader, 8, ITovBitmap*, RenderAll, (float, int32_t, uint32_t)),
+      NEXT(ITovPageReader, 11),  // destructor at 9
+
+      BASE_SLOTS(ITovOutline),
+      SLOT(ITovOutline, 4, int32_t, GetCount, ()),
+      SLOT(ITovOutline, 5, int32_t, GetItem, (int32_t, TovOutlineItem*)),
+      SLOT(ITovOutline, 6, const tovchar_t*, GetTitle, (int32_t)),
+      SLOT(ITovOutline, 7, const tovchar_t*, GetUri, (int32_t)),
+      NEXT(ITovOutline, 10),  // destructor at 8
+
+      BASE_SLOTS(ITovLinkList),
+      SLOT(ITovLinkList, 4, int32_t, GetCount, ()),
+      SLOT(ITovLinkList, 5, int32_t, GetLink, (int32_t, TovLink*)),
+      SLOT(ITovLinkList, 6, const tovchar_t*, GetUri, (int32_t)),
+      NEXT(ITovLinkList, 9),  // destructor at 7
+
+      BASE_SLOTS(ITovSearchHits),
+      SLOT(ITovSearchHits, 4, int32_t, GetPageIndex, ()),
+      SLOT(ITovSearchHits, 5, int32_t, GetHitCount, ()),
+      SLOT(ITovSearchHits, 6, int32_t, GetQuadCount, (int32_t)),
+      SLOT(ITovSearchHits, 7, int32_t, GetQuad, (int32_t, int32_t, TovQuad*)),
+      NEXT(ITovSearchHits, 10),  // destructor at 8
+
+      BASE_SLOTS(ITovText),
+      SLOT(ITovText, 4, int32_t, GetLength, ()),
+      SLOT(ITovText, 5, const tovchar_t*, GetChars, ()),
+      NEXT(ITovText, 8),  // destructor at 6
   };
   return rows;
 }

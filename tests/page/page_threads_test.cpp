@@ -7,6 +7,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "document/cpdf_document.h"
 #include "engine/engine_call.h"
@@ -49,25 +50,63 @@ class PageThreads : public ::testing::Test {
   CpdfDocument* doc_ = nullptr;
 };
 
-TEST_F(PageThreads, RenderAndDestructionWaitForTheDocumentLock) {
+// Holds the document lock on another thread for as long as it lives.
+class LockHolder {
+ public:
+  explicit LockHolder(CpdfDocument* doc)
+      : thread_([this, doc] {
+          cmmAutoLock guard(doc->DocumentLock());
+          locked_.set_value();
+          unlock_.get_future().wait();
+        }) {
+    locked_.get_future().wait();
+  }
+  ~LockHolder() { Unlock(); }
+  void Unlock() {
+    if (!thread_.joinable()) return;
+    unlock_.set_value();
+    thread_.join();
+  }
+
+ private:
+  std::promise<void> locked_, unlock_;
+  std::thread thread_;
+};
+
+TEST_F(PageThreads, RenderDrawsWithoutTheDocumentLockAndDestructionWaitsForIt) {
   ITovPage* page = doc_->LoadPage(0);
   ASSERT_NE(page, nullptr);
 
-  // Another thread holds the document lock: Render waits until it lets go.
-  std::promise<void> locked, unlock;
-  std::thread holder([&] {
-    cmmAutoLock guard(doc_->DocumentLock());
-    locked.set_value();
-    unlock.get_future().wait();
-  });
-  locked.get_future().wait();
-  auto rendering = std::async(std::launch::async, [&] { return page->Render(1.0f, 1); });
-  EXPECT_EQ(rendering.wait_for(100ms), std::future_status::timeout);
-  unlock.set_value();
-  holder.join();
-  ITovBitmap* bitmap = rendering.get();
-  EXPECT_TRUE(TopLeftIsRed(bitmap));
-  bitmap->Release();
+  // The contents list is the page's own: Render of a page without
+  // annotations needs no document lock, also at a zoom that is drawn in bands.
+  for (float zoom : {1.0f, 2.5f}) {
+    LockHolder holder(doc_);
+    auto rendering = std::async(std::launch::async, [&] { return page->Render(zoom, 1); });
+    ASSERT_EQ(rendering.wait_for(10s), std::future_status::ready) << zoom;
+    ITovBitmap* bitmap = rendering.get();
+    EXPECT_TRUE(TopLeftIsRed(bitmap)) << zoom;
+    if (bitmap != nullptr) bitmap->Release();
+  }
+
+  // Annotations are objects of the engine document: their recording waits
+  // for the lock, and the annotation shows once it got it.
+  const std::vector<TovPoint> stroke = {{100, 300}, {150, 300}, {200, 300}, {250, 300}};
+  const int32_t blue[] = {0, 0, 255};
+  ASSERT_NE(page->GetAnnotManager()->AddInk(stroke.data(), 4, blue, 6), nullptr);
+  {
+    LockHolder holder(doc_);
+    auto rendering = std::async(std::launch::async, [&] { return page->Render(1.0f, 1); });
+    EXPECT_EQ(rendering.wait_for(100ms), std::future_status::timeout);
+    holder.Unlock();
+    ITovBitmap* bitmap = rendering.get();
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_TRUE(TopLeftIsRed(bitmap));
+    const uint8_t* p = bitmap->GetPixels() + (300 * bitmap->GetWidth() + 175) * 4;
+    EXPECT_EQ(p[0], 255);  // blue first
+    EXPECT_EQ(p[2], 0);
+    EXPECT_EQ(p[3], 255);
+    bitmap->Release();
+  }
 
   // The same for the release that destroys the page.
   std::promise<void> locked2, unlock2;

@@ -37,6 +37,10 @@ void PdfBuilder::SetStream(int number, const std::string& dict, const std::strin
                   "\nendstream");
 }
 
+void PdfBuilder::EditAll(const std::function<std::string(const std::string&)>& edit) {
+  for (auto& entry : objects_) entry.second = edit(entry.second);
+}
+
 std::string PdfBuilder::Build(int root, const Options& options) const {
   std::string out = "%PDF-" + options.version + "\n%\xE2\xE3\xCF\xD3\n";
   const int size = next_;
@@ -153,6 +157,27 @@ std::string FilledRect(double x, double yTop, double w, double h, double pageHei
          " " + Num(w) + " " + Num(h) + " re f\n";
 }
 
+std::string WithPageRefs(const std::string& text, const std::vector<int>& pageObjects) {
+  std::string out;
+  size_t at = 0;
+  for (;;) {
+    const size_t open = text.find("@P", at);
+    const size_t close = open == std::string::npos ? open : text.find('@', open + 2);
+    if (close == std::string::npos) break;
+    const std::string digits = text.substr(open + 2, close - open - 2);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
+      out += text.substr(at, open + 2 - at);
+      at = open + 2;
+      continue;
+    }
+    const size_t index = std::stoul(digits);
+    if (index >= pageObjects.size()) throw std::invalid_argument("WithPageRefs: no page " + digits);
+    out += text.substr(at, open - at) + std::to_string(pageObjects[index]) + " 0 R";
+    at = close + 1;
+  }
+  return out + text.substr(at);
+}
+
 std::string MakePdf(const DocSpec& spec) {
   PdfBuilder b;
   const int catalog = b.Reserve();
@@ -175,9 +200,15 @@ std::string MakePdf(const DocSpec& spec) {
   }
   std::string kids;
   int count = 0;
+  bool pageRefs = static_cast<bool>(spec.catalogExtra);
+  for (const PageSpec& page : spec.pages)
+    for (const std::string& a : page.annots) pageRefs = pageRefs || a.find("@P") != std::string::npos;
+  std::vector<int> pageObjects;
+  if (pageRefs && !spec.emptyPageTree)
+    for (size_t i = 0; i < spec.pages.size(); ++i) pageObjects.push_back(b.Reserve());
   if (!spec.emptyPageTree) {
     for (const PageSpec& page : spec.pages) {
-      const int pageNum = b.Reserve();
+      const int pageNum = pageRefs ? pageObjects[static_cast<size_t>(count)] : b.Reserve();
       int contents;
       if (page.damagedContent) {
         contents = b.AddStream("/Filter /FlateDecode", page.content + "\x01\x02 not deflate data");
@@ -193,7 +224,7 @@ std::string MakePdf(const DocSpec& spec) {
       std::string annots;
       for (const std::string& a : page.annots) {
         // Each annotation gets /P to its page unless it has one.
-        std::string dict = a;
+        std::string dict = pageRefs ? WithPageRefs(a, pageObjects) : a;
         if (dict.find("/P ") == std::string::npos && dict.size() > 2)
           dict.insert(2, " /P " + std::to_string(pageNum) + " 0 R ");
         annots += std::to_string(b.Add(dict)) + " 0 R ";
@@ -211,7 +242,11 @@ std::string MakePdf(const DocSpec& spec) {
     }
   }
   b.Set(pages, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>");
-  b.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+  const std::string extra = spec.catalogExtra ? WithPageRefs(spec.catalogExtra(b), pageObjects) : "";
+  // The objects that catalogExtra added may refer to pages too.
+  if (spec.catalogExtra) b.EditAll([&](const std::string& body) { return WithPageRefs(body, pageObjects); });
+  b.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R" +
+                     (extra.empty() ? "" : " " + extra) + " >>");
   PdfBuilder::Options options;
   options.brokenXref = spec.brokenXref;
   if (!spec.info.empty()) {

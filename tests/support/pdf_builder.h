@@ -3,6 +3,7 @@
 #ifndef TOVPDF_TESTS_SUPPORT_PDF_BUILDER_H
 #define TOVPDF_TESTS_SUPPORT_PDF_BUILDER_H
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ class PdfBuilder {
   // Adds a stream; `dict` holds the entries without /Length (it is added).
   int AddStream(const std::string& dict, const std::string& data);
   void SetStream(int number, const std::string& dict, const std::string& data);
+  // Replaces every object's body b with edit(b).
+  void EditAll(const std::function<std::string(const std::string&)>& edit);
 
   struct Options {
     std::string version = "1.7";
@@ -57,7 +60,16 @@ struct DocSpec {
   // which the font's ToUnicode map turns into that character. At most 128.
   // Empty: the pages have no /F3.
   std::u32string mappedChars;
+  // More entries of the catalog ("/Outlines 9 0 R /PageLabels << ... >>"),
+  // made after the pages; it may add objects to the builder. In its result
+  // and in the pages' annotation dictionaries, "@P3@" stands for a reference
+  // to page 3's object (0-based). With either in use the page objects are
+  // numbered before their contents.
+  std::function<std::string(PdfBuilder& builder)> catalogExtra;
 };
+
+// Replaces every "@P<i>@" in text with a reference to pageObjects[i].
+std::string WithPageRefs(const std::string& text, const std::vector<int>& pageObjects);
 
 // A PDF whose pages use /F1 (Helvetica, WinAnsiEncoding) and /F2 (Courier),
 // and /F3 when spec.mappedChars is not empty: Helvetica, WinAnsi for ASCII,

@@ -1,0 +1,190 @@
+#include "page/band_drawing.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/engine_call.h"
+#include "page/opaque_pixels.h"
+#include "page/render_threads.h"
+
+namespace tov::page {
+
+namespace {
+
+struct BandJob {
+  fz_pixmap* pix;
+  fz_display_list* list;
+  fz_matrix ctm;
+  bool white;
+  int bands;
+  void (*aside)(void*) noexcept;
+  void* asideData;
+};
+
+// The rows of band `part` of `bands` over rows y0 .. y0 + height.
+void BandRows(int y0, int height, int bands, int part, int* top, int* bottom) {
+  *top = y0 + static_cast<int>(static_cast<int64_t>(height) * part / bands);
+  *bottom = y0 + static_cast<int>(static_cast<int64_t>(height) * (part + 1) / bands);
+}
+
+// Draws one band: its rows of the pixmap, background first.
+void DrawBand(void* data, int part, fz_context* ctx) noexcept {
+  const BandJob& job = *static_cast<const BandJob*>(data);
+  fz_pixmap* pix = job.pix;
+  const int width = pix->w;
+  int top = 0, bottom = 0;
+  BandRows(pix->y, pix->h, job.bands, part, &top, &bottom);
+  if (bottom <= top) return;
+  uint8_t* rows = pix->samples + static_cast<size_t>(top - pix->y) * pix->stride;
+  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(bottom - top);
+  const fz_irect bandArea = {pix->x, top, pix->x + width, bottom};
+  const fz_matrix ctm = job.ctm;
+  fz_display_list* list = job.list;
+  fz_colorspace* cs = pix->colorspace;
+  const bool white = job.white;
+
+  // On white the band is a pixmap without alpha over the start of its rows,
+  // widened afterwards; on transparent it is the rows themselves.
+  fz_pixmap* band = nullptr;
+  fz_device* dev = nullptr;
+  bool closed = false;
+  fz_cookie cookie;
+  std::memset(&cookie, 0, sizeof cookie);
+  EngineTry(
+      ctx,
+      [&] {
+        band = fz_new_pixmap_with_bbox_and_data(ctx, cs, bandArea, nullptr, white ? 0 : 1, rows);
+        if (white)
+          fz_clear_pixmap_with_value(ctx, band, 255);
+        else
+          fz_clear_pixmap(ctx, band);
+        if (list == nullptr) return;
+        dev = fz_new_draw_device(ctx, fz_identity, band);
+        fz_run_display_list(ctx, list, dev, ctm, fz_rect_from_irect(bandArea), &cookie);
+        fz_close_device(ctx, dev);
+        closed = true;
+      },
+      [&] {
+        FinishDevice(ctx, dev, closed);
+        fz_drop_pixmap(ctx, band);  // the header only: the rows are pix's
+      });
+  // Without even the band's header nothing was cleared: the background.
+  if (band == nullptr) std::memset(rows, white ? 255 : 0, pixels * (white ? 3 : 4));
+  if (white) WidenToOpaque(rows, pixels);
+}
+
+// The calling thread's work beside the bands.
+void RunAside(void* data) noexcept {
+  const BandJob& job = *static_cast<const BandJob*>(data);
+  if (job.aside != nullptr) job.aside(job.asideData);
+}
+
+// Copies the colour bytes of the BGRA pixels of area from pix into the
+// alpha-less rgb (whose bounding box is area), or back (widening, alpha 255).
+void CopyArea(fz_pixmap* pix, fz_pixmap* rgb, bool back) {
+  const int w = rgb->w;
+  for (int y = 0; y < rgb->h; ++y) {
+    uint8_t* p = pix->samples + static_cast<size_t>(rgb->y - pix->y + y) * pix->stride +
+                 static_cast<size_t>(rgb->x - pix->x) * 4;
+    uint8_t* q = rgb->samples + static_cast<size_t>(y) * rgb->stride;
+    for (int x = 0; x < w; ++x, p += 4, q += 3) {
+      if (back) {
+        p[0] = q[0];
+        p[1] = q[1];
+        p[2] = q[2];
+        p[3] = 255;
+      } else {
+        q[0] = p[0];
+        q[1] = p[1];
+        q[2] = p[2];
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void FinishDevice(fz_context* ctx, fz_device* dev, bool closed) noexcept {
+  if (dev == nullptr) return;
+  if (!closed) EngineTry(ctx, [&] { fz_close_device(ctx, dev); });
+  fz_drop_device(ctx, dev);
+}
+
+int BandCount(int width, int height) noexcept {
+  if (width <= 0 || height <= 0) return 1;
+  if (static_cast<int64_t>(width) * height < kMinBandedPixels) return 1;
+  const int threads = RenderThreads::ConfiguredCount();
+  if (threads <= 1) return 1;
+  return std::max(1, std::min(threads, height / kMinBandRows));
+}
+
+void DrawContents(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white,
+                  void (*aside)(void*) noexcept, void* asideData) noexcept {
+  DrawContentsInBands(ctx, pix, list, ctm, white, aside, asideData, BandCount(pix->w, pix->h));
+}
+
+void DrawContentsInBands(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white,
+                         void (*aside)(void*) noexcept, void* asideData, int bands) noexcept {
+  BandJob job = {pix, list, ctm, white, std::max(1, std::min(bands, pix->h)), aside, asideData};
+  if (pix->w <= 0 || pix->h <= 0 || pix->samples == nullptr) {  // nothing to draw into
+    RunAside(&job);
+    return;
+  }
+  RenderThreads* threads = job.bands > 1 ? RenderThreads::Shared(ctx) : nullptr;
+  if (threads == nullptr) {
+    RunAside(&job);
+    for (int part = 0; part < job.bands; ++part) DrawBand(&job, part, ctx);
+    return;
+  }
+  threads->Run(DrawBand, RunAside, &job, job.bands, ctx);
+}
+
+void DrawOverlay(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white) noexcept {
+  if (list == nullptr || pix->w <= 0 || pix->h <= 0) return;
+  const fz_irect pixArea = fz_pixmap_bbox(ctx, pix);
+  fz_device* dev = nullptr;
+  bool closed = false;
+  fz_cookie cookie;
+  std::memset(&cookie, 0, sizeof cookie);
+  if (!white) {
+    EngineTry(
+        ctx,
+        [&] {
+          dev = fz_new_draw_device(ctx, fz_identity, pix);
+          fz_run_display_list(ctx, list, dev, ctm, fz_rect_from_irect(pixArea), &cookie);
+          fz_close_device(ctx, dev);
+          closed = true;
+        },
+        [&] { FinishDevice(ctx, dev, closed); });
+    return;
+  }
+  // Opaque: the part of the pixmap that the list marks (with a margin, so
+  // that no edge is cut where the part ends) is copied out without alpha,
+  // drawn there and widened back.
+  fz_pixmap* rgb = nullptr;
+  bool copied = false;
+  EngineTry(
+      ctx,
+      [&] {
+        fz_rect marked = fz_empty_rect;
+        dev = fz_new_bbox_device(ctx, &marked);
+        fz_run_display_list(ctx, list, dev, ctm, fz_rect_from_irect(pixArea), &cookie);
+        fz_close_device(ctx, dev);
+        fz_drop_device(ctx, dev);
+        dev = nullptr;
+        const fz_irect area = fz_intersect_irect(fz_expand_irect(fz_round_rect(marked), 2), pixArea);
+        if (fz_is_empty_irect(area)) return;
+        rgb = fz_new_pixmap_with_bbox(ctx, pix->colorspace, area, nullptr, 0);
+        CopyArea(pix, rgb, false);
+        copied = true;
+        dev = fz_new_draw_device(ctx, fz_identity, rgb);
+        fz_run_display_list(ctx, list, dev, ctm, fz_rect_from_irect(area), &cookie);
+        fz_close_device(ctx, dev);
+        closed = true;
+      },
+      [&] { FinishDevice(ctx, dev, closed); });
+  if (copied) CopyArea(pix, rgb, true);
+  fz_drop_pixmap(ctx, rgb);
+}
+
+}  // namespace tov::page

@@ -1,0 +1,73 @@
+// Drawing a page's display list into a BGRA pixmap, in horizontal bands on
+// the render threads when the pixmap is large enough to pay for them.
+//
+// Every band replays the whole list, clipped to its rows, into the band's
+// rows of the one pixmap, on its own thread and engine context; nothing is
+// copied afterwards. Text comes out exactly as from one band. Where a path
+// edge or an image crosses a band's top or bottom row, the engine's
+// rasteriser starts that edge again at the band's edge, so pixels along
+// such edges may differ slightly from a single band: at most one step of
+// anti-aliasing on path edges, and image samples whose rounding falls the
+// other way (a sample boundary one pixel off). tests/page/band_render_test
+// bounds both.
+//
+// White background, opaque: the bands are drawn into pixmaps without alpha
+// (an opaque backdrop: transparency groups then cannot leave alpha below
+// 255, as they do over an alpha channel that was cleared to 255) and then
+// widened in place to BGRA with every alpha 255.
+#ifndef TOVPDF_PAGE_BAND_DRAWING_H
+#define TOVPDF_PAGE_BAND_DRAWING_H
+
+#include <mupdf/fitz.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tov::page {
+
+// A render is split into bands when its pixmap has at least this many
+// pixels (a letter page at zoom 1.4 or more). Below that, waking the render
+// threads and each band's replay of the whole list cost about what they
+// save: measured with four threads, a text page at zoom 1 (485,000 pixels)
+// drew in 0.8 ms in one band and 1.0 to 2.0 ms in four; at zoom 2.5 (three
+// million pixels) 2.6 ms against 1.3 to 1.7 ms.
+constexpr int64_t kMinBandedPixels = 1000 * 1000;
+// A band has at least this many rows.
+constexpr int kMinBandRows = 32;
+
+// How many bands a pixmap of width x height is drawn in: 1 below the
+// threshold or with banding off, else one per render thread, fewer when the
+// bands would get thinner than kMinBandRows.
+int BandCount(int width, int height) noexcept;
+
+// Draws list (null: background only) with ctm into pix, a pixmap in a BGR
+// colour space with alpha and no separations whose bounding box is the
+// area to draw: on opaque white when white is true (every alpha 255), else
+// on transparent black. Every sample is written: what an engine error
+// stopped a band from drawing shows the background. While the render threads
+// draw their bands, the calling thread first runs aside(asideData) when
+// aside is not null (the page's annotation recording), then draws bands too.
+// Engine errors stay inside; never throws.
+void DrawContents(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white,
+                  void (*aside)(void*) noexcept, void* asideData) noexcept;
+
+// DrawContents in a given number of bands (at most one per row): on the
+// render threads and the calling thread, or one after the other on the
+// calling thread when there are no render threads. For tests and
+// benchmarks; DrawContents picks the number itself.
+void DrawContentsInBands(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white,
+                         void (*aside)(void*) noexcept, void* asideData, int bands) noexcept;
+
+// Draws list with ctm over pix (as DrawContents made it) on the calling
+// thread. On white the drawing is opaque too: the area that the list marks
+// is drawn without alpha and widened back, so every alpha stays 255.
+// Engine errors stay inside (what was drawn before one stays).
+void DrawOverlay(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white) noexcept;
+
+// Ends the use of a device from the `always` part of an engine call: closes
+// it when the work did not get to that (an error stopped it), then drops it.
+void FinishDevice(fz_context* ctx, fz_device* dev, bool closed) noexcept;
+
+}  // namespace tov::page
+
+#endif

@@ -1,0 +1,22 @@
+// Widening the three-byte pixels of an opaque drawing into the four-byte
+// BGRA pixels that the host reads, with every alpha byte 255.
+#ifndef TOVPDF_PAGE_OPAQUE_PIXELS_H
+#define TOVPDF_PAGE_OPAQUE_PIXELS_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tov::page {
+
+// Widens the first `pixels` 3-byte pixels of data into 4-byte pixels whose
+// fourth byte is 255, in place: data holds 4 * pixels bytes. The colour
+// bytes keep their order.
+void WidenToOpaque(uint8_t* data, size_t pixels) noexcept;
+
+// The same without processor-specific instructions: what WidenToOpaque
+// does where those are missing (tests run both).
+void WidenToOpaquePortable(uint8_t* data, size_t pixels) noexcept;
+
+}  // namespace tov::page
+
+#endif

@@ -1,0 +1,116 @@
+#include "page/render_threads.h"
+
+#include <cstdlib>
+#include <new>
+#include <system_error>
+
+#include "platform/processors.h"
+
+namespace tov::page {
+
+namespace {
+
+// The value of TOVPDF_RENDER_THREADS: a whole number from 1 up, or 0 when
+// the variable is not set or holds anything else.
+int ThreadsFromEnvironment() noexcept {
+  const char* text = std::getenv(RenderThreads::kThreadsVariable);
+  if (text == nullptr || *text == 0) return 0;
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (*end != 0 || value < 1) return 0;
+  return value > 256 ? 256 : static_cast<int>(value);
+}
+
+}  // namespace
+
+int RenderThreads::ConfiguredCount() noexcept {
+  static const int count = [] {
+    const int configured = ThreadsFromEnvironment();
+    if (configured > 0) return configured;
+    const int processors = tov::platform::UsableProcessorCount();
+    return processors < kMaxThreads ? processors : kMaxThreads;
+  }();
+  return count;
+}
+
+RenderThreads* RenderThreads::Shared(fz_context* base) noexcept {
+  // Made once and kept for the life of the process (its threads never end,
+  // so it is never destroyed either; see the header).
+  static RenderThreads* const shared = [base]() -> RenderThreads* {
+    const int threads = ConfiguredCount() - 1;
+    if (threads < 1 || base == nullptr) return nullptr;
+    RenderThreads* pool = new (std::nothrow) RenderThreads();
+    if (pool == nullptr) return nullptr;
+    pool->Start(base, threads);
+    if (pool->Size() == 0) {
+      delete pool;
+      return nullptr;
+    }
+    return pool;
+  }();
+  return shared;
+}
+
+void RenderThreads::Start(fz_context* base, int threads) noexcept {
+  try {
+    contexts_.reserve(threads);
+    threads_.reserve(threads);
+    for (int i = 0; i < threads; ++i) {
+      fz_context* ctx = fz_clone_context(base);
+      if (ctx == nullptr) break;
+      try {
+        threads_.emplace_back(&RenderThreads::Work, this, ctx);
+      } catch (const std::system_error&) {
+        fz_drop_context(ctx);
+        break;
+      }
+      contexts_.push_back(ctx);
+    }
+  } catch (const std::bad_alloc&) {
+    // Keep the threads that were started.
+  }
+}
+
+bool RenderThreads::RunNextPart(std::unique_lock<std::mutex>& lock, fz_context* ctx) noexcept {
+  Job* job = job_;
+  if (job == nullptr || job->next >= job->parts) return false;
+  const int part = job->next++;
+  lock.unlock();
+  job->part(job->data, part, ctx);
+  lock.lock();
+  // The job stays alive until its last part is counted: its caller waits
+  // for that under this lock.
+  if (++job->finished == job->parts) jobFinished_.notify_all();
+  return true;
+}
+
+void RenderThreads::Work(fz_context* ctx) noexcept {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    workAvailable_.wait(lock, [this] { return job_ != nullptr && job_->next < job_->parts; });
+    while (RunNextPart(lock, ctx)) {
+    }
+  }
+}
+
+void RenderThreads::Run(PartFunction part, AsideFunction aside, void* data, int parts,
+                        fz_context* callerCtx) noexcept {
+  std::lock_guard<std::mutex> one(runMutex_);
+  Job job;
+  job.part = part;
+  job.data = data;
+  job.parts = parts;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    job_ = &job;
+  }
+  workAvailable_.notify_all();
+  if (aside != nullptr) aside(data);
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (RunNextPart(lock, callerCtx)) {
+  }
+  jobFinished_.wait(lock, [&] { return job.finished == job.parts; });
+  job_ = nullptr;
+}
+
+}  // namespace tov::page

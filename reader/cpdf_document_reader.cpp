@@ -1,0 +1,116 @@
+#include "reader/cpdf_document_reader.h"
+
+#include <new>
+
+#include "document/cpdf_document.h"
+#include "object/base_object.h"
+#include "platform/utf.h"
+#include "reader/cpdf_outline.h"
+#include "reader/engine_access.h"
+#include "reader/outline_reader.h"
+#include "text/copy_wide_cut.h"
+
+using tov::reader::LockScope;
+
+CpdfDocumentReader::CpdfDocumentReader(CpdfDocument* document) noexcept
+    : TearOff(static_cast<ITovDocument*>(document)), document_(document) {}
+
+CpdfDocumentReader::~CpdfDocumentReader() {
+  std::shared_ptr<tov::reader::SearchRun> run;
+  {
+    std::lock_guard<std::mutex> guard(searchMutex_);
+    run = std::move(search_);
+  }
+  if (run) run->Stop();
+}
+
+ITovDocument* CpdfDocumentReader::GetDocument() { return document_; }
+
+ITovOutline* CpdfDocumentReader::LoadOutline() {
+  const tov::reader::DocumentSide side = tov::reader::SideOf(document_);
+  fz_context* ctx = side.ctx;
+  if (ctx == nullptr) return nullptr;
+  try {
+    std::vector<tov::reader::OutlineEntry> entries;
+    {
+      LockScope lock(side.lock);
+      if (!tov::reader::ReadOutline(ctx, side.doc, &entries)) return nullptr;
+    }
+    return NewObject<CpdfOutline>(std::move(entries));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+const std::vector<tov::reader::LabelRange>& CpdfDocumentReader::Labels() {
+  std::call_once(labelsRead_, [this] {
+    const tov::reader::DocumentSide side = tov::reader::SideOf(document_);
+    fz_context* ctx = side.ctx;
+    if (ctx == nullptr) return;
+    try {
+      LockScope lock(side.lock);
+      if (!tov::reader::ReadPageLabels(ctx, side.doc, side.pageCount, &labels_)) labels_.clear();
+    } catch (const std::bad_alloc&) {
+      labels_.clear();
+    }
+  });
+  return labels_;
+}
+
+int32_t CpdfDocumentReader::HasPageLabels() { return Labels().empty() ? 0 : 1; }
+
+int32_t CpdfDocumentReader::GetPageLabel(int32_t index, tovchar_t* dst, int32_t dstSize) {
+  if (index < 0 || index >= document_->GetPageCount()) return -1;
+  try {
+    const tov::platform::Utf16String label = tov::reader::PageLabel(Labels(), index);
+    const int32_t units = static_cast<int32_t>(label.size());
+    CopyWideCut(dst, dstSize, label.c_str(), units);
+    return units;
+  } catch (const std::bad_alloc&) {
+    if (dst != nullptr && dstSize > 0) dst[0] = 0;
+    return -1;
+  }
+}
+
+int32_t CpdfDocumentReader::FindPageByLabel(const tovchar_t* label) {
+  if (label == nullptr) return -1;
+  try {
+    const tov::platform::Utf16String wanted(label);
+    const std::vector<tov::reader::LabelRange>& ranges = Labels();
+    const int32_t count = document_->GetPageCount();
+    for (int32_t i = 0; i < count; ++i)
+      if (tov::reader::PageLabel(ranges, i) == wanted) return i;
+  } catch (const std::bad_alloc&) {
+  }
+  return -1;
+}
+
+int32_t CpdfDocumentReader::StartSearch(const tovchar_t* needle, TovSearchPageCallback onPage,
+                                        TovSearchEndCallback onEnd, void* userData) {
+  if (needle == nullptr || needle[0] == 0 || onEnd == nullptr) return TOV_E_INVALIDARG;
+  const tov::reader::DocumentSide side = tov::reader::SideOf(document_);
+  fz_context* ctx = side.ctx;
+  if (ctx == nullptr) return TOV_FAILED;
+  try {
+    std::lock_guard<std::mutex> guard(searchMutex_);
+    if (search_ && search_->Running()) return TOV_E_BUSY;
+    tov::reader::SearchRun::Params params{side.doc, side.lock, side.pageCount,
+                                          tov::platform::Utf16ToUtf8(needle), onPage, onEnd, userData};
+    std::shared_ptr<tov::reader::SearchRun> run;
+    const int32_t result = tov::reader::SearchRun::Start(ctx, std::move(params), &run);
+    if (result == TOV_DONE) search_ = std::move(run);
+    return result;
+  } catch (const std::bad_alloc&) {
+    return TOV_FAILED;
+  }
+}
+
+int32_t CpdfDocumentReader::CancelSearch() {
+  std::shared_ptr<tov::reader::SearchRun> run;
+  {
+    std::lock_guard<std::mutex> guard(searchMutex_);
+    run = search_;
+  }
+  if (!run) return 0;
+  return run->Stop() ? 1 : 0;
+}

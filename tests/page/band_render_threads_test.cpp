@@ -1,0 +1,213 @@
+// Rendering in bands on the render threads against one band, and one band
+// against MuPDF's own renderer (`mutool draw`), over a table of pages (text,
+// vector paths, pictures, transparency, annotations) and zooms, on white:
+// every alpha byte 255.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "document/cpdf_document.h"
+#include "engine/engine_call.h"
+#include "module/tovpdf_module.h"
+#include "page/band_drawing.h"
+#include "page/cpdf_page.h"
+#include "page/render_threads.h"
+#include "tests/support/drawing_pages.h"
+#include "tests/support/files.h"
+#include "tests/support/mutool.h"
+#include "tests/support/open_pdf.h"
+
+namespace {
+
+using tovtest::DrawingKind;
+
+// How far one BGRA image is from another of the same size: the pixels that
+// differ, the largest difference of a byte from the same pixel, and the
+// largest from the nearest of the pixel and its eight neighbours (a sample
+// boundary of a picture that moved by one pixel counts as near).
+struct PixelDiff {
+  long pixels = 0;
+  int atSamePixel = 0;
+  int beyondNeighbours = 0;
+};
+
+int PixelDistance(const uint8_t* a, const uint8_t* b) {
+  int d = 0;
+  for (int k = 0; k < 4; ++k) d = std::max(d, std::abs(a[k] - b[k]));
+  return d;
+}
+
+PixelDiff Compare(const uint8_t* ref, const uint8_t* got, int w, int h) {
+  PixelDiff diff;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* g = got + (static_cast<size_t>(y) * w + x) * 4;
+      const int d = PixelDistance(ref + (static_cast<size_t>(y) * w + x) * 4, g);
+      if (d == 0) continue;
+      ++diff.pixels;
+      diff.atSamePixel = std::max(diff.atSamePixel, d);
+      int nearest = d;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int xx = x + dx, yy = y + dy;
+          if (xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
+          nearest = std::min(nearest, PixelDistance(ref + (static_cast<size_t>(yy) * w + xx) * 4, g));
+        }
+      diff.beyondNeighbours = std::max(diff.beyondNeighbours, nearest);
+    }
+  return diff;
+}
+
+// Bytes of a BGRA image that differ from mutool's RGB of the same page.
+long BytesDifferentFromMutool(const uint8_t* bgra, int w, int h, const tovtest::RgbImage& rgb) {
+  if (rgb.width != w || rgb.height != h) return -1;
+  long n = 0;
+  for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i)
+    for (int k = 0; k < 3; ++k) n += bgra[i * 4 + 2 - k] != rgb.rgb[i * 3 + k];
+  return n;
+}
+
+long AlphaBelow255(const uint8_t* bgra, size_t pixels) {
+  long n = 0;
+  for (size_t i = 0; i < pixels; ++i) n += bgra[i * 4 + 3] != 255;
+  return n;
+}
+
+// The page's contents in `bands` bands, as Render draws them (no annotations).
+std::vector<uint8_t> DrawInBands(CpdfPage* page, float zoom, bool white, int bands, int* w, int* h) {
+  CTovpdfModule* module = CTovpdfModule::Instance();
+  fz_context* ctx = module->Context();
+  const fz_matrix ctm = fz_scale(zoom, zoom);
+  const fz_irect area = fz_round_rect(fz_transform_rect(page->Bounds(), ctm));
+  fz_pixmap* pix = nullptr;
+  EngineTry(ctx, [&] { pix = fz_new_pixmap_with_bbox(ctx, module->Bgr(), area, nullptr, 1); });
+  if (pix == nullptr) return {};
+  tov::page::DrawContentsInBands(ctx, pix, page->ContentsList(), ctm, white, nullptr, nullptr, bands);
+  *w = fz_pixmap_width(ctx, pix);
+  *h = fz_pixmap_height(ctx, pix);
+  const uint8_t* samples = fz_pixmap_samples(ctx, pix);
+  std::vector<uint8_t> out(samples, samples + static_cast<size_t>(*w) * *h * 4);
+  fz_drop_pixmap(ctx, pix);
+  return out;
+}
+
+struct Case {
+  DrawingKind kind;
+  float zoom;
+};
+
+TEST(BandRender, BandsMatchOneBandAndOneBandMatchesMutool) {
+  const std::vector<tovtest::DrawingPage> pages = tovtest::DrawingPages();
+  const Case cases[] = {
+      {DrawingKind::kText, 1},           {DrawingKind::kText, 2.5f},         {DrawingKind::kText, 4},
+      {DrawingKind::kVector, 1.5f},      {DrawingKind::kVector, 4},          {DrawingKind::kImages, 1},
+      {DrawingKind::kImages, 2.5f},      {DrawingKind::kTransparency, 1.5f}, {DrawingKind::kTransparency, 2.5f},
+      {DrawingKind::kAnnotated, 1},      {DrawingKind::kAnnotated, 2.5f},
+  };
+  tovtest::TempDir dir;
+  ITovModule* module = CTovpdfModule::Instance();
+  for (const Case& c : cases) {
+    const tovtest::DrawingPage& spec =
+        *std::find_if(pages.begin(), pages.end(), [&](const tovtest::DrawingPage& p) { return p.kind == c.kind; });
+    SCOPED_TRACE(std::string(spec.name) + " at zoom " + std::to_string(c.zoom));
+    const std::string path = dir.File(std::string(spec.name) + ".pdf");
+    tovtest::WriteFile(path, spec.pdf);
+    ITovDocument* doc = tovtest::OpenPdfFile(module, path);
+    ASSERT_NE(doc, nullptr);
+    auto* page = static_cast<CpdfPage*>(doc->LoadPage(0));
+    ASSERT_NE(page, nullptr);
+
+    int w = 0, h = 0, bw = 0, bh = 0;
+    const std::vector<uint8_t> one = DrawInBands(page, c.zoom, true, 1, &w, &h);
+    // Seven bands: more than there are render threads on a small machine,
+    // and heights that do not divide evenly.
+    const std::vector<uint8_t> seven = DrawInBands(page, c.zoom, true, 7, &bw, &bh);
+    ASSERT_FALSE(one.empty());
+    ASSERT_EQ(bw, w);
+    ASSERT_EQ(bh, h);
+    ITovBitmap* bitmap = page->Render(c.zoom, 1);
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_EQ(bitmap->GetWidth(), w);
+    ASSERT_EQ(bitmap->GetHeight(), h);
+    const uint8_t* rendered = bitmap->GetPixels();
+
+    // White is opaque: every alpha byte 255, also over transparency groups.
+    const size_t pixels = static_cast<size_t>(w) * h;
+    EXPECT_EQ(AlphaBelow255(one.data(), pixels), 0);
+    EXPECT_EQ(AlphaBelow255(seven.data(), pixels), 0);
+    EXPECT_EQ(AlphaBelow255(rendered, pixels), 0);
+
+    // One band is exactly what mutool draws (which draws the annotations
+    // too: Render's pixels, on the annotated page).
+    const tovtest::RgbImage mutool = tovtest::RenderWithMutool(path, 0, c.zoom);
+    ASSERT_TRUE(mutool.ok());
+    if (c.kind == DrawingKind::kAnnotated)
+      EXPECT_EQ(BytesDifferentFromMutool(rendered, w, h, mutool), 0);
+    else
+      EXPECT_EQ(BytesDifferentFromMutool(one.data(), w, h, mutool), 0);
+
+    // Bands against one band, and Render (bands on however many threads this
+    // machine has, annotations over them) against one band.
+    const PixelDiff banded = Compare(one.data(), seven.data(), w, h);
+    const PixelDiff render =
+        c.kind == DrawingKind::kAnnotated ? PixelDiff() : Compare(one.data(), rendered, w, h);
+    for (const PixelDiff& d : {banded, render}) {
+      switch (c.kind) {
+        case DrawingKind::kText:
+        case DrawingKind::kAnnotated:
+          // Glyphs come from the glyph cache whole: no band edge shows.
+          EXPECT_EQ(d.pixels, 0);
+          break;
+        case DrawingKind::kVector:
+        case DrawingKind::kTransparency:
+          // A path edge that crosses a band edge is started again there by
+          // the rasteriser: at most one step of anti-aliasing (255 / 15).
+          EXPECT_LE(d.atSamePixel, 17);
+          EXPECT_LT(d.pixels, static_cast<long>(pixels / 100));
+          break;
+        case DrawingKind::kImages:
+          // A picture's sample boundaries may move by one pixel.
+          EXPECT_LE(d.beyondNeighbours, 17);
+          EXPECT_LT(d.pixels, static_cast<long>(pixels / 20));
+          break;
+      }
+    }
+    bitmap->Release();
+    page->Release();
+    doc->Release();
+  }
+}
+
+TEST(BandRender, TransparentBackgroundInBands) {
+  const std::vector<tovtest::DrawingPage> pages = tovtest::DrawingPages();
+  tovtest::TempDir dir;
+  for (const tovtest::DrawingPage& spec : pages) {
+    if (spec.kind != DrawingKind::kText && spec.kind != DrawingKind::kVector) continue;
+    SCOPED_TRACE(spec.name);
+    ITovDocument* doc = tovtest::OpenPdfBytes(CTovpdfModule::Instance(), dir, "t.pdf", spec.pdf);
+    ASSERT_NE(doc, nullptr);
+    auto* page = static_cast<CpdfPage*>(doc->LoadPage(0));
+    ASSERT_NE(page, nullptr);
+    int w = 0, h = 0;
+    const std::vector<uint8_t> one = DrawInBands(page, 2.5f, false, 1, &w, &h);
+    ITovBitmap* bitmap = page->Render(2.5f, 0);
+    ASSERT_NE(bitmap, nullptr);
+    const uint8_t* rendered = bitmap->GetPixels();
+    // Untouched: four zero bytes (the top-left corner is blank on both pages).
+    EXPECT_EQ(PixelDistance(rendered, std::vector<uint8_t>(4, 0).data()), 0);
+    const PixelDiff d = Compare(one.data(), rendered, w, h);
+    if (spec.kind == DrawingKind::kText)
+      EXPECT_EQ(d.pixels, 0);
+    else
+      EXPECT_LE(d.atSamePixel, 17);
+    bitmap->Release();
+    page->Release();
+    doc->Release();
+  }
+}
+
+}  // namespace
