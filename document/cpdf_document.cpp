@@ -116,9 +116,11 @@ int32_t CpdfDocument::Open(const tovchar_t* path, const char* passwordUtf8) {
   // A file that the engine had to repair may end in a torn update (a save
   // cut short): then the revision before it is the document, also when the
   // repaired reading found no pages.
-  if (code != kErrorHasPassword && code != kErrorWrongPassword && Pdf() != nullptr && tov::engine::WasRepaired(Pdf()) &&
-      OpenLastCleanRevision(ctx, &count, passwordUtf8))
-    code = 0;
+  if (code != kErrorHasPassword && code != kErrorWrongPassword && Pdf() != nullptr &&
+      tov::engine::WasRepaired(Pdf())) {
+    if (code != 0) count = 0;
+    if (OpenLastRevision(ctx, &count, passwordUtf8)) code = 0;
+  }
   switch (code) {
     case 0:
       break;
@@ -183,7 +185,8 @@ int32_t CpdfDocument::CountPages(fz_context* ctx, int32_t* count, const char* pa
   return code;
 }
 
-bool CpdfDocument::OpenLastCleanRevision(fz_context* ctx, int32_t* pageCount, const char* passwordUtf8) {
+bool CpdfDocument::OpenLastRevision(fz_context* ctx, int32_t* pageCount,
+                                    const char* passwordUtf8) {
   pdf_document* pdf = Pdf();
   tov::platform::FileHandle handle;
   if (pdf == nullptr || !tov::engine::FileOfStream(tov::engine::DocumentFile(pdf), &handle))
@@ -194,7 +197,7 @@ bool CpdfDocument::OpenLastCleanRevision(fz_context* ctx, int32_t* pageCount, co
   // A cut-short save tears the last update only, so the revision wanted is
   // one of the last few ends (a "%%EOF" may also be stream data).
   constexpr size_t kRevisionsTried = 4;
-  std::vector<int64_t> ends = tov::engine::RevisionEndsOf(handle, size, shown, kRevisionsTried);
+  const std::vector<int64_t> ends = tov::engine::RevisionEndsOf(handle, size, shown, kRevisionsTried);
   // Newest first, each as it is and, when the header is damaged, with the
   // header the engine insists on (engine/file_stream.h); the whole file as
   // it is was read already.
@@ -209,29 +212,43 @@ bool CpdfDocument::OpenLastCleanRevision(fz_context* ctx, int32_t* pageCount, co
     views.push_back({end, false});
     if (headerDamaged) views.push_back({end, true});
   }
-  fz_document* repaired = engineDoc_;
+  for (const View& view : views)
+    if (OpenView(ctx, view.end, view.header, true, pageCount, passwordUtf8)) return true;
+  // No revision reads cleanly (the file was damaged before its last
+  // complete update): the bytes after that update still belong to no
+  // revision, and the engine's repair, which takes the last copy of every
+  // object it finds, must not read a torn object there. The newest end is
+  // read repaired instead of the whole file, unless that shows fewer pages
+  // (an early "%%EOF", such as the first-page part of a linearized file,
+  // is no revision of the whole document).
+  return !ends.empty() &&
+         OpenView(ctx, ends.front(), headerDamaged, false, pageCount, passwordUtf8);
+}
+
+bool CpdfDocument::OpenView(fz_context* ctx, int64_t end, bool header, bool clean,
+                            int32_t* pageCount, const char* passwordUtf8) {
+  fz_document* current = engineDoc_;
   const char* utf8Path = utf8Path_.Get();
-  for (const View& view : views) {
-    fz_document* candidate = nullptr;
-    fz_stream* file = nullptr;
-    EngineTry(ctx, [&] {
-      file = tov::engine::OpenFileStream(ctx, utf8Path, view.end, view.header);
-      candidate = fz_open_document_with_stream(ctx, utf8Path, file);
-    }, [&] { fz_drop_stream(ctx, file); });
-    if (candidate == nullptr) continue;
-    engineDoc_ = candidate;
-    int32_t count = 0;
-    const bool clean = CountPages(ctx, &count, passwordUtf8) == 0 && Pdf() != nullptr &&
-                       !tov::engine::WasRepaired(Pdf());
-    if (clean) {
-      fz_drop_document(ctx, repaired);
-      *pageCount = count;
-      return true;
-    }
-    engineDoc_ = repaired;
+  fz_document* candidate = nullptr;
+  fz_stream* file = nullptr;
+  EngineTry(ctx, [&] {
+    file = tov::engine::OpenFileStream(ctx, utf8Path, end, header);
+    candidate = fz_open_document_with_stream(ctx, utf8Path, file);
+  }, [&] { fz_drop_stream(ctx, file); });
+  if (candidate == nullptr) return false;
+  engineDoc_ = candidate;
+  int32_t count = 0;
+  bool taken = CountPages(ctx, &count, passwordUtf8) == 0 && Pdf() != nullptr;
+  if (taken && clean) taken = !tov::engine::WasRepaired(Pdf());
+  if (taken && !clean) taken = count >= *pageCount;
+  if (!taken) {
+    engineDoc_ = current;
     fz_drop_document(ctx, candidate);
+    return false;
   }
-  return false;
+  fz_drop_document(ctx, current);
+  *pageCount = count;
+  return true;
 }
 
 int32_t CpdfDocument::RequestPageCount(PageCountCallback callback, intptr_t a, intptr_t b) {

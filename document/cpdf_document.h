@@ -82,9 +82,17 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   int32_t Open(const tovchar_t* path, const char* passwordUtf8);
   // Replaces a repaired engine document by the newest revision of the file
   // that the engine reads without repair, when there is one (a save cut
-  // short leaves a torn update after the last complete one).
-  // True (and *pageCount set) when it replaced it.
-  bool OpenLastCleanRevision(fz_context* ctx, int32_t* pageCount, const char* passwordUtf8);
+  // short leaves a torn update after the last complete one), or else by the
+  // repaired reading of the file up to its last complete revision. True
+  // (and *pageCount set) when it replaced it; *pageCount holds the pages of
+  // the current reading on the way in (0 when it found none).
+  bool OpenLastRevision(fz_context* ctx, int32_t* pageCount, const char* passwordUtf8);
+  // Replaces the engine document by the reading of the file's first `end`
+  // bytes (with the header the engine wants when header is set) when that
+  // opens with pages, without repair when clean is set, and otherwise with
+  // at least *pageCount pages. True (and *pageCount set) when it did.
+  bool OpenView(fz_context* ctx, int64_t end, bool header, bool clean, int32_t* pageCount,
+                const char* passwordUtf8);
   // Stage 2 of opening on the engine document: 0 and the page count, or
   // the refusal's internal error code (password, no pages) or the engine's.
   int32_t CountPages(fz_context* ctx, int32_t* count, const char* passwordUtf8);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/engine_version.h"
+
 namespace tov::engine {
 
 namespace {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/engine_messages.h"
 #include "module/tovpdf_module.h"
 #include "tests/support/pdf_builder.h"
 
@@ -14,7 +15,7 @@ namespace tovfuzz {
 
 namespace {
 
-void Silent(void*, const char*) {}
+void Silent(int32_t, const char*, void*) {}
 
 }  // namespace
 
@@ -23,10 +24,9 @@ void QuietEngine() {
   if (done) return;
   done = true;
   if (std::getenv("TOVPDF_FUZZ_VERBOSE") != nullptr) return;
-  fz_context* ctx = CTovpdfModule::Instance()->Context();
-  if (ctx == nullptr) return;
-  fz_set_warning_callback(ctx, Silent, nullptr);
-  fz_set_error_callback(ctx, Silent, nullptr);
+  // Every context the module makes routes its messages through the host's
+  // callback: the module's, the export's clones and the picture builder's.
+  tov::engine::SetHostMessageCallback(Silent, nullptr);
 }
 
 std::string ScratchPath(const char* tag) {

@@ -62,15 +62,35 @@ std::string PackedFixture(const TempDir& dir) {
   return ReadFile(out);
 }
 
+// A file whose table is wrong throughout: the engine repairs it, and its
+// first save appends the whole document.
+std::string RepairedFixture() {
+  tovtest::DocSpec spec;
+  spec.pages.resize(1);
+  spec.pages[0].content = tovtest::TextLine(72, 100, 792, 14, "Notes must survive every save.");
+  spec.brokenXref = true;
+  return tovtest::MakePdf(spec);
+}
+
+enum class Kind { kTable, kPacked, kRepaired };
 struct Fixture {
   const char* name;
-  bool packed;  // object streams and a cross-reference stream
+  Kind kind;
 };
 void PrintTo(const Fixture& f, std::ostream* os) { *os << f.name; }
-const Fixture kFixtures[] = {{"table", false}, {"object streams", true}};
+const Fixture kFixtures[] = {
+    {"Table", Kind::kTable}, {"ObjectStreams", Kind::kPacked}, {"AfterARepair", Kind::kRepaired}};
 
 std::string FixtureBytes(const Fixture& f, const TempDir& dir) {
-  return f.packed ? PackedFixture(dir) : PlainFixture();
+  switch (f.kind) {
+    case Kind::kPacked:
+      return PackedFixture(dir);
+    case Kind::kRepaired:
+      return RepairedFixture();
+    case Kind::kTable:
+      break;
+  }
+  return PlainFixture();
 }
 
 // ---------------------------------------------------------------------------
@@ -159,7 +179,7 @@ class SaveDurability : public ::testing::TestWithParam<Fixture> {
     WriteFile(path_, bytes);
   }
   // A first session that saves one stroke: the revision that every test
-  // below must keep.
+  // below must keep (on the repaired fixture, the whole document).
   void SaveFirstStroke() {
     OpenDoc doc(path_);
     ASSERT_TRUE(doc.ok);
@@ -174,7 +194,7 @@ class SaveDurability : public ::testing::TestWithParam<Fixture> {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SaveDurability, ::testing::ValuesIn(kFixtures),
                          [](const ::testing::TestParamInfo<Fixture>& info) {
-                           return std::string(info.param.packed ? "ObjectStreams" : "Table");
+                           return std::string(info.param.name);
                          });
 
 // The size of the update that a second stroke appends, measured on a copy.
@@ -296,6 +316,81 @@ TEST_P(SaveDurability, AnUpdateCutAtAnyOffsetOpensAsTheRevisionBefore) {
     EXPECT_FALSE(after.repaired);
     EXPECT_EQ(after.inks, inks + 1);
     if (cut % 97 == 0) {
+      EXPECT_TRUE(QpdfChecks(torn));
+    }
+  }
+}
+
+// The first save of a repaired file appends the whole document: failing
+// after any byte of it leaves the file as it was, and the retry appends a
+// complete section that readers take without repair.
+TEST(SaveDurabilityWhole, AWholeWriteFailingAfterAnyByteLeavesTheFile) {
+  QuietModuleEngine();
+  TempDir dir;
+  const std::string path = dir.File("repaired.pdf");
+  const std::string original = RepairedFixture();
+  WriteFile(path, original);
+  size_t whole = 0;
+  {
+    const std::string measure = dir.File("measure.pdf");
+    WriteFile(measure, original);
+    OpenDoc doc(measure);
+    ASSERT_TRUE(doc.ok);
+    ASSERT_TRUE(AddStroke(doc.doc, 100));
+    ASSERT_EQ(doc->Save(nullptr), 1);
+    whole = ReadFile(measure).size() - original.size();
+  }
+  ASSERT_GT(whole, original.size() / 2);
+  OpenDoc doc(path);
+  ASSERT_TRUE(doc.ok);
+  ASSERT_TRUE(AddStroke(doc.doc, 100));
+  for (size_t n = 0; n < whole; ++n) {
+    doc->SetSaveSizeLimitForTesting(static_cast<int64_t>(n));
+    ASSERT_EQ(doc->Save(nullptr), 0) << "limit " << n;
+    ASSERT_EQ(ReadFile(path), original) << "limit " << n;
+  }
+  doc->SetSaveSizeLimitForTesting(-1);
+  ASSERT_EQ(doc->Save(nullptr), 1);
+  const Reading after = ReadBack(path);
+  EXPECT_FALSE(after.repaired);
+  EXPECT_EQ(after.inks, 1);
+  EXPECT_TRUE(QpdfChecks(path));
+}
+
+// The whole write cut short: the file is the damaged original followed by a
+// torn section. It opens as the original did (repaired), and the next save
+// appends a complete section again.
+TEST(SaveDurabilityWhole, AWholeWriteCutAtAnyOffsetLosesOnlyThatSave) {
+  QuietModuleEngine();
+  TempDir dir;
+  const std::string path = dir.File("repaired.pdf");
+  const std::string original = RepairedFixture();
+  WriteFile(path, original);
+  {
+    OpenDoc doc(path);
+    ASSERT_TRUE(doc.ok);
+    ASSERT_TRUE(AddStroke(doc.doc, 100));
+    ASSERT_EQ(doc->Save(nullptr), 1);
+  }
+  const std::string saved = ReadFile(path);
+  const size_t whole = saved.size() - original.size();
+  const std::string torn = dir.File("torn.pdf");
+  // Every 5th offset: each reopening repairs the whole file.
+  for (size_t cut = 0; cut < whole; cut += 5) {
+    SCOPED_TRACE("cut " + std::to_string(cut) + " of " + std::to_string(whole));
+    WriteFile(torn, saved.substr(0, original.size() + cut));
+    OpenDoc doc(torn);
+    ASSERT_TRUE(doc.ok);
+    ASSERT_TRUE(AddStroke(doc.doc, 300));
+    ASSERT_EQ(doc->Save(nullptr), 1);
+    const Reading after = ReadBack(torn);
+    ASSERT_TRUE(after.opened);
+    EXPECT_FALSE(after.repaired);
+    // The cut save's stroke may survive in the torn section's objects,
+    // which the repair reads; the new one is always there.
+    EXPECT_GE(after.inks, 1);
+    EXPECT_LE(after.inks, 2);
+    if (cut % 125 == 0) {
       EXPECT_TRUE(QpdfChecks(torn));
     }
   }

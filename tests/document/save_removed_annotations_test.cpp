@@ -128,8 +128,9 @@ TEST_F(RemovedAnnotations, StrokesDrawnAndErasedSinceTheLastSaveLeaveNothing) {
   // behind for good (the page's pending copy, the engine's first
   // allocations) is in the baseline.
   const std::vector<TovPoint> first = Stroke(1000, 100, 300);
-  ASSERT_NE(manager->AddInk(first.data(), 1000, nullptr, 2.0f), nullptr);
-  manager->Remove(manager->GetFirst());
+  ITovInkAnnot* warmUp = manager->AddInk(first.data(), 1000, nullptr, 2.0f);
+  ASSERT_NE(warmUp, nullptr);
+  manager->Remove(warmUp);
   const size_t heapBefore = HeapInUse();
 
   std::vector<ITovAnnot*> drawn;

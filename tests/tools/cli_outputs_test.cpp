@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <filesystem>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "tests/support/files.h"
 #include "tests/support/pdf_builder.h"
+#include "tests/support/pictures.h"
 #include "tests/tools/cli_run.h"
 
 namespace {
@@ -44,8 +46,12 @@ TEST_F(CliOutputs, StandardOutputGetsTheSameBytesAsAFile) {
     std::string args;  // without the output
     std::string file;  // the file output's name
   };
+  std::filesystem::create_directory(dir_.File("pictures"));
+  tovtest::WritePng(dir_.File("pictures/a.png"), 40, 30, 0xFF0000);
+  tovtest::WriteJpeg(dir_.File("pictures/b.jpg"), 30, 40, 0x0000FF);
   const Case cases[] = {
       {"render " + Quote(pdf_) + " --page 2 -r 100 -o", "page.png"},
+      {"images2pdf " + Quote(dir_.File("pictures")) + " -o", "pictures.pdf"},
       {"ink " + Quote(pdf_) + " --points '20,100 100,120 180,90' --color 0,0,255 -o", "inked.pdf"},
       {"mark " + Quote(pdf_) + " --kind underline --from 20,45 --to 120,45 -o", "marked.pdf"},
   };
@@ -133,6 +139,44 @@ TEST_F(CliOutputs, JsonHasAVersionAndFloatPrecision) {
     fraction = fraction || text.find('.') != std::string::npos;
   }
   EXPECT_TRUE(fraction) << rect.dump();  // the case that shows the rounding
+}
+
+}  // namespace
+
+namespace {
+
+// What the commands say is what they did: no "saved" for a file that was
+// not written, no success for page images that are not there.
+TEST_F(CliOutputs, SaysOnlyWhatItWrote) {
+  const std::string before = tovtest::ReadFile(pdf_);
+  tovtest::CliResult r = tovtest::RunCli(dir_, "save " + Quote(pdf_));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("nothing changed: " + pdf_ + " was not written"), std::string::npos) << r.out;
+  r = tovtest::RunCli(dir_, "ink " + Quote(pdf_) + " --points '20,100 100,120'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("not saved"), std::string::npos) << r.out;
+  EXPECT_EQ(tovtest::ReadFile(pdf_), before);
+  r = tovtest::RunCli(dir_, "erase " + Quote(pdf_) + " --points '0,0 300,200' -o " + Quote(dir_.File("same.pdf")));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("a copy of " + pdf_ + " (nothing changed to append)"), std::string::npos) << r.out;
+  EXPECT_EQ(tovtest::ReadFile(dir_.File("same.pdf")), before);
+
+  // -o naming FILE itself: the changed copy replaces it whole.
+  r = tovtest::RunCli(dir_, "ink " + Quote(pdf_) + " --points '20,100 100,120' -o " + Quote(pdf_));
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string after = tovtest::ReadFile(pdf_);
+  EXPECT_GT(after.size(), before.size());
+  EXPECT_EQ(after.compare(0, before.size(), before), 0);
+
+  // Page images: every page written, or a failure.
+  r = tovtest::RunCli(dir_, "thumbs " + Quote(pdf_) + " " + Quote(dir_.File("page-")));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("2 of 2 pages have an image"), std::string::npos) << r.out;
+  EXPECT_TRUE(tovtest::FileExists(dir_.File("page-000000A.png")));  // with the ink above
+  EXPECT_TRUE(tovtest::FileExists(dir_.File("page-000001.png")));
+  r = tovtest::RunCli(dir_, "thumbs " + Quote(pdf_) + " " + Quote(dir_.File("none/page-")));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.find("have an image"), std::string::npos) << r.out;
 }
 
 }  // namespace

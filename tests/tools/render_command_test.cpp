@@ -99,6 +99,29 @@ TEST_F(RenderCommand, WritesStraightAlphaRgba) {
   EXPECT_GE(edge[2], 250);
 }
 
+// -r and -w/-h give the sizes that mutool draw gives with the same options.
+TEST_F(RenderCommand, ResolutionAndFitAsMutoolDraws) {
+  const char* sizes[] = {"-r 144", "-r 36", "-w 150", "-h 50", "-w 100 -h 100", "-w 1000 -h 30"};
+  for (const char* options : sizes) {
+    const std::string ours = dir_.File("ours.png");
+    const std::string theirs = dir_.File("theirs.png");
+    ASSERT_EQ(Run("render '" + pdf_ + "' --page 2 " + options + " -o '" + ours + "'"), 0) << options;
+    ASSERT_EQ(std::system(("mutool draw -q " + std::string(options) + " -o '" + theirs + "' '" + pdf_ +
+                           "' 2 >/dev/null 2>&1")
+                              .c_str()),
+              0)
+        << options;
+    png_image a{}, b{};
+    a.version = b.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&a, ours.c_str()));
+    ASSERT_TRUE(png_image_begin_read_from_file(&b, theirs.c_str()));
+    EXPECT_EQ(a.width, b.width) << options;
+    EXPECT_EQ(a.height, b.height) << options;
+    png_image_free(&a);
+    png_image_free(&b);
+  }
+}
+
 TEST_F(RenderCommand, RefusesBadRequests) {
   const std::string out = dir_.File("bad.png");
   EXPECT_NE(Run("render '" + pdf_ + "' --page 3 -o '" + out + "'"), 0);

@@ -53,8 +53,8 @@ EditSession::EditSession(const EditOptions& o) : o_(o) {
     zoom_ = static_cast<float>(ParseNumber(o.zoom, "--zoom", {0, 64, false}));
   }
   if (o.output == "-" && o.png == "-") UsageError("only one output can go to standard output");
-  if (!o.output.empty()) copy_ = std::make_unique<OutputFile>(o.output, ".pdf");
-  if (!o.png.empty()) png_ = std::make_unique<OutputFile>(o.png, ".png");
+  if (!o.output.empty()) copy_ = std::make_unique<OutputFile>(o.output, ".pdf", true);
+  if (!o.png.empty()) png_ = std::make_unique<OutputFile>(o.png, ".png", false);
   doc_ = OpenOrExit(o.file);
   index_ = PageIndexOrExit(doc_.get(), o.page, "--page");
   page_ = LoadPageOrExit(doc_.get(), index_);

@@ -32,7 +32,8 @@ namespace fs = std::filesystem;
 
 struct Images2PdfOptions {
   std::string folder;
-  std::string output;
+  std::string output;  // OUT
+  std::string dashO;   // -o OUT: the same, as every command names its output
 };
 
 struct Listed {
@@ -94,7 +95,10 @@ std::string PageSize(ITovDocument* doc, int index) {
   return text;
 }
 
-void RunImages2Pdf(const Images2PdfOptions& o) {
+void RunImages2Pdf(Images2PdfOptions o) {
+  if (!o.output.empty() && !o.dashO.empty()) UsageError("give the PDF to write once: OUT or -o OUT");
+  if (o.output.empty()) o.output = o.dashO;
+  if (o.output.empty()) UsageError("name the PDF to write: OUT or -o OUT");
   RequireExtension(o.output, "OUT", ".pdf");
   std::error_code error;
   if (!fs::exists(o.folder, error)) Fail(o.folder + ": no such folder");
@@ -106,7 +110,7 @@ void RunImages2Pdf(const Images2PdfOptions& o) {
 
   // The export writes its file whole or not at all; it goes under a
   // temporary name that ends in .pdf, so that the module can read it back.
-  OutputFile out(o.output, ".pdf");
+  OutputFile out(o.output, ".pdf", true);
   SetMessageSource(o.folder);
   const std::u16string folder = ToU16(o.folder);
   const std::u16string output = ToU16(out.path());
@@ -162,11 +166,11 @@ void AddImages2PdfCommand(CLI::App& app) {
             "its picture, one pixel to one point. JPEGs and plain PNGs go into the PDF as they are.\n"
             "Prints a line per page and what it skipped. A folder without a picture that can be read\n"
             "writes nothing and fails.",
-            "tovpdf images2pdf scans/ scans.pdf"});
+            "tovpdf images2pdf scans/ scans.pdf\ntovpdf images2pdf scans/ -o - > scans.pdf"});
   cmd->add_option("FOLDER", o->folder, "the folder of pictures")->required()->type_name("");
   cmd->add_option("OUT", o->output, "the PDF file to write (its name ends in .pdf; - for standard output)")
-      ->required()
       ->type_name("");
+  AddOutputOption(cmd, &o->dashO, "the same as OUT");
   cmd->callback([o] { RunImages2Pdf(*o); });
 }
 

@@ -57,7 +57,7 @@ void RunRender(const RenderOptions& o) {
   RequireExtension(o.output, "-o", ".png");
   // Every value is read before anything is opened or written.
   ZoomFor(o, 1, 1);
-  OutputFile png(o.output, ".png");
+  OutputFile png(o.output, ".png", false);
   Ref<ITovDocument> doc = OpenOrExit(o.file);
   const int32_t index = PageIndexOrExit(doc.get(), o.page, "--page");
   Ref<ITovPage> page = LoadPageOrExit(doc.get(), index);

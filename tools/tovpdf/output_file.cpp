@@ -92,7 +92,8 @@ bool StandardOutputTaken() { return gStandardOutputTaken; }
 
 std::FILE* MessageStream() { return gStandardOutputTaken ? stderr : stdout; }
 
-OutputFile::OutputFile(const std::string& target, const std::string& suffix) : target_(target) {
+OutputFile::OutputFile(const std::string& target, const std::string& suffix, bool flush)
+    : target_(target), flush_(flush) {
   InstallHandlersOnce();
   std::string folder;
   std::string name;
@@ -162,13 +163,14 @@ void OutputFile::Commit() {
     return;  // the destructor removes the temporary file
   }
   fchmod(fd, static_cast<mode_t>(mode_));
-  const bool synced = fsync(fd) == 0;
+  const bool synced = !flush_ || fsync(fd) == 0;
   close(fd);
   if (!synced) Fail("cannot write " + target_ + ": " + std::strerror(errno));
   if (std::rename(temp_.c_str(), target_.c_str()) != 0)
     Fail("cannot write " + target_ + ": " + std::strerror(errno));
   committed_ = true;
   Forget(temp_);
+  if (!flush_) return;
   // The rename itself reaches the disk with the folder.
   const int dir = open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {

@@ -18,8 +18,10 @@ class OutputFile {
   // folder. suffix lets a reader that goes by the name open the temporary
   // file (the module opens only names ending in ".pdf"). Ends the command
   // with status 1 when target is a folder or its folder does not exist or
-  // may not be written.
-  OutputFile(const std::string& target, const std::string& suffix);
+  // may not be written. With flush, Commit first makes the file reach the
+  // disk (the PDFs, which hold the user's notes); pictures, which can be
+  // made again, are only renamed (a few milliseconds less per file).
+  OutputFile(const std::string& target, const std::string& suffix, bool flush);
   // Removes the temporary file unless Commit succeeded.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -33,15 +35,16 @@ class OutputFile {
   // A name for messages: the target, or "standard output".
   std::string Name() const;
 
-  // Puts the written file in place: flushed to the disk and renamed over the
-  // target (which keeps an existing target's permissions, or gets the usual
-  // ones for a new file), or copied to standard output. Ends the command
-  // with status 1 when that fails.
+  // Puts the written file in place: flushed to the disk when asked and
+  // renamed over the target (which keeps an existing target's permissions,
+  // or gets the usual ones for a new file), or copied to standard output.
+  // Ends the command with status 1 when that fails.
   void Commit();
 
  private:
   std::string target_;
   std::string temp_;
+  bool flush_ = false;
   bool committed_ = false;
   unsigned mode_ = 0;  // permissions for the target
 };
