@@ -57,6 +57,9 @@ struct Record {
   ITovDocumentReader* cancelFrom = nullptr;  // CancelSearch from the callback
   ITovDocument* releaseFrom = nullptr;       // Release the document from the callback
   int endsSeenByHook = -1;                   // ends when the hook's call returned
+  // A host that takes its time over each page: the search is surely still
+  // running when the test stops it (it searches pages faster than that).
+  int delayMs = 0;
 
   bool WaitForPage(int page) {
     std::unique_lock<std::mutex> g(mutex);
@@ -82,6 +85,7 @@ void TOVPDF_CALL OnPage(int32_t page, ITovSearchHits* hits, void* user) {
     }
   }
   r->changed.notify_all();
+  if (r->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(r->delayMs));
   if (page == r->stopAtPage) {
     if (r->cancelFrom != nullptr) {
       EXPECT_EQ(r->cancelFrom->CancelSearch(), 1);
@@ -178,6 +182,7 @@ TEST_F(SearchThreads, CancelMakesTheEndCallbackBeforeItReturns) {
   ITovDocument* doc = Open();
   ITovDocumentReader* dr = TovGetReader()->GetDocumentReader(doc);
   Record r;
+  r.delayMs = 3;
   ASSERT_EQ(dr->StartSearch(TOVPDF_TEXT("needle"), OnPage, OnEnd, &r), TOV_DONE);
   ASSERT_TRUE(r.WaitForPage(2));
   EXPECT_EQ(dr->CancelSearch(), 1);
@@ -203,6 +208,7 @@ TEST_F(SearchThreads, ReleaseDuringASearchEndsItFirst) {
     ITovDocument* doc = Open();
     ITovDocumentReader* dr = TovGetReader()->GetDocumentReader(doc);
     Record r;
+    r.delayMs = 3;
     ASSERT_EQ(dr->StartSearch(TOVPDF_TEXT("needle"), OnPage, OnEnd, &r), TOV_DONE);
     if (round > 0) {
       ASSERT_TRUE(r.WaitForPage(round * 3));
