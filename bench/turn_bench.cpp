@@ -13,7 +13,7 @@
 // finished between the first and the last turn. Median and 90th percentile
 // of the turns, per round and over all rounds, and the spread of the ratios
 // between rounds. The file should have enough pages that the export outlasts
-// the turns (bench/turns.sh doubles gnuplot's manual). With BENCH_RESULTS=FILE
+// the turns (bench/turns.sh takes gnuplot's manual three times over). With BENCH_RESULTS=FILE
 // the figures are appended to FILE as RESULT lines (bench/report.sh).
 #include <algorithm>
 #include <atomic>

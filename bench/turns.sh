@@ -2,7 +2,7 @@
 # Page turns (LoadPage + Render at zoom 2, 200 turns) while the background
 # export writes page images of the same document, against idle turns, and
 # the export's pages per second while the host turns pages against its rate
-# alone (bench/turn_bench), on gnuplot's manual doubled with qpdf (622 pages,
+# alone (bench/turn_bench), on gnuplot's manual three times over (qpdf, 933 pages,
 # so that the export outlasts the turns).
 #
 #   bench/turns.sh [FILE.pdf]
@@ -21,5 +21,5 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVPDF_BUILD_BENCH=
 cmake --build "$build" -j "${JOBS:-8}" --target turn_bench >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-qpdf --empty --pages "$src" 1-z "$src" 1-z -- "$work/doubled.pdf"
-"$build/bench/turn_bench" --turns "${TURNS:-200}" --rounds "${ROUNDS:-3}" "$work/doubled.pdf"
+qpdf --empty --pages "$src" 1-z "$src" 1-z "$src" 1-z -- "$work/tripled.pdf"
+"$build/bench/turn_bench" --turns "${TURNS:-200}" --rounds "${ROUNDS:-3}" "$work/tripled.pdf"

@@ -196,7 +196,11 @@ bool CpdfDocument::OpenLastRevision(fz_context* ctx, int32_t* pageCount,
   // A cut-short save tears the last update only, so the revision wanted is
   // one of the last few ends (a "%%EOF" may also be stream data).
   constexpr size_t kRevisionsTried = 4;
-  const std::vector<int64_t> ends = tov::engine::RevisionEndsOf(handle, size, shown, kRevisionsTried);
+  std::vector<int64_t> ends = tov::engine::RevisionEndsOf(handle, size, shown + 1, kRevisionsTried);
+  // Whether bytes follow the newest complete revision (a torn update); the
+  // reading of the whole file was that revision's reading otherwise.
+  const bool tornTail = !ends.empty() && ends.front() < shown;
+  if (!ends.empty() && ends.front() >= shown) ends.erase(ends.begin());
   // Newest first, each as it is and, when the header is damaged, with the
   // header the engine insists on (engine/file_stream.h); the whole file as
   // it is was read already.
@@ -214,14 +218,13 @@ bool CpdfDocument::OpenLastRevision(fz_context* ctx, int32_t* pageCount,
   for (const View& view : views)
     if (OpenView(ctx, view.end, view.header, true, pageCount, passwordUtf8)) return true;
   // No revision reads cleanly (the file was damaged before its last
-  // complete update): the bytes after that update still belong to no
+  // complete update): when bytes follow that update, they belong to no
   // revision, and the engine's repair, which takes the last copy of every
   // object it finds, must not read a torn object there. The newest end is
   // read repaired instead of the whole file, unless that shows fewer pages
   // (an early "%%EOF", such as the first-page part of a linearized file,
   // is no revision of the whole document).
-  return !ends.empty() &&
-         OpenView(ctx, ends.front(), headerDamaged, false, pageCount, passwordUtf8);
+  return tornTail && OpenView(ctx, ends.front(), headerDamaged, false, pageCount, passwordUtf8);
 }
 
 bool CpdfDocument::OpenView(fz_context* ctx, int64_t end, bool header, bool clean,

@@ -1,14 +1,20 @@
 #include "document/page_image_worker.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "document/page_image_name.h"
 #include "document/page_image_png.h"
+#include "document/thumbnail_raster.h"
 #include "engine/engine_call.h"
 #include "engine/engine_page_load.h"
+#include "page/render_threads.h"
 #include "platform/file_system.h"
+#include "platform/processors.h"
 #include "platform/thread_priority.h"
 
 namespace tov::document {
@@ -65,56 +71,130 @@ void PageImageWorker::Main() noexcept {
   control_->Finish(&run_);
 }
 
+int ExportThreads() noexcept {
+  static const int count = [] {
+    if (const char* text = std::getenv(kExportThreadsVariable); text != nullptr && *text != 0) {
+      char* end = nullptr;
+      const long value = std::strtol(text, &end, 10);
+      if (*end == 0 && value >= 1) return value > 64 ? 64 : static_cast<int>(value);
+    }
+    const int spare = tov::platform::UsableProcessorCount() - tov::page::RenderThreads::ConfiguredCount();
+    return spare < 1 ? 1 : (spare > kMaxExportThreads ? kMaxExportThreads : spare);
+  }();
+  return count;
+}
+
+namespace {
+
+// Every job still in flight when Pages returns, however it returns: what is
+// queued is cancelled and what runs is waited for, so that no helper draws
+// for this run any more and no list is left.
+struct InFlight {
+  ThumbnailRaster& raster;
+  fz_context* ctx;
+  std::deque<std::unique_ptr<ThumbnailJob>> jobs;
+
+  ~InFlight() {
+    raster.CancelQueued(ctx);
+    for (const auto& job : jobs) raster.Wait(job.get(), ctx);
+  }
+};
+
+}  // namespace
+
 bool PageImageWorker::Pages() {
   // The prefix changes only when a run is claimed: one copy serves the run.
   tovchar_t prefix[PageImageRecord::kPrefixUnits];
   record_->CopyPrefix(prefix);
   fz_cookie cookie;
   std::memset(&cookie, 0, sizeof cookie);
-  for (int32_t i = 0; i < source_.pageCount; ++i) {
-    if (control_->StopRequested()) break;
-    bool annotated = false;
-    if (!FindOrRender(prefix, i, &cookie, &annotated)) continue;
-    // The entry comes before the callback, so that the callback finds it.
-    record_->Note(i, annotated);
-    if (!control_->Report(&run_, i)) return false;
+
+  // Pages are interpreted here, one at a time under the document lock, and
+  // drawn and written by the raster's helpers (and this thread, while it
+  // waits) several at once; they are committed in ascending order. With one
+  // thread the window is one page: interpret, draw, write, commit, as the
+  // export always did.
+  const int threads = ExportThreads();
+  const size_t window = threads == 1 ? 1 : static_cast<size_t>(threads) * 2;
+  ThumbnailRaster raster(ctx_, threads - 1);
+  raster.Reserve(window);
+  InFlight inFlight{raster, ctx_, {}};
+
+  // The oldest job, once done: its record entry, then its callback. False
+  // when the document went meanwhile (released from inside the callback).
+  bool lastWasCallback = false;
+  auto commitOldest = [&]() -> bool {
+    ThumbnailJob* job = inFlight.jobs.front().get();
+    raster.Wait(job, ctx_);
+    bool open = true;
+    if (job->hasImage) {
+      record_->Note(job->index, job->annotated);
+      open = control_->Report(&run_, job->index);
+      lastWasCallback = true;
+    }
+    inFlight.jobs.pop_front();
+    return open;
+  };
+
+  bool stopped = false;
+  for (int32_t i = 0; i < source_.pageCount && !stopped; ++i) {
+    if (control_->StopRequested()) {
+      stopped = true;
+      break;
+    }
+    std::string plain = PageImageNameUtf8(prefix, i, false);
+    std::string annotatedName = PageImageNameUtf8(prefix, i, true);
+    inFlight.jobs.push_back(std::make_unique<ThumbnailJob>());
+    ThumbnailJob* job = inFlight.jobs.back().get();
+    job->index = i;
+    if (tov::platform::PathExists(plain.c_str())) {
+      job->hasImage = true;
+    } else if (tov::platform::PathExists(annotatedName.c_str())) {
+      job->hasImage = true;
+      job->annotated = true;
+    } else {
+      Interpret(i, &cookie, job);
+      job->path = job->annotated ? std::move(annotatedName) : std::move(plain);
+    }
+    lastWasCallback = false;
+    raster.Submit(job, ctx_);
+    while (!inFlight.jobs.empty() &&
+           (inFlight.jobs.size() >= window || raster.IsDone(inFlight.jobs.front().get()))) {
+      if (control_->StopRequested()) {
+        stopped = true;
+        break;
+      }
+      if (!commitOldest()) return false;
+    }
   }
+  if (stopped) {
+    // A stop finishes the page the run is on and reports it, unless the stop
+    // came during a callback (whose page was the one it was on); the pages
+    // drawn ahead of it are not reported (their files stay for the next
+    // run), those not begun are not drawn.
+    if (!lastWasCallback && !inFlight.jobs.empty()) {
+      raster.Wait(inFlight.jobs.front().get(), ctx_);
+      raster.CancelQueued(ctx_);
+      return commitOldest();
+    }
+    return true;
+  }
+  while (!inFlight.jobs.empty())
+    if (!commitOldest()) return false;
   return true;
 }
 
-bool PageImageWorker::FindOrRender(const tovchar_t* prefix, int32_t index, fz_cookie* cookie,
-                                   bool* annotated) {
-  if (tov::platform::PathExists(PageImageNameUtf8(prefix, index, false).c_str())) {
-    *annotated = false;
-    return true;
-  }
-  if (tov::platform::PathExists(PageImageNameUtf8(prefix, index, true).c_str())) {
-    *annotated = true;
-    return true;
-  }
-  fz_pixmap* pix = Render(index, cookie, annotated);
-  if (pix == nullptr) return false;
-  bool written = false;
-  try {
-    const std::string path = PageImageNameUtf8(prefix, index, *annotated);
-    written = WriteRgbaPng(path.c_str(), fz_pixmap_samples(ctx_, pix), fz_pixmap_width(ctx_, pix),
-                           fz_pixmap_height(ctx_, pix), fz_pixmap_stride(ctx_, pix));
-  } catch (...) {
-    fz_drop_pixmap(ctx_, pix);
-    throw;
-  }
-  fz_drop_pixmap(ctx_, pix);
-  return written;
-}
-
-fz_pixmap* PageImageWorker::Render(int32_t index, fz_cookie* cookie, bool* annotated) {
+void PageImageWorker::Interpret(int32_t index, fz_cookie* cookie, ThumbnailJob* job) {
   cmmAutoLock guard(*source_.documentLock);
   fz_context* ctx = ctx_;
   fz_document* engineDoc = source_.doc;
   fz_page* page = nullptr;
   fz_device* dev = nullptr;
-  fz_pixmap* pix = nullptr;
+  fz_display_list* list = nullptr;
+  bool closed = false;
   bool hasAnnots = false;
+  int w = 0, h = 0;
+  float sx = 0, sy = 0;
   const int code = EngineTry(
       ctx,
       [&] {
@@ -125,30 +205,33 @@ fz_pixmap* PageImageWorker::Render(int32_t index, fz_cookie* cookie, bool* annot
         pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page);
         if (pdfPage == nullptr) EngineFail(ctx, "pdf_page_from_fz_page -> NULL");
         hasAnnots = pdf_first_annot(ctx, pdfPage) != nullptr;
-        int w = 0, h = 0;
-        float sx = 0, sy = 0;
-        if (!ThumbnailSize(fz_bound_page(ctx, page), &w, &h, &sx, &sy)) return;
-        const fz_matrix scale = fz_scale(sx, sy);
-        // RGB, not the module's BGR: the PNG stores red first.
-        // Both raise rather than return null when they fail.
-        pix = fz_new_pixmap(ctx, fz_device_rgb(ctx), w, h, nullptr, 1);
-        fz_clear_pixmap_with_value(ctx, pix, 255);
-        dev = fz_new_draw_device(ctx, fz_identity, pix);
-        fz_run_page_contents(ctx, page, dev, scale, cookie);
-        fz_run_page_annots(ctx, page, dev, scale, cookie);
-        fz_run_page_widgets(ctx, page, dev, scale, cookie);
+        const fz_rect bounds = fz_bound_page(ctx, page);
+        if (!ThumbnailSize(bounds, &w, &h, &sx, &sy)) return;
+        // Contents, annotations and widgets, in page space: drawn at the
+        // thumbnail's scale outside the lock.
+        list = fz_new_display_list(ctx, bounds);
+        // Raises rather than returns null when it fails.
+        dev = fz_new_list_device(ctx, list);
+        fz_run_page_contents(ctx, page, dev, fz_identity, cookie);
+        fz_run_page_annots(ctx, page, dev, fz_identity, cookie);
+        fz_run_page_widgets(ctx, page, dev, fz_identity, cookie);
         fz_close_device(ctx, dev);
+        closed = true;
       },
       [&] {
+        if (dev != nullptr && !closed) EngineTry(ctx, [&] { fz_close_device(ctx, dev); });
         fz_drop_device(ctx, dev);
         fz_drop_page(ctx, page);
       });
   if (code != 0) {
-    fz_drop_pixmap(ctx, pix);
-    return nullptr;
+    fz_drop_display_list(ctx, list);
+    return;
   }
-  *annotated = hasAnnots;
-  return pix;
+  job->annotated = hasAnnots;
+  job->list = list;
+  job->width = w;
+  job->height = h;
+  job->scale = fz_scale(sx, sy);
 }
 
 }  // namespace tov::document

@@ -32,6 +32,16 @@ struct ExportSource {
   int32_t pageCount = 0;
 };
 
+struct ThumbnailJob;
+
+// Threads that draw a run's pages, its worker included: the processors that
+// the render threads of page turns leave over, at most kMaxExportThreads and
+// at least one (one page at a time). The environment variable
+// TOVPDF_EXPORT_THREADS, read once, sets the number instead.
+constexpr const char* kExportThreadsVariable = "TOVPDF_EXPORT_THREADS";
+constexpr int kMaxExportThreads = 8;
+int ExportThreads() noexcept;
+
 class PageImageWorker {
  public:
   PageImageWorker(ExportSource source, PageImageRecord* record,
@@ -52,12 +62,11 @@ class PageImageWorker {
   // The pages; false when the document went meanwhile (released from inside
   // a callback).
   bool Pages();
-  // Whether page `index` has an image at the end of this: found on disk (the
-  // plain variant first) or rendered and written now.
-  bool FindOrRender(const tovchar_t* prefix, int32_t index, fz_cookie* cookie, bool* annotated);
-  // The page at thumbnail size, under the document lock; null on any failure
-  // (also for a page without a valid size).
-  fz_pixmap* Render(int32_t index, fz_cookie* cookie, bool* annotated);
+  // Interprets page `index` under the document lock into job: its
+  // contents, annotations and widgets as a display list, its thumbnail size
+  // and whether it has annotations. No list on any failure (also for a page
+  // without a valid size): the page then gets no image.
+  void Interpret(int32_t index, fz_cookie* cookie, ThumbnailJob* job);
 
   ExportSource source_;
   PageImageRecord* record_;

@@ -13,6 +13,7 @@
 
 #include "document/cpdf_document.h"
 #include "module/tovpdf_module.h"
+#include "tests/support/drawing_pages.h"
 #include "tests/support/files.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/png_file.h"
@@ -172,6 +173,81 @@ TEST_F(PageImageExport, ImagesAreOpaqueAndRedIsRed) {
   const uint8_t* right = &px[(240 * 480 + 400) * 4];
   EXPECT_EQ(std::vector<int>(left, left + 4), (std::vector<int>{255, 0, 0, 255}));
   EXPECT_EQ(std::vector<int>(right, right + 4), (std::vector<int>{255, 255, 255, 255}));
+  doc->Release();
+}
+
+TEST_F(PageImageExport, EveryAlphaIs255OverTransparencyGroups) {
+  // Transparency groups over an alpha channel cleared to 255 leave 254 on
+  // some pixels; the images are drawn on an opaque backdrop.
+  std::string pdf;
+  for (const tovtest::DrawingPage& page : tovtest::DrawingPages())
+    if (page.kind == tovtest::DrawingKind::kTransparency) pdf = page.pdf;
+  const std::string path = dir_.File("groups.pdf");
+  WriteFile(path, pdf);
+  CpdfDocument* doc = Open(path);
+  ASSERT_NE(doc, nullptr);
+  Calls calls;
+  doc->StartPageImageExport(&Calls::Callback, &calls, U16(Prefix()).c_str());
+  ASSERT_TRUE(calls.WaitEnd());
+  int w = 0, h = 0;
+  const std::vector<uint8_t> px = tovtest::ReadPngRgba(Name(0), &w, &h);
+  ASSERT_EQ(w, 370);
+  ASSERT_EQ(h, 480);
+  long below = 0, coloured = 0;
+  for (size_t i = 0; i < px.size() / 4; ++i) {
+    below += px[i * 4 + 3] != 255;
+    coloured += px[i * 4] != px[i * 4 + 2];
+  }
+  EXPECT_EQ(below, 0);
+  EXPECT_GT(coloured, 10000);  // the groups were drawn
+  doc->Release();
+}
+
+// Pages finish in any order on several threads, but every page's record
+// entry and callback come in ascending order: inside the callback of page i
+// the record has every earlier page with an image and no later one, also
+// around pages that need no drawing (images that exist), annotated pages and
+// a page that gets no image.
+TEST_F(PageImageExport, RecordEntriesAndCallbacksKeepPageOrder) {
+  constexpr int kPages = 30;
+  tovtest::DocSpec spec;
+  for (int i = 0; i < kPages; ++i) {
+    tovtest::PageSpec p;
+    p.content = tovtest::TextLine(72, 100, 792, 24, "Page " + std::to_string(i));
+    if (i % 7 == 3) p.annots.push_back(kHighlight);
+    if (i == 11) p.width = 1, p.height = 1000;  // no valid size: no image
+    spec.pages.push_back(p);
+  }
+  const std::string path = dir_.File("order.pdf");
+  WriteFile(path, tovtest::MakePdf(spec));
+  CpdfDocument* doc = Open(path);
+  ASSERT_NE(doc, nullptr);
+  // Images that exist already: reported without drawing, in their place.
+  WriteFile(Name(5), "plain");
+  WriteFile(Name(6, true), "annotated");
+  std::vector<int> expected;
+  for (int i = 0; i < kPages; ++i)
+    if (i != 11) expected.push_back(i);
+
+  Calls calls;
+  std::atomic<int> outOfOrder{0};
+  calls.onPage = [&](int page) {
+    if (page < 0) return;
+    tovchar_t buf[256];
+    for (int j = 0; j < kPages; ++j) {
+      const bool shouldHave = j <= page && j != 11;
+      if ((doc->GetPageImagePath(j, buf, nullptr) == 1) != shouldHave) ++outOfOrder;
+    }
+    uint8_t annotated = 9;
+    if (doc->GetPageImagePath(page, buf, &annotated) != 1 || !tovtest::FileExists(tovtest::U8(buf))) ++outOfOrder;
+    const bool expectAnnotated = page == 6 || (page % 7 == 3 && page != 5);
+    if (annotated != (expectAnnotated ? 1 : 0)) ++outOfOrder;
+  };
+  doc->StartPageImageExport(&Calls::Callback, &calls, U16(Prefix()).c_str());
+  ASSERT_TRUE(calls.WaitEnd());
+  EXPECT_EQ(calls.Pages(), expected);
+  EXPECT_EQ(outOfOrder.load(), 0);
+  EXPECT_EQ(tovtest::ReadFile(Name(5)), "plain");  // not drawn again
   doc->Release();
 }
 

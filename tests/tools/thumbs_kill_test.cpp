@@ -80,8 +80,12 @@ TEST_F(ThumbsKill, AKillWhileAnImageIsWrittenLeavesNoFileUnderItsName) {
     EXPECT_FALSE(fs::exists(Image(page))) << page;
     EXPECT_FALSE(fs::exists(Image(page, true))) << page;
   }
-  // What the killed run was writing is under a name no run looks for.
-  EXPECT_EQ(Leftovers().size(), 1u);
+  // What the killed run was writing is under a name no run looks for: one
+  // file per image it was writing (several pages are written at once on a
+  // machine with cores to spare).
+  const size_t leftovers = Leftovers().size();
+  EXPECT_GE(leftovers, 1u);
+  EXPECT_LE(leftovers, 3u);
 
   // The next run renders every page, whole, and leaves nothing else behind.
   ASSERT_EQ(Thumbs(pdf, 0), 0);
@@ -91,7 +95,7 @@ TEST_F(ThumbsKill, AKillWhileAnImageIsWrittenLeavesNoFileUnderItsName) {
     EXPECT_EQ(h, 480) << page;
     EXPECT_GT(fs::file_size(Image(page)), 2048u) << page;  // more than the limit let through
   }
-  EXPECT_EQ(Leftovers().size(), 1u);
+  EXPECT_EQ(Leftovers().size(), leftovers);
 }
 
 }  // namespace

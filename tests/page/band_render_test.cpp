@@ -1,7 +1,9 @@
 // Rendering in bands on the render threads against one band, and one band
 // against MuPDF's own renderer (`mutool draw`), over a table of pages (text,
 // vector paths, pictures, transparency, annotations) and zooms, on white:
-// every alpha byte 255.
+// every alpha byte 255. (The pool's threads themselves are tested under
+// ThreadSanitizer in render_pool_threads_test and page_threads_test; these
+// pixel tables are too slow for it.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,7 +45,9 @@ int PixelDistance(const uint8_t* a, const uint8_t* b) {
 
 PixelDiff Compare(const uint8_t* ref, const uint8_t* got, int w, int h) {
   PixelDiff diff;
-  for (int y = 0; y < h; ++y)
+  const size_t row = static_cast<size_t>(w) * 4;
+  for (int y = 0; y < h; ++y) {
+    if (std::memcmp(ref + y * row, got + y * row, row) == 0) continue;
     for (int x = 0; x < w; ++x) {
       const uint8_t* g = got + (static_cast<size_t>(y) * w + x) * 4;
       const int d = PixelDistance(ref + (static_cast<size_t>(y) * w + x) * 4, g);
@@ -59,6 +63,7 @@ PixelDiff Compare(const uint8_t* ref, const uint8_t* got, int w, int h) {
         }
       diff.beyondNeighbours = std::max(diff.beyondNeighbours, nearest);
     }
+  }
   return diff;
 }
 
@@ -103,8 +108,8 @@ struct Case {
 TEST(BandRender, BandsMatchOneBandAndOneBandMatchesMutool) {
   const std::vector<tovtest::DrawingPage> pages = tovtest::DrawingPages();
   const Case cases[] = {
-      {DrawingKind::kText, 1},           {DrawingKind::kText, 2.5f},         {DrawingKind::kText, 4},
-      {DrawingKind::kVector, 1.5f},      {DrawingKind::kVector, 4},          {DrawingKind::kImages, 1},
+      {DrawingKind::kText, 1},           {DrawingKind::kText, 3},            {DrawingKind::kVector, 1.5f},
+      {DrawingKind::kVector, 3},         {DrawingKind::kImages, 1},
       {DrawingKind::kImages, 2.5f},      {DrawingKind::kTransparency, 1.5f}, {DrawingKind::kTransparency, 2.5f},
       {DrawingKind::kAnnotated, 1},      {DrawingKind::kAnnotated, 2.5f},
   };

@@ -1,0 +1,166 @@
+#include "document/thumbnail_raster.h"
+
+#include <cstring>
+#include <system_error>
+
+#include "document/page_image_png.h"
+#include "engine/engine_call.h"
+#include "page/opaque_pixels.h"
+#include "platform/thread_priority.h"
+
+namespace tov::document {
+
+ThumbnailRaster::ThumbnailRaster(fz_context* base, int helpers) noexcept {
+  try {
+    contexts_.reserve(helpers > 0 ? helpers : 0);
+    threads_.reserve(helpers > 0 ? helpers : 0);
+    for (int i = 0; i < helpers; ++i) {
+      fz_context* ctx = fz_clone_context(base);
+      if (ctx == nullptr) break;
+      try {
+        threads_.emplace_back(&ThumbnailRaster::Work, this, ctx);
+      } catch (const std::system_error&) {
+        fz_drop_context(ctx);
+        break;
+      }
+      contexts_.push_back(ctx);
+    }
+  } catch (...) {
+    // Fewer helpers: the worker draws the rest itself.
+  }
+}
+
+ThumbnailRaster::~ThumbnailRaster() {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    stop_ = true;
+  }
+  queued_.notify_all();
+  // A helper draws what is still queued before it ends (the worker has
+  // cancelled or waited for every job by now, so normally nothing is).
+  for (std::thread& t : threads_) t.join();
+  for (fz_context* ctx : contexts_) fz_drop_context(ctx);
+}
+
+void ThumbnailRaster::Reserve(size_t jobs) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (ring_.size() >= jobs) return;
+  std::vector<ThumbnailJob*> bigger(jobs, nullptr);
+  for (size_t i = 0; i < count_; ++i) bigger[i] = ring_[(first_ + i) % ring_.size()];
+  ring_.swap(bigger);
+  first_ = 0;
+}
+
+void ThumbnailRaster::Submit(ThumbnailJob* job, fz_context* ctx) noexcept {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (job->list == nullptr || count_ == ring_.size()) {
+      // Nothing to draw (or, against the window's rule, no room: no image).
+      fz_drop_display_list(ctx, job->list);
+      job->list = nullptr;
+      job->done = true;
+      return;
+    }
+    ring_[(first_ + count_) % ring_.size()] = job;
+    ++count_;
+  }
+  queued_.notify_one();
+}
+
+bool ThumbnailRaster::IsDone(const ThumbnailJob* job) noexcept {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return job->done;
+}
+
+bool ThumbnailRaster::DrawNext(std::unique_lock<std::mutex>& lock, fz_context* ctx) noexcept {
+  if (count_ == 0) return false;
+  ThumbnailJob* job = ring_[first_];
+  first_ = (first_ + 1) % ring_.size();
+  --count_;
+  ++running_;
+  lock.unlock();
+  const bool written = Draw(ctx, job);
+  lock.lock();
+  job->hasImage = written;
+  job->done = true;
+  --running_;
+  finished_.notify_all();
+  return true;
+}
+
+void ThumbnailRaster::Work(fz_context* ctx) noexcept {
+  // The export's priority, also for the pages drawn beside its worker.
+  tov::platform::LowerCurrentThreadPriority();
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    queued_.wait(lock, [this] { return stop_ || count_ > 0; });
+    if (stop_ && count_ == 0) return;
+    DrawNext(lock, ctx);
+  }
+}
+
+void ThumbnailRaster::Wait(ThumbnailJob* job, fz_context* ctx) noexcept {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!job->done) {
+    if (DrawNext(lock, ctx)) continue;
+    finished_.wait(lock, [job] { return job->done; });
+  }
+}
+
+void ThumbnailRaster::CancelQueued(fz_context* ctx) noexcept {
+  std::lock_guard<std::mutex> guard(mutex_);
+  while (count_ > 0) {
+    ThumbnailJob* job = ring_[first_];
+    first_ = (first_ + 1) % ring_.size();
+    --count_;
+    fz_drop_display_list(ctx, job->list);
+    job->list = nullptr;
+    job->hasImage = false;
+    job->done = true;
+  }
+  finished_.notify_all();
+}
+
+bool ThumbnailRaster::Draw(fz_context* ctx, ThumbnailJob* job) noexcept {
+  fz_display_list* list = job->list;
+  job->list = nullptr;
+  const int w = job->width, h = job->height;
+  const fz_matrix scale = job->scale;
+  fz_pixmap* pix = nullptr;
+  fz_pixmap* opaque = nullptr;
+  fz_device* dev = nullptr;
+  bool closed = false;
+  fz_cookie cookie;
+  std::memset(&cookie, 0, sizeof cookie);
+  // RGB, not the module's BGR: the PNG stores red first. Drawn without
+  // alpha over the start of an RGBA pixmap (an opaque backdrop: no alpha
+  // below 255 from transparency groups), then widened in place.
+  const int code = EngineTry(
+      ctx,
+      [&] {
+        pix = fz_new_pixmap(ctx, fz_device_rgb(ctx), w, h, nullptr, 1);
+        opaque = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_rgb(ctx), fz_pixmap_bbox(ctx, pix), nullptr, 0,
+                                                  fz_pixmap_samples(ctx, pix));
+        fz_clear_pixmap_with_value(ctx, opaque, 255);
+        dev = fz_new_draw_device(ctx, fz_identity, opaque);
+        fz_run_display_list(ctx, list, dev, scale, fz_infinite_rect, &cookie);
+        fz_close_device(ctx, dev);
+        closed = true;
+      },
+      [&] {
+        if (dev != nullptr && !closed) EngineTry(ctx, [&] { fz_close_device(ctx, dev); });
+        fz_drop_device(ctx, dev);
+        fz_drop_pixmap(ctx, opaque);
+        fz_drop_display_list(ctx, list);
+      });
+  bool written = false;
+  if (code == 0) {
+    uint8_t* samples = fz_pixmap_samples(ctx, pix);
+    tov::page::WidenToOpaque(samples, static_cast<size_t>(w) * static_cast<size_t>(h));
+    written = WriteRgbaPng(job->path.c_str(), samples, w, h, w * 4);
+  }
+  fz_drop_pixmap(ctx, pix);
+  return written;
+}
+
+}  // namespace tov::document

@@ -1,0 +1,92 @@
+// ThumbnailRaster: the export's rasterising and PNG writing of pages that
+// its worker has interpreted, on a few helper threads beside the worker.
+//
+// The worker interprets each page into a display list under the document
+// lock and hands it here; what follows needs no document: drawing the list
+// at thumbnail size on opaque white, widening it to RGBA and writing the
+// PNG. The helpers run at the export's below-normal priority, each with its
+// own clone of the run's engine context, and the worker itself takes queued
+// pages while it waits for one. Pages may finish in any order; the worker
+// commits them (record entry, then callback) in ascending page order.
+#ifndef TOVPDF_DOCUMENT_THUMBNAIL_RASTER_H
+#define TOVPDF_DOCUMENT_THUMBNAIL_RASTER_H
+
+#include <mupdf/fitz.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tov::document {
+
+// One page of a run on its way to an image.
+struct ThumbnailJob {
+  int32_t index = 0;
+  bool annotated = false;
+  // The page's image exists: found on disk, or written here.
+  bool hasImage = false;
+  // What the worker hands over (the list is then owned by the job until it
+  // is drawn or cancelled); null when nothing is to be drawn.
+  fz_display_list* list = nullptr;
+  int width = 0, height = 0;
+  fz_matrix scale = fz_identity;
+  std::string path;  // UTF-8 name of the image file
+  // Set under the raster's lock once nothing more happens to the job.
+  bool done = false;
+};
+
+class ThumbnailRaster {
+ public:
+  // helpers: threads beside the worker (0: the worker does every page
+  // itself, as Wait asks for it). Each clones base; a thread or context that
+  // cannot be made leaves fewer helpers.
+  ThumbnailRaster(fz_context* base, int helpers) noexcept;
+  // Ends the helpers once they have drawn what is queued. The worker waits
+  // for or cancels every job before (a job without helpers would stay).
+  ~ThumbnailRaster();
+  ThumbnailRaster(const ThumbnailRaster&) = delete;
+  ThumbnailRaster& operator=(const ThumbnailRaster&) = delete;
+
+  // Queues job for drawing and writing; a job without a list is done at
+  // once (ctx drops a list that finds no room). Never throws: the queue
+  // has the room that Reserve made for the worker's window.
+  void Submit(ThumbnailJob* job, fz_context* ctx) noexcept;
+  // Room in the queue for `jobs` jobs; may throw std::bad_alloc.
+  void Reserve(size_t jobs);
+  bool IsDone(const ThumbnailJob* job) noexcept;
+  // Returns once job is done; meanwhile draws queued jobs on the calling
+  // thread with ctx.
+  void Wait(ThumbnailJob* job, fz_context* ctx) noexcept;
+  // Jobs still queued are done without an image (their lists dropped).
+  void CancelQueued(fz_context* ctx) noexcept;
+
+  int Helpers() const noexcept { return static_cast<int>(threads_.size()); }
+
+  // Draws job's list at its size on opaque white (every alpha 255) and
+  // writes the PNG; drops the list. True when the file was written.
+  static bool Draw(fz_context* ctx, ThumbnailJob* job) noexcept;
+
+ private:
+  void Work(fz_context* ctx) noexcept;
+  // Takes the next queued job and draws it outside the lock; false when the
+  // queue is empty. Called and returns with the lock held.
+  bool DrawNext(std::unique_lock<std::mutex>& lock, fz_context* ctx) noexcept;
+
+  std::mutex mutex_;
+  std::condition_variable queued_;  // a job was queued, or stop
+  std::condition_variable finished_;  // a job is done
+  // Queued jobs, a ring of fixed room (Reserve): first_ is the oldest.
+  std::vector<ThumbnailJob*> ring_;
+  size_t first_ = 0, count_ = 0;
+  bool stop_ = false;
+  int running_ = 0;  // jobs being drawn
+  std::vector<fz_context*> contexts_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace tov::document
+
+#endif
