@@ -7,6 +7,10 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+// windows.h names GetClassName as a macro (GetClassNameW): in a file that
+// includes the public header first, the interfaces' slot would be renamed
+// below it and no longer overridden.
+#undef GetClassName
 #else
 #include <condition_variable>
 #include <mutex>
