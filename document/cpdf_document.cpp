@@ -87,7 +87,7 @@ int32_t CpdfDocument::Open(const tovchar_t* path, const char* passwordUtf8) {
   if (ctx == nullptr) return TOV_E_OPEN_FAILED;
 
   widePath_.Assign(DupWide(path));
-  utf8Path_.Assign(WideToMultiByte(widePath_.Get(), TOV_CP_UTF8));
+  utf8Path_.Assign(WideToMultiByte(widePath_.Get()));
   if (!utf8Path_) return TOV_E_OPEN_FAILED;
   const char* utf8Path = utf8Path_.Get();
 
@@ -135,9 +135,9 @@ int32_t CpdfDocument::Open(const tovchar_t* path, const char* passwordUtf8) {
   }
   pageCount_ = count;
 
-  // What the next save builds on: the object count, and the file's size
-  // from the file itself (the engine's own figure is 0 when it could not
-  // read the header, and it leaves out a torn tail).
+  // What the next save builds on: the file's size from the file itself (the
+  // engine's own figure is 0 when it could not read the header, and it
+  // leaves out a torn tail).
   pdf_document* pdf = Pdf();
   tov::platform::FileHandle handle;
   if (pdf == nullptr || !tov::engine::FileOfStream(tov::engine::DocumentFile(pdf), &handle))
@@ -146,7 +146,6 @@ int32_t CpdfDocument::Open(const tovchar_t* path, const char* passwordUtf8) {
   if (size < 0) return TOV_FAILED;
   savedFileSize_ = size;
   tov::engine::SetFileSizeIfUnknown(pdf, tov::engine::LengthOfStream(tov::engine::DocumentFile(pdf)));
-  savedObjectCount_ = tov::engine::ObjectCount(ctx, pdf);
   return 0;
 }
 
