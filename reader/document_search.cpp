@@ -67,7 +67,10 @@ void SearchRun::Main(std::shared_ptr<SearchRun> run) noexcept {
     // Start() notes the worker's id before the worker may look at it.
     std::lock_guard<std::mutex> guard(run->mutex_);
   }
-  if (run->p_.privatePages && !run->p_.privatePages->Start()) run->p_.privatePages.reset();
+  // Without helpers (none could start, or the run was stopped first) Take
+  // finds none running and the worker searches every page itself. The
+  // pointer stays: Stop() reads it on the host's thread.
+  if (run->p_.privatePages) run->p_.privatePages->Start();
   run->Work();
   if (run->p_.privatePages) run->p_.privatePages->Stop();
 }

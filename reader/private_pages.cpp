@@ -87,6 +87,9 @@ bool PrivatePages::Open(Helper* helper) noexcept {
 
 bool PrivatePages::Start() {
   std::lock_guard<std::mutex> guard(mutex_);
+  // Stopped before the search's worker got here (the document's release
+  // came first): no helper may start reading the host's file now.
+  if (stop_) return false;
   for (Helper& h : helpers_) {
     try {
       std::thread(&PrivatePages::Run, this, &h).detach();
