@@ -21,8 +21,6 @@ namespace {
 // The highlight colour when the host gives none: a yellow, with count 3.
 constexpr int32_t kDefaultHighlightColour[4] = {255, 229, 0, 255};
 constexpr int32_t kDefaultHighlightColourCount = 3;
-// Text marks are written with width 1; the engine reports its own border width.
-constexpr float kMarkWidth = 1.0f;
 
 bool PointsAreFinite(const TovPoint* points, int32_t count) {
   for (int32_t i = 0; i < count; ++i)
@@ -253,8 +251,7 @@ ITovStextAnnot* CpdfAnnotManager::AddTextMark(int32_t typeCode, ITovStextQuadLis
   Edit edit(*this, Edit::kCreate);
   if (!edit.Ready()) return nullptr;
   cmmReleasePtr<CpdfStextAnnot> mark(NewObject<CpdfStextAnnot>());
-  if (!mark->Write(edit.Context(), edit.Page(), quads, typeCode, colour, colorCount, kMarkWidth))
-    return nullptr;
+  if (!mark->Write(edit.Context(), edit.Page(), quads, typeCode, colour, colorCount)) return nullptr;
   return edit.Register(mark);
 }
 

@@ -91,14 +91,12 @@ int32_t CpdfStextAnnot::Serialize(uint32_t* buffer, uint32_t capacity) {
 }
 
 bool CpdfStextAnnot::Write(fz_context* ctx, pdf_page* page, ITovStextQuadList* quads,
-                           int32_t typeCode, const float colour[4], int32_t colourCount,
-                           float width) noexcept {
+                           int32_t typeCode, const float colour[4], int32_t colourCount) noexcept {
   if (ctx == nullptr || page == nullptr || quads == nullptr || colour == nullptr) return false;
   const int32_t n = quads->GetCount();
   if (n <= 0) return false;
   std::memcpy(colour_, colour, sizeof colour_);
   colourCount_ = colourCount;
-  width_ = width;
   if (!IsTextMarkupTypeCode(typeCode) || !IsEngineColourCount(colourCount)) return false;
   const enum pdf_annot_type engineType = EngineAnnotType(typeCode);
 

@@ -72,7 +72,6 @@ class CpdfStextAnnot
   ITovStextQuadList* MarkedQuads() const noexcept override;
 
   // --- for the annotation manager ------------------------------------------
-  CpdfStextQuadsList* Quads() const noexcept { return quads_.Get(); }
   const float* Colour() const noexcept { return colour_; }
   int32_t ColourCount() const noexcept { return colourCount_; }
   float Width() const noexcept { return width_; }
@@ -81,10 +80,11 @@ class CpdfStextAnnot
   // _STRIKEOUT or _HIGHLIGHT) on page over the rectangles of quads: the
   // colour (n components), the merged quads, the appearance stream; then
   // loads this object from it, so colour, count and width become what the
-  // engine reports (the width is not written: it reads back as the engine's
-  // border width, 1 for none) and the quad list one rectangle per quad.
+  // engine reports (no width is written: a new mark has width 1 until it is
+  // loaded, and then the engine's border width, 1 for none) and the quad
+  // list one rectangle per quad.
   bool Write(fz_context* ctx, pdf_page* page, ITovStextQuadList* quads, int32_t typeCode,
-             const float colour[4], int32_t colourCount, float width) noexcept;
+             const float colour[4], int32_t colourCount) noexcept;
 
  private:
   int32_t type_ = 0;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The benchmark report: runs every benchmark of the project in one go
-# (render, thumbnails, text, save, pictures to PDF, stroke preparation, peak
+# (render, thumbnails, text, search, save, pictures to PDF, stroke preparation, peak
 # memory of a thumbnail run), each against its peer in the same run, and
 # prints ONE table (Markdown): benchmark | ours | peer | ratio | target.
 #
@@ -14,7 +14,7 @@
 #
 # Environment: REPS_RENDER (5), MIN_TIME (0.2), REPS_BANDED (20), ROUNDS (3,
 # for banded and turns), TURNS (200), REPS_THUMBS (3),
-# TEXT_ROUNDS (400), RUNS_IMAGES (5), REPS_SAVE (31), REPS_STROKE (3),
+# TEXT_ROUNDS (400), REPS_SEARCH (5), RUNS_IMAGES (5), REPS_SAVE (31), REPS_STROKE (3),
 # JOBS (8), ONLY (space-separated steps to run, e.g. "save stroke").
 # With the defaults the whole run takes about five minutes.
 set -uo pipefail
@@ -25,7 +25,7 @@ results="$out/results.txt"
 : >"$results"
 export BENCH_RESULTS="$PWD/$results"
 export JOBS=${JOBS:-8}
-steps=${ONLY:-"render banded turns thumbs text images2pdf save stroke memory"}
+steps=${ONLY:-"render banded turns thumbs text search images2pdf save stroke memory"}
 
 # What the scripts need beyond the project's own packages: Google Benchmark,
 # GNU time and the 311-page manual.
@@ -68,6 +68,7 @@ step banded env REPS="${REPS_BANDED:-20}" ROUNDS="${ROUNDS:-3}" bench/banded.sh
 step turns env TURNS="${TURNS:-200}" ROUNDS="${ROUNDS:-3}" bench/turns.sh
 step thumbs env REPS="${REPS_THUMBS:-3}" bench/thumbs.sh
 step text bench/text.sh build-bench "${TEXT_ROUNDS:-400}"
+step search bench/search.sh build-bench /usr/share/doc/gnuplot/gnuplot.pdf plot "${REPS_SEARCH:-5}"
 step images2pdf bench/images2pdf.sh build-bench "${RUNS_IMAGES:-5}"
 step save env REPS="${REPS_SAVE:-31}" bench/save.sh
 step stroke env REPS="${REPS_STROKE:-3}" MIN_TIME="${MIN_TIME:-0.2}" bench/stroke.sh
@@ -145,6 +146,11 @@ total=$(($(date +%s) - total_start))
           "measured against stext", ""); next }
     kind == "text_stext_load" {
       row("the same + LoadPage every round vs `mutool draw -F stext`", ours, peer, unit, "measured against stext", ""); next }
+    kind == "search_document" {
+      row("background search of every page, gnuplot.pdf (311 pages) vs `mutool run` page.search() on every page", ours, peer, unit,
+          "ratio <= 1.0", "le 1.0"); next }
+    kind == "search_process" {
+      row("`tovpdf search` (process) vs `mutool run` searching every page (process)", ours, peer, unit, "-", ""); next }
     kind == "text_txt_load" {
       row("the same + LoadPage every round vs `mutool draw -F txt`", ours, peer, unit, "-", ""); next }
     kind == "images2pdf_time" {

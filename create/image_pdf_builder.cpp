@@ -86,8 +86,8 @@ bool ImagePdfBuilder::AddImagePage(const ImageEntry& entry) {
         firstNewObject = pdf_xref_len(ctx, doc);
         resources = pdf_new_dict(ctx, doc, kResourceDictSize);
         content = fz_new_buffer(ctx, kContentBufferSize);
+        // Raises when the file is no picture; never null.
         image = LoadPicture(ctx, path, &parts, &placement);
-        if (image == nullptr) EngineFail(ctx, "fz_new_image_from_file failed");
         if (image->w <= 0 || image->h <= 0) EngineFail(ctx, "image without pixels");
         const float w = static_cast<float>(image->w);
         const float h = static_cast<float>(image->h);

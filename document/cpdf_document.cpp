@@ -87,7 +87,7 @@ int32_t CpdfDocument::Open(const tovchar_t* path, const char* passwordUtf8) {
   if (ctx == nullptr) return TOV_E_OPEN_FAILED;
 
   widePath_.Assign(DupWide(path));
-  utf8Path_.Assign(WideToMultiByte(widePath_.Get(), TOV_CP_UTF8));
+  utf8Path_.Assign(WideToMultiByte(widePath_.Get()));
   if (!utf8Path_) return TOV_E_OPEN_FAILED;
   const char* utf8Path = utf8Path_.Get();
 
@@ -135,9 +135,9 @@ int32_t CpdfDocument::Open(const tovchar_t* path, const char* passwordUtf8) {
   }
   pageCount_ = count;
 
-  // What the next save builds on: the object count, and the file's size
-  // from the file itself (the engine's own figure is 0 when it could not
-  // read the header, and it leaves out a torn tail).
+  // What the next save builds on: the file's size from the file itself (the
+  // engine's own figure is 0 when it could not read the header, and it
+  // leaves out a torn tail).
   pdf_document* pdf = Pdf();
   tov::platform::FileHandle handle;
   if (pdf == nullptr || !tov::engine::FileOfStream(tov::engine::DocumentFile(pdf), &handle))
@@ -146,7 +146,6 @@ int32_t CpdfDocument::Open(const tovchar_t* path, const char* passwordUtf8) {
   if (size < 0) return TOV_FAILED;
   savedFileSize_ = size;
   tov::engine::SetFileSizeIfUnknown(pdf, tov::engine::LengthOfStream(tov::engine::DocumentFile(pdf)));
-  savedObjectCount_ = tov::engine::ObjectCount(ctx, pdf);
   return 0;
 }
 
@@ -197,7 +196,11 @@ bool CpdfDocument::OpenLastRevision(fz_context* ctx, int32_t* pageCount,
   // A cut-short save tears the last update only, so the revision wanted is
   // one of the last few ends (a "%%EOF" may also be stream data).
   constexpr size_t kRevisionsTried = 4;
-  const std::vector<int64_t> ends = tov::engine::RevisionEndsOf(handle, size, shown, kRevisionsTried);
+  std::vector<int64_t> ends = tov::engine::RevisionEndsOf(handle, size, shown + 1, kRevisionsTried);
+  // Whether bytes follow the newest complete revision (a torn update); the
+  // reading of the whole file was that revision's reading otherwise.
+  const bool tornTail = !ends.empty() && ends.front() < shown;
+  if (!ends.empty() && ends.front() >= shown) ends.erase(ends.begin());
   // Newest first, each as it is and, when the header is damaged, with the
   // header the engine insists on (engine/file_stream.h); the whole file as
   // it is was read already.
@@ -215,14 +218,13 @@ bool CpdfDocument::OpenLastRevision(fz_context* ctx, int32_t* pageCount,
   for (const View& view : views)
     if (OpenView(ctx, view.end, view.header, true, pageCount, passwordUtf8)) return true;
   // No revision reads cleanly (the file was damaged before its last
-  // complete update): the bytes after that update still belong to no
+  // complete update): when bytes follow that update, they belong to no
   // revision, and the engine's repair, which takes the last copy of every
   // object it finds, must not read a torn object there. The newest end is
   // read repaired instead of the whole file, unless that shows fewer pages
   // (an early "%%EOF", such as the first-page part of a linearized file,
   // is no revision of the whole document).
-  return !ends.empty() &&
-         OpenView(ctx, ends.front(), headerDamaged, false, pageCount, passwordUtf8);
+  return tornTail && OpenView(ctx, ends.front(), headerDamaged, false, pageCount, passwordUtf8);
 }
 
 bool CpdfDocument::OpenView(fz_context* ctx, int64_t end, bool header, bool clean,

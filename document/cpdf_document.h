@@ -67,7 +67,6 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   // The engine document's PDF view (null for a document that is not a PDF).
   pdf_document* Pdf() const noexcept;
   cmmLock& DocumentLock() noexcept { return documentLock_; }
-  void SetModified() noexcept { modified_.store(1); }
   // What a page loaded from this document needs of it.
   tov::engine::DocumentAccess Access() noexcept;
   bool IsModified() const noexcept { return modified_.load() != 0; }
@@ -99,9 +98,6 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   const tov::engine::EngineContext& engine_;
   fz_document* engineDoc_ = nullptr;
   int32_t pageCount_ = 0;
-  // The engine document's object count (its cross-reference length) at
-  // opening and after every successful save.
-  int32_t savedObjectCount_ = 0;
   // The size that the target of the next save must have: the file's size at
   // opening, then the size that the last successful save left. A file of
   // another size does not end with this document's last update, and an

@@ -76,15 +76,12 @@ int32_t CpdfDocument::Save(const tovchar_t* path) {
   if (ctx == nullptr || pdf == nullptr) return 0;
 
   cmmDeletePtr<tovchar_t> target(DupWide(path != nullptr ? path : widePath_.Get()));
-  cmmDeletePtr<char> utf8(WideToMultiByte(target.Get(), TOV_CP_UTF8));
+  cmmDeletePtr<char> utf8(WideToMultiByte(target.Get()));
   if (!utf8) return 0;
 
   AppendOnlyFile file;
   if (!tov::engine::OpenAppendOnlyFile(&file, utf8.Get())) return 0;
-  if (file.sizeAtOpen != savedFileSize_) {
-    tov::engine::CloseAppendOnlyFile(&file, false);
-    return 0;
-  }
+  if (file.sizeAtOpen != savedFileSize_) return 0;
   if (saveSizeLimitForTesting_ >= 0) file.sizeLimit = file.sizeAtOpen + saveSizeLimitForTesting_;
 
   const bool whole = tov::engine::WasRepaired(pdf);
@@ -96,10 +93,8 @@ int32_t CpdfDocument::Save(const tovchar_t* path) {
   // them itself, 64 KB at a time, and the engine's own comparison is
   // skipped (see the top of this file).
   if (!ownFile && (!documentFile.IsOpen() ||
-                   !SameStart(documentFile, file.handle, tov::engine::DocumentFileSize(pdf)))) {
-    tov::engine::CloseAppendOnlyFile(&file, false);
+                   !SameStart(documentFile, file.handle, tov::engine::DocumentFileSize(pdf))))
     return 0;
-  }
 
   const tov::engine::WriteState before = tov::engine::CaptureWriteState(pdf);
   fz_output* out = nullptr;
@@ -131,14 +126,11 @@ int32_t CpdfDocument::Save(const tovchar_t* path) {
       const int64_t size = tov::platform::FileSizeOf(file.handle);
       if (size > savedFileSize_) savedFileSize_ = size;
     }
-    tov::engine::CloseAppendOnlyFile(&file, false);
     return 0;
   }
-  tov::engine::CloseAppendOnlyFile(&file, false);
 
   if (whole) tov::engine::FinishWholeWrite(pdf, wholeXref);
   tov::engine::RetireWrittenSection(pdf);
-  savedObjectCount_ = tov::engine::ObjectCount(ctx, pdf);
   savedFileSize_ = file.end;
   modified_.store(0);
   return 1;

@@ -222,8 +222,8 @@ void PageImageWorker::Interpret(int32_t index, fz_cookie* cookie, ThumbnailJob* 
         // Contents, annotations and widgets, in page space: drawn at the
         // thumbnail's scale outside the lock.
         list = fz_new_display_list(ctx, bounds);
+        // Raises rather than returns null when it fails.
         dev = fz_new_list_device(ctx, list);
-        if (dev == nullptr) EngineFail(ctx, "dev=NULL");
         fz_run_page_contents(ctx, page, dev, fz_identity, cookie);
         fz_run_page_annots(ctx, page, dev, fz_identity, cookie);
         fz_run_page_widgets(ctx, page, dev, fz_identity, cookie);

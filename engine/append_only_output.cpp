@@ -49,7 +49,7 @@ void TruncateAppended(fz_context* /*ctx*/, void* /*state*/) {}
 // Before it appends, the engine reads the file's start back to check that it
 // still holds the document's original bytes, 256 bytes and a seek at a time:
 // a stream over the open file whose seeks stay in its buffer
-// (document/file_stream.h). The engine drops it before it writes.
+// (engine/file_stream.h). The engine drops it before it writes.
 fz_stream* StreamFromAppended(fz_context* ctx, void* state) {
   return NewFileStreamOver(ctx, static_cast<AppendOnlyFile*>(state)->handle);
 }
@@ -84,11 +84,8 @@ bool AbandonAppendedBytes(AppendOnlyFile* file) noexcept {
   return tov::platform::FileSizeOf(file->handle) == file->sizeAtOpen;
 }
 
-bool CloseAppendOnlyFile(AppendOnlyFile* file, bool sync) noexcept {
-  if (!file->handle.IsOpen()) return false;
-  const bool synced = !sync || tov::platform::SyncFile(file->handle);
-  const bool closed = tov::platform::CloseFile(&file->handle);
-  return synced && closed;
+AppendOnlyFile::~AppendOnlyFile() {
+  if (handle.IsOpen()) tov::platform::CloseFile(&handle);
 }
 
 }  // namespace tov::engine

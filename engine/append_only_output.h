@@ -24,7 +24,14 @@
 
 namespace tov::engine {
 
+// The file that an append-only output writes to. It owns the open file and
+// closes it when it goes, on every path.
 struct AppendOnlyFile {
+  AppendOnlyFile() = default;
+  ~AppendOnlyFile();
+  AppendOnlyFile(const AppendOnlyFile&) = delete;
+  AppendOnlyFile& operator=(const AppendOnlyFile&) = delete;
+
   tov::platform::FileHandle handle;
   int64_t sizeAtOpen = 0;  // nothing below this offset is ever written
   int64_t position = 0;    // where the next write goes
@@ -41,17 +48,13 @@ struct AppendOnlyFile {
 bool OpenAppendOnlyFile(AppendOnlyFile* file, const char* utf8Path) noexcept;
 
 // The engine output over an open file (engine work: raises engine errors).
-// The output does not own the file; CloseAppendOnlyFile closes it.
+// The output does not own the file, which must outlive it.
 fz_output* NewAppendOnlyOutput(fz_context* ctx, AppendOnlyFile* file);
 
 // Cuts the file back to its size at opening, whatever was written (also
 // when a failed write stored only part of its bytes). True when the file
 // has that size again.
 bool AbandonAppendedBytes(AppendOnlyFile* file) noexcept;
-
-// Flushes the file to stable storage when sync is set, then closes it.
-// True when both worked.
-bool CloseAppendOnlyFile(AppendOnlyFile* file, bool sync) noexcept;
 
 }  // namespace tov::engine
 

@@ -8,11 +8,6 @@ bool HasCrossReferenceSection(const pdf_document* pdf) noexcept {
   return pdf != nullptr && pdf->xref_sections != nullptr && pdf->num_xref_sections >= 1;
 }
 
-int32_t ObjectCount(fz_context* ctx, pdf_document* pdf) noexcept {
-  // pdf_xref_len only reads the sections' sizes; it raises nothing.
-  return pdf_xref_len(ctx, pdf);
-}
-
 fz_stream* DocumentFile(const pdf_document* pdf) noexcept { return pdf->file; }
 
 int64_t DocumentFileSize(const pdf_document* pdf) noexcept { return pdf->file_size; }

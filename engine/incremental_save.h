@@ -74,10 +74,6 @@ namespace tov::engine {
 // PDF the engine opened as one).
 bool HasCrossReferenceSection(const pdf_document* pdf) noexcept;
 
-// The number of object numbers the document uses (its cross-reference
-// length): objects made later get numbers from here on.
-int32_t ObjectCount(fz_context* ctx, pdf_document* pdf) noexcept;
-
 // The file the engine document reads (borrowed) and its size at opening.
 fz_stream* DocumentFile(const pdf_document* pdf) noexcept;
 int64_t DocumentFileSize(const pdf_document* pdf) noexcept;

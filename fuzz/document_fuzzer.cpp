@@ -3,17 +3,24 @@
 // zoom, make the structured text, select and copy, go through the page's
 // annotations (ids, records and their recreation, the ink hit test, removing
 // one), add an ink stroke and a highlight, save the update onto the file,
-// and reopen it.
+// and reopen it; and the reader extension: the open with a password, the
+// outline, page labels, links, the page text, page search, drawing with every
+// annotation and widget, and the background search (stopped from its own
+// callback after a few pages).
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "module/cpdf_reader.h"
 #include "module/tovpdf_module.h"
 #include "tovpdf/tovpdf.h"
+#include "tovpdf/tovpdf_reader.h"
 
 namespace {
 
@@ -62,7 +69,31 @@ void ExerciseAnnotations(ITovPage* page, const StextRect& bounds) {
   for (int i = 0; i < n; ++i) annots[i]->Release();
 }
 
+// The reader's view of a page: text, links, hits, every annotation drawn.
+void ExerciseReaderPage(ITovPage* page) {
+  ITovPageReader* reader = CpdfReader::Instance()->GetPageReader(page);
+  if (reader == nullptr) return;
+  if (ITovText* text = reader->LoadText()) text->Release();
+  if (ITovLinkList* links = reader->LoadLinks()) {
+    TovLink link;
+    for (int32_t i = 0; i < links->GetCount(); ++i) {
+      links->GetLink(i, &link);
+      links->GetUri(i);
+    }
+    links->Release();
+  }
+  if (ITovSearchHits* hits = reader->Search(TOVPDF_TEXT("the e"))) {
+    TovQuad quad;
+    for (int32_t h = 0; h < hits->GetHitCount(); ++h)
+      for (int32_t q = 0; q < hits->GetQuadCount(h); ++q) hits->GetQuad(h, q, &quad);
+    hits->Release();
+  }
+  if (ITovBitmap* bitmap = reader->RenderAll(ThumbnailZoom(page), 1, TOV_RENDER_WIDGETS)) bitmap->Release();
+  reader->Release();
+}
+
 void ExercisePage(ITovPage* page) {
+  ExerciseReaderPage(page);
   StextRect bounds{};
   page->GetBounds(&bounds);
   if (ITovBitmap* bitmap = page->Render(ThumbnailZoom(page), 1)) bitmap->Release();
@@ -89,10 +120,55 @@ void ExercisePage(ITovPage* page) {
   page->GetAnnotManager()->AddInk(stroke, 4, nullptr, 2.0f);
 }
 
+// The background search stops itself after a few pages (CancelSearch from
+// its own callback); the end callback says when it is over.
+struct SearchWait {
+  ITovDocumentReader* reader;
+  std::atomic<bool> ended{false};
+};
+
+void TOVPDF_CALL OnSearchPage(int32_t page, ITovSearchHits* hits, void* user) {
+  if (hits != nullptr) hits->GetHitCount();
+  if (page + 1 >= kMaxPages) static_cast<SearchWait*>(user)->reader->CancelSearch();
+}
+
+void TOVPDF_CALL OnSearchEnd(int32_t, int32_t, void* user) { static_cast<SearchWait*>(user)->ended = true; }
+
+// The reader's view of the document: outline, labels, a background search.
+void ExerciseReaderDocument(ITovDocument* doc) {
+  ITovDocumentReader* reader = CpdfReader::Instance()->GetDocumentReader(doc);
+  if (reader == nullptr) return;
+  if (ITovOutline* outline = reader->LoadOutline()) {
+    TovOutlineItem item;
+    for (int32_t i = 0; i < outline->GetCount(); ++i) {
+      outline->GetItem(i, &item);
+      outline->GetTitle(i);
+      outline->GetUri(i);
+    }
+    outline->Release();
+  }
+  reader->HasPageLabels();
+  tovchar_t label[16];
+  const int pages = doc->GetPageCount() < kMaxPages ? doc->GetPageCount() : kMaxPages;
+  for (int i = 0; i < pages; ++i) reader->GetPageLabel(i, label, 16);
+  reader->FindPageByLabel(TOVPDF_TEXT("iv"));
+  SearchWait wait{reader};
+  if (reader->StartSearch(TOVPDF_TEXT("the"), OnSearchPage, OnSearchEnd, &wait) == TOV_DONE)
+    while (!wait.ended) std::this_thread::yield();
+  reader->Release();
+}
+
 void Exercise(const std::string& path, bool edit) {
-  ITovModule* module = CTovpdfModule::Instance();
   ITovDocument* doc = nullptr;
-  if (module->OpenDocument(Wide(path).c_str(), &doc) != 0) return;
+  // Through the reader's open (a password that most inputs do not need) the
+  // first time, through the module's after the save.
+  if (edit) {
+    if (CpdfReader::Instance()->OpenDocument(Wide(path).c_str(), TOVPDF_TEXT("fuzz"), &doc) != 0) return;
+    ExerciseReaderDocument(doc);
+  } else {
+    ITovModule* module = CTovpdfModule::Instance();
+    if (module->OpenDocument(Wide(path).c_str(), &doc) != 0) return;
+  }
   static const char* const kKeys[] = {"format", "encryption", "info:Title", "info:Producer"};
   char value[64];
   for (const char* key : kKeys) doc->GetMetadata(key, value, sizeof value);

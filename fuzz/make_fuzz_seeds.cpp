@@ -309,6 +309,39 @@ int main(int argc, char** argv) {
     Seed(docs, "object-stream-update.pdf", WithModuleUpdate(packed));
     Seed(docs, "inherited-attributes.pdf", InheritedAttributesPdf());
     Seed(docs, "odd-pages.pdf", OddPagesPdf());
+    // What the reader extension reads: an outline (with a loop), page
+    // labels in a tree with kids, links inside and out, a named destination,
+    // a hyphenated word, a stamp, and the password the fuzzer tries.
+    tovtest::DocSpec spec;
+    for (int i = 0; i < 3; ++i) {
+      tovtest::PageSpec p;
+      p.content = tovtest::TextLine(72, 100, 792, 12, "the quick brown fox jumps, again quick-") +
+                  tovtest::TextLine(72, 116, 792, 12, "ly the end");
+      spec.pages.push_back(p);
+    }
+    spec.pages[0].annots = {
+        "<< /Type /Annot /Subtype /Link /Rect [72 600 200 620] /Dest [@P2@ /XYZ 50 700 0] >>",
+        "<< /Type /Annot /Subtype /Link /Rect [72 560 200 580] /A << /S /URI /URI (https://example.org/) >> >>",
+        "<< /Type /Annot /Subtype /Link /Rect [72 520 200 540] /Dest (named) >>",
+        "<< /Type /Annot /Subtype /Stamp /Rect [300 600 400 700] /Name /Draft >>",
+    };
+    spec.catalogExtra = [](tovtest::PdfBuilder& b) {
+      const int outlines = b.Reserve(), one = b.Reserve(), two = b.Reserve();
+      auto R = [](int n) { return std::to_string(n) + " 0 R"; };
+      b.Set(outlines, "<< /First " + R(one) + " /Last " + R(two) + " >>");
+      b.Set(one, "<< /Title (One) /Parent " + R(outlines) + " /Next " + R(two) + " /First " + R(two) +
+                     " /Count 1 /Dest [@P0@ /XYZ 0 792 0] >>");
+      b.Set(two, "<< /Title <FEFF00540077006F> /Parent " + R(outlines) + " /Next " + R(one) +
+                     " /A << /S /GoTo /D (named) >> >>");
+      const int names = b.Add("<< /Dests << /Names [(named) [@P1@ /FitH 300]] >> >>");
+      return "/Outlines " + R(outlines) + " /Names " + R(names) +
+             " /PageLabels << /Kids [<< /Limits [0 0] /Nums [0 << /S /r >>] >> "
+             "<< /Nums [1 << /S /A /P (x-) /St 26 >> 2 << /S /D >>] >>] >>";
+    };
+    const std::string reader = tovtest::MakePdf(spec);
+    Seed(docs, "reader.pdf", reader);
+    Seed(docs, "reader-password.pdf", tovtest::RewritePdf(reader, "encrypt=aes-256,owner-password=o,user-password=fuzz"));
+    Seed(docs, "reader-rc4-owner.pdf", tovtest::RewritePdf(reader, "encrypt=rc4-128,owner-password=fuzz,user-password=u"));
   }
 
   // record: the module's own records, then the size rules and flags on them.

@@ -35,8 +35,6 @@ class cmmBaseObject : public I {
   void ClearHeapOwned() noexcept { flags_.fetch_and(~kHeapOwned); }
   int32_t RefCount() const noexcept { return count_.load(); }
 
-  static const tovchar_t* ClassName() noexcept { return *Name; }
-
   virtual ~cmmBaseObject() = default;
 
  protected:

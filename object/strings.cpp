@@ -13,8 +13,8 @@ tovchar_t* DupWide(const tovchar_t* source) {
   return copy;
 }
 
-char* WideToMultiByte(const tovchar_t* source, int codePage) {
-  if (source == nullptr || codePage != TOV_CP_UTF8) return nullptr;
+char* WideToMultiByte(const tovchar_t* source) {
+  if (source == nullptr) return nullptr;
   const std::string utf8 = tov::platform::Utf16ToUtf8(source);
   char* out = new char[utf8.size() + 1];
   std::memcpy(out, utf8.c_str(), utf8.size() + 1);

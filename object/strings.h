@@ -8,12 +8,9 @@
 // null source an array holding only the terminator. The caller owns it.
 tovchar_t* DupWide(const tovchar_t* source);
 
-// The code pages that WideToMultiByte understands.
-enum TovCodePage { TOV_CP_UTF8 = 65001 };
-
-// source converted to the code page as a new array with its terminator; null
-// when the conversion fails (or source is null). The caller owns it.
-char* WideToMultiByte(const tovchar_t* source, int codePage = TOV_CP_UTF8);
+// source converted to UTF-8 (the only form the engine takes paths in) as a
+// new array with its terminator; null for a null source. The caller owns it.
+char* WideToMultiByte(const tovchar_t* source);
 
 // Bounded copy: copies source into dst (dstSize units, terminator included).
 // When source does not fit, dst receives an empty string and false comes back.

@@ -21,8 +21,8 @@
 // Render draws the contents list, which is the page's own, without it (in
 // bands on the render threads for a large bitmap, page/band_drawing.h): a
 // host's Render waits at most for the export's interpretation of one page,
-// and only when the page has annotations. The lock is recursive, so the
-// annotation code may take it again inside.
+// and only when the page has annotations. The annotation manager takes the
+// same lock around its own engine work.
 #ifndef TOVPDF_PAGE_CPDF_PAGE_H
 #define TOVPDF_PAGE_CPDF_PAGE_H
 
@@ -61,7 +61,7 @@ class CpdfPage : public cmmBaseObject<CpdfPage, ITovPage, &glszBNCpdfPage> {
   int32_t CopySelectionText(const StextRect* r, tovchar_t* dst, int32_t dstSize) override;
   ITovStructuredTextPage* CreateStructuredTextPage() override;
 
-  // --- for the module's annotation and text code ----------------------------
+  // --- for the module's text code and the reader extension -----------------
   int32_t PageIndex() const noexcept { return pageIndex_; }
   // What the page needs of its document, as the document handed it.
   const tov::engine::DocumentAccess& Document() const noexcept { return document_; }

@@ -9,14 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/debug_output.h"
 #include "platform/file_system.h"
-#include "platform/manual_reset_event.h"
 #include "platform/processors.h"
 #include "platform/short_lock.h"
 #include "platform/recursive_lock.h"
@@ -43,36 +41,6 @@ ShortLock::ShortLock() noexcept {
 ShortLock::~ShortLock() { pthread_mutex_destroy(&mutex_); }
 void ShortLock::Lock() noexcept { pthread_mutex_lock(&mutex_); }
 void ShortLock::Unlock() noexcept { pthread_mutex_unlock(&mutex_); }
-
-ManualResetEvent::ManualResetEvent(bool initiallySet) : set_(initiallySet) {}
-ManualResetEvent::~ManualResetEvent() = default;
-
-void ManualResetEvent::Set() noexcept {
-  {
-    std::lock_guard<std::mutex> guard(mutex_);
-    set_ = true;
-  }
-  changed_.notify_all();
-}
-
-void ManualResetEvent::Reset() noexcept {
-  std::lock_guard<std::mutex> guard(mutex_);
-  set_ = false;
-}
-
-bool ManualResetEvent::IsSet() noexcept {
-  std::lock_guard<std::mutex> guard(mutex_);
-  return set_;
-}
-
-bool ManualResetEvent::Wait(int64_t timeoutMs) noexcept {
-  std::unique_lock<std::mutex> guard(mutex_);
-  if (timeoutMs < 0) {
-    changed_.wait(guard, [this] { return set_; });
-    return true;
-  }
-  return changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [this] { return set_; });
-}
 
 bool LowerCurrentThreadPriority() noexcept {
   // On Linux a nice value can be set per thread through its thread id.

@@ -3,9 +3,7 @@
 #ifndef TOVPDF_PLATFORM_RECURSIVE_LOCK_H
 #define TOVPDF_PLATFORM_RECURSIVE_LOCK_H
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
+#if !defined(_WIN32)
 #include <mutex>
 #endif
 
@@ -23,7 +21,11 @@ class RecursiveLock {
 
  private:
 #if defined(_WIN32)
-  CRITICAL_SECTION section_;
+  // A CRITICAL_SECTION (40 bytes on 64-bit Windows), opaque here so that no
+  // header of the module includes <windows.h>: its macros (GetClassName
+  // among them) would rename the interfaces' slots in every file that
+  // includes it after the public header.
+  alignas(8) unsigned char section_[40];
 #else
   std::recursive_mutex mutex_;
 #endif

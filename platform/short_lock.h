@@ -9,9 +9,7 @@
 #ifndef TOVPDF_PLATFORM_SHORT_LOCK_H
 #define TOVPDF_PLATFORM_SHORT_LOCK_H
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
+#if !defined(_WIN32)
 #include <pthread.h>
 #endif
 
@@ -29,7 +27,9 @@ class ShortLock {
 
  private:
 #if defined(_WIN32)
-  CRITICAL_SECTION section_;
+  // A CRITICAL_SECTION, opaque as in RecursiveLock (recursive_lock.h says
+  // why no header includes <windows.h>).
+  alignas(8) unsigned char section_[40];
 #else
   pthread_mutex_t mutex_;
 #endif

@@ -7,7 +7,6 @@
 
 #include "platform/debug_output.h"
 #include "platform/file_system.h"
-#include "platform/manual_reset_event.h"
 #include "platform/processors.h"
 #include "platform/short_lock.h"
 #include "platform/recursive_lock.h"
@@ -28,29 +27,24 @@ HANDLE AsHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file.value); 
 
 }  // namespace
 
-RecursiveLock::RecursiveLock() { InitializeCriticalSection(&section_); }
-RecursiveLock::~RecursiveLock() { DeleteCriticalSection(&section_); }
-void RecursiveLock::Lock() noexcept { EnterCriticalSection(&section_); }
-void RecursiveLock::Unlock() noexcept { LeaveCriticalSection(&section_); }
+RecursiveLock::RecursiveLock() {
+  static_assert(sizeof(CRITICAL_SECTION) <= sizeof section_ && alignof(CRITICAL_SECTION) <= 8,
+                "RecursiveLock's storage (8-aligned) holds a CRITICAL_SECTION");
+  InitializeCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(section_));
+}
+RecursiveLock::~RecursiveLock() { DeleteCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(section_)); }
+void RecursiveLock::Lock() noexcept { EnterCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(section_)); }
+void RecursiveLock::Unlock() noexcept { LeaveCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(section_)); }
 
 // The spin count of the system's own heap lock.
-ShortLock::ShortLock() noexcept { InitializeCriticalSectionAndSpinCount(&section_, 4000); }
-ShortLock::~ShortLock() { DeleteCriticalSection(&section_); }
-void ShortLock::Lock() noexcept { EnterCriticalSection(&section_); }
-void ShortLock::Unlock() noexcept { LeaveCriticalSection(&section_); }
-
-ManualResetEvent::ManualResetEvent(bool initiallySet)
-    : handle_(CreateEventW(nullptr, TRUE, initiallySet ? TRUE : FALSE, nullptr)) {}
-ManualResetEvent::~ManualResetEvent() {
-  if (handle_ != nullptr) CloseHandle(handle_);
+ShortLock::ShortLock() noexcept {
+  static_assert(sizeof(CRITICAL_SECTION) <= sizeof section_ && alignof(CRITICAL_SECTION) <= 8,
+                "ShortLock's storage (8-aligned) holds a CRITICAL_SECTION");
+  InitializeCriticalSectionAndSpinCount(reinterpret_cast<CRITICAL_SECTION*>(section_), 4000);
 }
-void ManualResetEvent::Set() noexcept { SetEvent(handle_); }
-void ManualResetEvent::Reset() noexcept { ResetEvent(handle_); }
-bool ManualResetEvent::IsSet() noexcept { return WaitForSingleObject(handle_, 0) == WAIT_OBJECT_0; }
-bool ManualResetEvent::Wait(int64_t timeoutMs) noexcept {
-  const DWORD ms = timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs);
-  return WaitForSingleObject(handle_, ms) == WAIT_OBJECT_0;
-}
+ShortLock::~ShortLock() { DeleteCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(section_)); }
+void ShortLock::Lock() noexcept { EnterCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(section_)); }
+void ShortLock::Unlock() noexcept { LeaveCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(section_)); }
 
 bool LowerCurrentThreadPriority() noexcept {
   return SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL) != 0;

@@ -95,7 +95,12 @@ int32_t CpdfDocumentReader::StartSearch(const tovchar_t* needle, TovSearchPageCa
     std::lock_guard<std::mutex> guard(searchMutex_);
     if (search_ && search_->Running()) return TOV_E_BUSY;
     tov::reader::SearchRun::Params params{side.doc, side.lock, side.pageCount,
-                                          tov::platform::Utf16ToUtf8(needle), onPage, onEnd, userData};
+                                          tov::platform::Utf16ToUtf8(needle), onPage, onEnd, userData, nullptr};
+    {
+      // Whether the file can be searched on helpers of its own.
+      tov::reader::LockScope lock(side.lock);
+      params.privatePages = tov::reader::PrivatePages::Prepare(ctx, side.doc, side.pageCount, params.needle);
+    }
     std::shared_ptr<tov::reader::SearchRun> run;
     const int32_t result = tov::reader::SearchRun::Start(ctx, std::move(params), &run);
     if (result == TOV_DONE) search_ = std::move(run);

@@ -39,6 +39,9 @@ bool SearchRun::Running() noexcept {
 }
 
 bool SearchRun::Stop() noexcept {
+  // The helpers first: they end after their current page, and a worker
+  // waiting for a page's hits wakes.
+  if (p_.privatePages) p_.privatePages->Stop();
   std::unique_lock<std::mutex> guard(mutex_);
   if (ended_) {
     // Over, or its end callback is being made: wait for the worker to let go
@@ -64,7 +67,12 @@ void SearchRun::Main(std::shared_ptr<SearchRun> run) noexcept {
     // Start() notes the worker's id before the worker may look at it.
     std::lock_guard<std::mutex> guard(run->mutex_);
   }
+  // Without helpers (none could start, or the run was stopped first) Take
+  // finds none running and the worker searches every page itself. The
+  // pointer stays: Stop() reads it on the host's thread.
+  if (run->p_.privatePages) run->p_.privatePages->Start();
   run->Work();
+  if (run->p_.privatePages) run->p_.privatePages->Stop();
 }
 
 void SearchRun::End(int32_t status) noexcept {
@@ -125,7 +133,20 @@ void SearchRun::Work() noexcept {
         break;
       }
     }
-    ITovSearchHits* hits = SearchOnePage(i);
+    ITovSearchHits* hits = nullptr;
+    PageHits found;
+    if (p_.privatePages && p_.privatePages->Take(i, &found)) {
+      if (found.ok) {
+        try {
+          hits = NewObject<CpdfSearchHits>(i, std::move(found.quads), std::move(found.firsts));
+        } catch (const std::bad_alloc&) {
+          hits = nullptr;
+        }
+      }
+    } else {
+      // No helper made it (stopped, or none could read the file): here.
+      hits = SearchOnePage(i);
+    }
     {
       std::lock_guard<std::mutex> guard(mutex_);
       if (stop_) {

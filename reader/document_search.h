@@ -11,7 +11,9 @@
 //    over, so that the worker, when the host's callback returns, ends without
 //    touching anything of the document (which may be gone by then).
 // The run's state is shared by the worker and the document's extension, so
-// it outlives whichever lets go of it first.
+// it outlives whichever lets go of it first. With helpers (private_pages.h)
+// the pages are searched on them and the worker hands their hits on in page
+// order; a stop waits for the helpers too (they never call the host).
 #ifndef TOVPDF_READER_DOCUMENT_SEARCH_H
 #define TOVPDF_READER_DOCUMENT_SEARCH_H
 
@@ -24,6 +26,7 @@
 #include <thread>
 
 #include "object/cmm_lock.h"
+#include "reader/private_pages.h"
 #include "tovpdf/tovpdf_reader.h"
 
 namespace tov::reader {
@@ -38,6 +41,9 @@ class SearchRun {
     TovSearchPageCallback onPage;
     TovSearchEndCallback onEnd;
     void* userData;
+    // Helpers that search the pages in parallel on private documents; null:
+    // every page is searched on the host's document.
+    std::shared_ptr<PrivatePages> privatePages;
   };
 
   // Starts the worker on a clone of base. TOV_DONE, or TOV_FAILED (no

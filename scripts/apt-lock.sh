@@ -18,7 +18,7 @@ apt_get() {
       [ -z "$out" ] || printf '%s\n' "$out"
       return 0
     fi
-    if printf '%s' "$out" | grep -qE 'Could not get lock|Unable to acquire|Unable to lock|is held by process'; then
+    if grep -qE 'Could not get lock|Unable to acquire|Unable to lock|is held by process' <<<"$out"; then
       if [ "$waited" -ge "$limit" ]; then
         printf '%s\n' "$out" >&2
         echo "apt-get: the package manager stayed locked for ${waited}s; giving up" >&2

@@ -17,10 +17,9 @@ int ExtractStructuredText(fz_context* ctx, fz_page* page, fz_stext_page** out) n
       ctx,
       [&] {
         const fz_rect bounds = page != nullptr ? fz_bound_page(ctx, page) : fz_make_rect(0, 0, 0, 0);
+        // Both raise rather than return null when they fail.
         text = fz_new_stext_page(ctx, bounds);
-        if (text == nullptr) EngineFail(ctx, "fz_new_stext_page failed");
         dev = fz_new_stext_device(ctx, text, nullptr);
-        if (dev == nullptr) EngineFail(ctx, "fz_new_stext_device failed");
         if (page != nullptr) {
           fz_run_page_contents(ctx, page, dev, fz_identity, &cookie);
           fz_run_page_annots(ctx, page, dev, fz_identity, &cookie);

@@ -396,4 +396,66 @@ TEST(SaveDurabilityWhole, AWholeWriteCutAtAnyOffsetLosesOnlyThatSave) {
   }
 }
 
+// Adds a stroke to a repaired file with MuPDF's own incremental writer, the
+// repair mark cleared (as saves before this module's whole write did): an
+// update of the changed objects, /Prev 0. True when it was written.
+bool AppendUpdateChainedToTheBrokenTable(const std::string& path) {
+  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
+  fz_set_warning_callback(ctx, [](void*, const char*) {}, nullptr);
+  pdf_document* doc = nullptr;
+  pdf_page* page = nullptr;
+  pdf_annot* annot = nullptr;
+  bool ok = false;
+  fz_var(doc);
+  fz_var(page);
+  fz_var(annot);
+  fz_try(ctx) {
+    doc = pdf_open_document(ctx, path.c_str());
+    page = pdf_load_page(ctx, doc, 0);
+    annot = pdf_create_annot(ctx, page, PDF_ANNOT_INK);
+    fz_point stroke[3] = {{100, 100}, {150, 130}, {200, 120}};
+    pdf_add_annot_ink_list(ctx, annot, 3, stroke);
+    pdf_update_annot(ctx, annot);
+    doc->repair_attempted = 0;
+    pdf_write_options options = pdf_default_write_options;
+    options.do_incremental = 1;
+    pdf_save_document(ctx, doc, path.c_str(), &options);
+    ok = true;
+  }
+  fz_always(ctx) {
+    pdf_drop_annot(ctx, annot);
+    fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+    pdf_drop_document(ctx, doc);
+  }
+  fz_catch(ctx) {}
+  fz_drop_context(ctx);
+  return ok;
+}
+
+// A damaged file whose last update is complete (as saves before this module
+// wrote them: an update of the changed objects chained to the broken
+// table): no revision reads cleanly and none is torn, so the document is
+// the whole file, repaired, with that update's stroke; the next save
+// appends the whole document, which then reads cleanly.
+TEST(SaveDurabilityWhole, ADamagedFileKeepsItsCompleteLastUpdate) {
+  QuietModuleEngine();
+  TempDir dir;
+  const std::string path = dir.File("chained.pdf");
+  WriteFile(path, RepairedFixture());
+  ASSERT_TRUE(AppendUpdateChainedToTheBrokenTable(path));
+  ASSERT_TRUE(ReadBack(path).repaired);
+  OpenDoc doc(path);
+  ASSERT_TRUE(doc.ok);
+  ITovPage* page = doc->LoadPage(0);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->GetAnnotManager()->GetAll(nullptr, 0), 1);
+  page->Release();
+  ASSERT_TRUE(AddStroke(doc.doc, 300));
+  ASSERT_EQ(doc->Save(nullptr), 1);
+  const Reading after = ReadBack(path);
+  EXPECT_FALSE(after.repaired);
+  EXPECT_EQ(after.inks, 2);
+  EXPECT_TRUE(QpdfChecks(path));
+}
+
 }  // namespace

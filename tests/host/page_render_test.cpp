@@ -271,7 +271,7 @@ TEST_F(PageRender, PageIdentityAndFixedSlots) {
   EXPECT_EQ(page->GetBounds(nullptr), 1);
   EXPECT_EQ(page->GetLocation(nullptr), 1);
 
-  // The manager is the page itself: the same pointer every time, no reference.
+  // The manager lives with the page: the same pointer every time, no reference.
   ITovAnnotManager* manager = page->GetAnnotManager();
   ASSERT_NE(manager, nullptr);
   EXPECT_EQ(page->GetAnnotManager(), manager);

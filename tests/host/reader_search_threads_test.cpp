@@ -15,6 +15,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/open_pdf.h"
+#include "tests/support/oracles.h"
 #include "tests/support/pdf_builder.h"
 #include "tovpdf/tovpdf.h"
 #include "tovpdf/tovpdf_reader.h"
@@ -56,6 +57,9 @@ struct Record {
   ITovDocumentReader* cancelFrom = nullptr;  // CancelSearch from the callback
   ITovDocument* releaseFrom = nullptr;       // Release the document from the callback
   int endsSeenByHook = -1;                   // ends when the hook's call returned
+  // A host that takes its time over each page: the search is surely still
+  // running when the test stops it (it searches pages faster than that).
+  int delayMs = 0;
 
   bool WaitForPage(int page) {
     std::unique_lock<std::mutex> g(mutex);
@@ -81,6 +85,7 @@ void TOVPDF_CALL OnPage(int32_t page, ITovSearchHits* hits, void* user) {
     }
   }
   r->changed.notify_all();
+  if (r->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(r->delayMs));
   if (page == r->stopAtPage) {
     if (r->cancelFrom != nullptr) {
       EXPECT_EQ(r->cancelFrom->CancelSearch(), 1);
@@ -177,6 +182,7 @@ TEST_F(SearchThreads, CancelMakesTheEndCallbackBeforeItReturns) {
   ITovDocument* doc = Open();
   ITovDocumentReader* dr = TovGetReader()->GetDocumentReader(doc);
   Record r;
+  r.delayMs = 3;
   ASSERT_EQ(dr->StartSearch(TOVPDF_TEXT("needle"), OnPage, OnEnd, &r), TOV_DONE);
   ASSERT_TRUE(r.WaitForPage(2));
   EXPECT_EQ(dr->CancelSearch(), 1);
@@ -202,6 +208,7 @@ TEST_F(SearchThreads, ReleaseDuringASearchEndsItFirst) {
     ITovDocument* doc = Open();
     ITovDocumentReader* dr = TovGetReader()->GetDocumentReader(doc);
     Record r;
+    r.delayMs = 3;
     ASSERT_EQ(dr->StartSearch(TOVPDF_TEXT("needle"), OnPage, OnEnd, &r), TOV_DONE);
     if (round > 0) {
       ASSERT_TRUE(r.WaitForPage(round * 3));
@@ -295,6 +302,72 @@ TEST_F(SearchThreads, TheHostUsesTheDocumentMeanwhile) {
   EXPECT_EQ(r.endStatus, TOV_SEARCH_COMPLETE);
   dr->Release();
   doc->Release();
+}
+
+// The same hits whichever way the pages are searched: on helpers with
+// private documents (a file that opened cleanly), or on the host's document
+// (one with a password, which the module does not keep; one the engine
+// repaired; one of few pages), and on a real book.
+TEST_F(SearchThreads, EveryKindOfFileGivesThePagesOwnHits) {
+  const std::string book = Book(24);
+  struct Case {
+    std::string name;
+    std::string bytes;  // empty: path is a file of its own
+    std::string path;
+    const char16_t* password;
+  };
+  std::vector<Case> cases = {
+      {"clean", book, "", nullptr},
+      {"password", tovtest::RewritePdf(book, "encrypt=aes-256,owner-password=o,user-password=u"), "", u"u"},
+      {"owner-password", tovtest::RewritePdf(book, "encrypt=rc4-128,owner-password=o,user-password=u"), "", u"o"},
+      {"repaired", "", "", nullptr},
+      {"few-pages", Book(3), "", nullptr},
+      {"book", "", "/usr/share/doc/libtasn1-doc/libtasn1.pdf", nullptr},
+  };
+  {
+    tovtest::DocSpec broken;
+    for (int i = 0; i < 12; ++i) {
+      tovtest::PageSpec p;
+      p.content = tovtest::TextLine(72, 100, 792, 12, i % 2 ? "a needle" : "no hit");
+      broken.pages.push_back(p);
+    }
+    broken.brokenXref = true;
+    cases[3].bytes = tovtest::MakePdf(broken);
+  }
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.path.empty()) {
+      c.path = dir_->File(c.name + ".pdf");
+      tovtest::WriteFile(c.path, c.bytes);
+    } else if (!tovtest::HaveFile(c.path)) {
+      continue;
+    }
+    ITovDocument* doc = nullptr;
+    ASSERT_EQ(TovGetReader()->OpenDocument(U16(c.path).c_str(), reinterpret_cast<const tovchar_t*>(c.password), &doc),
+              TOV_OK);
+    ITovDocumentReader* dr = TovGetReader()->GetDocumentReader(doc);
+    const char16_t* needle = c.name == "book" ? u"the" : u"needle";
+    Record r;
+    ASSERT_EQ(dr->StartSearch(reinterpret_cast<const tovchar_t*>(needle), OnPage, OnEnd, &r), TOV_DONE);
+    ASSERT_TRUE(r.WaitForEnd());
+    ASSERT_EQ(static_cast<int>(r.pages.size()), doc->GetPageCount());
+    int total = 0;
+    for (int i = 0; i < doc->GetPageCount(); ++i) {
+      ITovPage* page = doc->LoadPage(i);
+      ITovPageReader* pr = TovGetReader()->GetPageReader(page);
+      ITovSearchHits* hits = pr->Search(reinterpret_cast<const tovchar_t*>(needle));
+      EXPECT_EQ(r.pages[static_cast<size_t>(i)], i);
+      EXPECT_EQ(r.hitsPerPage[static_cast<size_t>(i)], hits->GetHitCount()) << "page " << i;
+      total += hits->GetHitCount();
+      hits->Release();
+      pr->Release();
+      page->Release();
+    }
+    EXPECT_GT(total, 0);
+    EXPECT_EQ(r.endHits, total);
+    dr->Release();
+    doc->Release();
+  }
 }
 
 }  // namespace

@@ -30,15 +30,17 @@ out=$("$work/host" "$work/sample.pdf") || fail "the host built with pkg-config d
 
 # The installed command-line host, through its relative run path: also
 # after the prefix is moved.
-"$prefix/bin/tovpdf" info "$work/sample.pdf" | grep -q "^Pages: *3$" || fail "the installed tovpdf does not run"
+grep -q "^Pages: *3$" <("$prefix/bin/tovpdf" info "$work/sample.pdf") || fail "the installed tovpdf does not run"
 mv "$prefix" "$work/moved"
 "$work/moved/bin/tovpdf" --version >/dev/null || fail "tovpdf does not run from a moved prefix"
 mv "$work/moved" "$prefix"
 
-# Stripped, with its debug information apart and linked.
+# Stripped, with its debug information apart and linked. (grep -q reads
+# from a process substitution, not a pipe: it stops at the first match, and
+# under pipefail the writer's SIGPIPE would fail the check.)
 lib="$prefix/lib/libtovpdf.so.0"
-readelf -S "$lib" | grep -q '\.debug_info' && fail "the installed library carries debug information"
+grep -q '\.debug_info' <(readelf -S "$lib") && fail "the installed library carries debug information"
 debug="$prefix/lib/.debug/$(basename "$(readlink -f "$lib")").debug"
-readelf -S "$debug" | grep -q '\.debug_info' || fail "no debug information in $debug"
-readelf -p .gnu_debuglink "$lib" | grep -q "$(basename "$debug")" || fail "no debug link to $debug"
+grep -q '\.debug_info' <(readelf -S "$debug") || fail "no debug information in $debug"
+grep -q "$(basename "$debug")" <(readelf -p .gnu_debuglink "$lib") || fail "no debug link to $debug"
 echo "check_install: all good ($(du -h "$(readlink -f "$lib")" | cut -f1) library, $(du -h "$debug" | cut -f1) debug file)"

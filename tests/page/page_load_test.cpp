@@ -69,7 +69,7 @@ TEST_F(PageLoad, RenderReplaysTheContentsRecordedAtLoad) {
   ASSERT_NE(page->EnginePage(), nullptr);
   EXPECT_EQ(page->Document().EngineDocument(), doc->EngineDocument());
   EXPECT_EQ(page->Document().Lock(), &doc->DocumentLock());
-  EXPECT_EQ(page->PageIndex(), 0);
+  EXPECT_EQ(page->GetPageIndex(), 0);
 
   // The page's content stream now draws blue; the loaded page object still
   // draws what it recorded, a new one reads the stream again.

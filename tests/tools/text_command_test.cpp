@@ -53,7 +53,9 @@ class TextCommand : public ::testing::Test {
 TEST_F(TextCommand, PrintsTheWholePageAsUtf8) {
   std::string out;
   ASSERT_EQ(Run("text '" + pdf_ + "' --page 2", &out), 0);
-  EXPECT_EQ(out, "Hello brave new world\nCaf\xC3\xA9 \n\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n");
+  // The page's text in reading order: each of these lines is a block of its
+  // own (a line feed after the line, one more after the block).
+  EXPECT_EQ(out, "Hello brave new world\n\nCaf\xC3\xA9 \n\n\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n\n");
   // A page without text prints nothing.
   ASSERT_EQ(Run("text '" + pdf_ + "' --page 1", &out), 0);
   EXPECT_EQ(out, "");

@@ -26,6 +26,8 @@ struct RenderOptions {
   std::string width;
   std::string height;
   bool transparent = false;
+  bool allAnnotations = false;
+  bool widgets = false;
   std::string output;
 };
 
@@ -62,7 +64,10 @@ void RunRender(const RenderOptions& o) {
   StextRect bounds{};
   page->GetBounds(&bounds);
   const float zoom = ZoomFor(o, bounds.right - bounds.left, bounds.bottom - bounds.top);
-  const PngSize size = WritePagePng(page.get(), zoom, o.transparent, png.path());
+  const Drawing drawing = o.widgets          ? Drawing::kAllAndWidgets
+                          : o.allAnnotations ? Drawing::kAllAnnotations
+                                             : Drawing::kModuleAnnotations;
+  const PngSize size = WritePagePng(page.get(), zoom, o.transparent, png.path(), drawing);
   png.Commit();
   std::fprintf(MessageStream(), "%s: page %d at zoom %s (%s dpi), %d x %d pixels\n", png.Name().c_str(),
                index + 1, FloatText(zoom).c_str(), PlainNumber(std::round(zoom * 7200.0) / 100).c_str(), size.width,
@@ -79,6 +84,9 @@ void AddRenderCommand(CLI::App& app) {
             "annotations on white (or, with --transparent, on nothing) and writes an 8-bit RGBA PNG.\n"
             "The size is one pixel per point (72 dpi) unless --zoom, -r or -w/-h says otherwise;\n"
             "-w and -h fit the page inside that many pixels, keeping its proportions.\n"
+            "--all-annotations draws every annotation of the file (notes, free text, stamps,\n"
+            "shapes, squiggly lines ...) as the page pictures of 'thumbs' do; --widgets adds the\n"
+            "form fields.\n"
             "Here -h is the height: the help is --help.",
             "tovpdf render book.pdf --page 3 -r 150 -o page3.png\n"
             "tovpdf render book.pdf --page N -w 480 -h 480 -o last.png"});
@@ -93,6 +101,8 @@ void AddRenderCommand(CLI::App& app) {
   cmd->add_option("-w,--width", o->width, "fit the page into this many pixels across")->type_name("PIXELS");
   cmd->add_option("-h,--height", o->height, "fit the page into this many pixels down")->type_name("PIXELS");
   cmd->add_flag("--transparent", o->transparent, "leave the background transparent instead of white");
+  cmd->add_flag("--all-annotations", o->allAnnotations, "draw every annotation of the file, not only the module's kinds");
+  cmd->add_flag("--widgets", o->widgets, "also draw the form fields (implies --all-annotations)");
   AddOutputOption(cmd, &o->output, "the PNG file to write (its name ends in .png)")->required();
   cmd->callback([o] { RunRender(*o); });
 }

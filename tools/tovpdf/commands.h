@@ -16,6 +16,10 @@ void AddRenderCommand(CLI::App& app);
 void AddTextCommand(CLI::App& app);
 void AddThumbsCommand(CLI::App& app);
 void AddImages2PdfCommand(CLI::App& app);
+void AddTocCommand(CLI::App& app);
+void AddLinksCommand(CLI::App& app);
+void AddSearchCommand(CLI::App& app);
+void AddLabelsCommand(CLI::App& app);
 
 }  // namespace cli
 

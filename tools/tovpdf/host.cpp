@@ -11,6 +11,7 @@
 #include <utf8.h>
 
 #include "tovpdf/engine_messages.h"
+#include "tovpdf/password.h"
 
 namespace cli {
 
@@ -63,18 +64,25 @@ void CheckReadablePdfPath(const std::string& path) {
 
 Ref<ITovDocument> OpenOrExit(const std::string& path) {
   CheckReadablePdfPath(path);
-  ITovModule* module = TovGetModule();
-  if (module == nullptr) Fail("the module could not start its engine");
+  ITovReader* reader = TovGetReader();
+  if (reader == nullptr) Fail("the module could not start its engine");
   SetMessageSource(path);
   ITovDocument* doc = nullptr;
   const std::u16string wide = ToU16(path);
-  const int32_t rc = TovOpenDocumentWithReason(reinterpret_cast<const tovchar_t*>(wide.c_str()), &doc);
+  const std::u16string& password = GivenPassword();
+  // The reader's open is the module's open with reasons, and a password.
+  const int32_t rc = reader->OpenDocument(reinterpret_cast<const tovchar_t*>(wide.c_str()),
+                                          password.empty() ? nullptr : reinterpret_cast<const tovchar_t*>(password.c_str()),
+                                          &doc);
+  ForgetPassword();
   switch (rc) {
     case TOV_OK:
       if (doc != nullptr) return Ref<ITovDocument>(doc);
       break;
     case TOV_E_NEEDS_PASSWORD:
-      Fail(path + " is password-protected: the module opens only files without a password");
+      Fail(path + " is password-protected: give its password with --password or --password-file");
+    case TOV_E_WRONG_PASSWORD:
+      Fail("the password given does not open " + path + " (it is neither its user nor its owner password)");
     case TOV_E_NO_PAGES:
       Fail(path + " has no pages (its page tree is empty)");
     default:

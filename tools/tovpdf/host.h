@@ -4,6 +4,7 @@
 #define TOVPDF_TOOLS_HOST_H
 
 #include <tovpdf/tovpdf.h>
+#include <tovpdf/tovpdf_reader.h>
 
 #include <string>
 #include <utility>
@@ -49,8 +50,10 @@ class Ref {
 
 // Opens path through the module, or ends the command (status 1) with the
 // reason: no such file, a folder, a name without .pdf, a file that may not
-// be read, a password-protected file, a file without pages, or one the
-// engine cannot read as a PDF.
+// be read, a password-protected file (without its password, or with a
+// wrong one), a file without pages, or one the engine cannot read as a PDF.
+// Opens with the password of --password or --password-file when given
+// (password.h), and forgets it then.
 Ref<ITovDocument> OpenOrExit(const std::string& path);
 
 // The 0-based index of the page the user named ("3", "N"; empty: the first

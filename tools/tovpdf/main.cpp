@@ -7,6 +7,7 @@
 #include "tovpdf/engine_messages.h"
 #include "tovpdf/exit_status.h"
 #include "tovpdf/options.h"
+#include "tovpdf/password.h"
 
 #ifndef TOVPDF_VERSION
 #define TOVPDF_VERSION "unknown"
@@ -54,6 +55,13 @@ int main(int argc, char** argv) {
   cli::AddAnnotsCommand(app);
   cli::AddEraseCommand(app);
   cli::AddSaveCommand(app);
+  cli::AddTocCommand(app);
+  cli::AddLinksCommand(app);
+  cli::AddSearchCommand(app);
+  cli::AddLabelsCommand(app);
+  // Every command that opens a PDF takes its password.
+  for (CLI::App* sub : app.get_subcommands({}))
+    if (sub->get_name() != "images2pdf") cli::AddPasswordOptions(sub);
   // Runs once the whole command line is read, before the command itself.
   app.parse_complete_callback([&] { cli::SetUpEngineMessages(quiet); });
 

@@ -40,8 +40,16 @@ void WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int wid
     Fail(std::string("cannot write the PNG picture: ") + image.message);
 }
 
-PngSize WritePagePng(ITovPage* page, float zoom, bool transparent, const std::string& path) {
-  Ref<ITovBitmap> bitmap(page->Render(zoom, transparent ? 0 : 1));
+PngSize WritePagePng(ITovPage* page, float zoom, bool transparent, const std::string& path, Drawing drawing) {
+  Ref<ITovBitmap> bitmap;
+  if (drawing == Drawing::kModuleAnnotations) {
+    bitmap = Ref<ITovBitmap>(page->Render(zoom, transparent ? 0 : 1));
+  } else {
+    Ref<ITovPageReader> reader(TovGetReader()->GetPageReader(page));
+    if (reader)
+      bitmap = Ref<ITovBitmap>(reader->RenderAll(zoom, transparent ? 0 : 1,
+                                                 drawing == Drawing::kAllAndWidgets ? uint32_t{TOV_RENDER_WIDGETS} : 0u));
+  }
   if (!bitmap)
     Fail("page " + std::to_string(page->GetPageIndex() + 1) + " cannot be drawn at zoom " +
          PlainNumber(zoom) + " (too large for the memory there is?)");

@@ -24,7 +24,12 @@ struct PngSize {
   int width;
   int height;
 };
-PngSize WritePagePng(ITovPage* page, float zoom, bool transparent, const std::string& path);
+// What is drawn: the module's own annotations (Render), every annotation
+// (the reader extension's RenderAll), or every annotation and the form
+// fields.
+enum class Drawing { kModuleAnnotations, kAllAnnotations, kAllAndWidgets };
+PngSize WritePagePng(ITovPage* page, float zoom, bool transparent, const std::string& path,
+                     Drawing drawing = Drawing::kModuleAnnotations);
 
 }  // namespace cli
 

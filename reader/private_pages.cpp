@@ -1,0 +1,164 @@
+#include "reader/private_pages.h"
+
+#include <mupdf/pdf.h>
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+
+#include "engine/engine_call.h"
+#include "engine/engine_page_load.h"
+#include "engine/file_stream.h"
+#include "engine/incremental_save.h"
+#include "platform/processors.h"
+#include "reader/page_engine_work.h"
+
+namespace tov::reader {
+
+namespace {
+
+// At most this many helpers; pages taken ahead of the delivered ones, per
+// helper (the results wait in memory).
+constexpr int kMaxHelpers = 4;
+constexpr int32_t kAheadPerHelper = 8;
+// Below this many pages a search is over before helpers would pay.
+constexpr int32_t kMinPages = 8;
+
+}  // namespace
+
+std::unique_ptr<PrivatePages> PrivatePages::Prepare(fz_context* hostCtx, fz_document* hostDoc, int32_t pageCount,
+                                                    const std::string& needle) {
+  if (pageCount < kMinPages) return nullptr;
+  pdf_document* pdf = pdf_specifics(hostCtx, hostDoc);
+  tov::platform::FileHandle file;
+  if (pdf == nullptr || pdf->crypt != nullptr || tov::engine::WasRepaired(pdf)) return nullptr;
+  fz_stream* stream = tov::engine::DocumentFile(pdf);
+  if (!tov::engine::FileOfStream(stream, &file)) return nullptr;
+  // The whole file, as it is on disk: not a revision cut short.
+  if (tov::engine::LengthOfStream(stream) != tov::platform::FileSizeOf(file)) return nullptr;
+  const int helpers = std::min(kMaxHelpers, std::max(1, tov::platform::UsableProcessorCount() - 1));
+  std::unique_ptr<PrivatePages> pages(new PrivatePages(file, pageCount, needle));
+  pages->helpers_.resize(static_cast<size_t>(helpers));
+  // The first helper's document is opened here: if the file does not read as
+  // the host's document did, there is no private search.
+  if (!pages->Open(&pages->helpers_[0])) return nullptr;
+  return pages;
+}
+
+PrivatePages::~PrivatePages() {
+  Stop();
+  for (Helper& h : helpers_) {
+    if (h.ctx == nullptr) continue;
+    fz_drop_document(h.ctx, h.doc);
+    fz_drop_context(h.ctx);
+  }
+}
+
+bool PrivatePages::Open(Helper* helper) noexcept {
+  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  if (ctx == nullptr) return false;
+  fz_document* doc = nullptr;
+  fz_stream* stream = nullptr;
+  int32_t count = -1;
+  bool clean = false;
+  const tov::platform::FileHandle file = file_;
+  EngineTry(
+      ctx,
+      [&] {
+        // The engine's messages about the file were the host's already.
+        fz_set_warning_callback(ctx, [](void*, const char*) {}, nullptr);
+        fz_set_error_callback(ctx, [](void*, const char*) {}, nullptr);
+        stream = tov::engine::NewFileStreamOver(ctx, file);
+        pdf_document* pdf = pdf_open_document_with_stream(ctx, stream);
+        doc = &pdf->super;
+        count = fz_count_pages(ctx, doc);
+        clean = pdf->crypt == nullptr && !tov::engine::WasRepaired(pdf);
+      },
+      [&] { fz_drop_stream(ctx, stream); });
+  if (doc == nullptr || !clean || count != pageCount_) {
+    if (doc != nullptr) fz_drop_document(ctx, doc);
+    fz_drop_context(ctx);
+    return false;
+  }
+  helper->ctx = ctx;
+  helper->doc = doc;
+  return true;
+}
+
+bool PrivatePages::Start() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  // Stopped before the search's worker got here (the document's release
+  // came first): no helper may start reading the host's file now.
+  if (stop_) return false;
+  for (Helper& h : helpers_) {
+    try {
+      std::thread(&PrivatePages::Run, this, &h).detach();
+      ++running_;
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  return running_ > 0;
+}
+
+void PrivatePages::Run(Helper* helper) noexcept {
+  // A helper whose document cannot be opened leaves the pages to the others.
+  const bool usable = helper->ctx != nullptr || Open(helper);
+  const int32_t ahead = kAheadPerHelper * static_cast<int32_t>(helpers_.size());
+  for (;;) {
+    int32_t index;
+    {
+      std::unique_lock<std::mutex> guard(mutex_);
+      changed_.wait(guard, [&] { return stop_ || next_ >= pageCount_ || next_ < taken_ + ahead; });
+      if (!usable || stop_ || next_ >= pageCount_) break;
+      index = next_++;
+    }
+    PageHits hits;
+    fz_context* ctx = helper->ctx;
+    fz_page* page = nullptr;
+    fz_document* doc = helper->doc;
+    if (EngineTry(ctx, [&] { page = tov::engine::LoadEnginePage(ctx, doc, index); }) == 0 && page != nullptr) {
+      fz_stext_page* text = SearchableText(ctx, page);
+      fz_drop_page(ctx, page);
+      if (text != nullptr) {
+        try {
+          hits.ok = FindHits(ctx, text, needle_.c_str(), &hits.quads, &hits.firsts);
+        } catch (...) {
+          hits.ok = false;
+        }
+        fz_drop_stext_page(ctx, text);
+      }
+    }
+    hits.ready = true;
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      results_[static_cast<size_t>(index)] = std::move(hits);
+    }
+    changed_.notify_all();
+  }
+  std::lock_guard<std::mutex> guard(mutex_);
+  --running_;
+  changed_.notify_all();
+}
+
+bool PrivatePages::Take(int32_t index, PageHits* out) {
+  std::unique_lock<std::mutex> guard(mutex_);
+  const size_t i = static_cast<size_t>(index);
+  // Ready, or stopped, or no helper left to make it (all failed to open).
+  changed_.wait(guard, [&] { return stop_ || results_[i].ready || running_ == 0; });
+  if (!results_[i].ready) return false;
+  *out = std::move(results_[i]);
+  results_[i] = PageHits();
+  taken_ = index + 1;
+  changed_.notify_all();
+  return true;
+}
+
+void PrivatePages::Stop() noexcept {
+  std::unique_lock<std::mutex> guard(mutex_);
+  stop_ = true;
+  changed_.notify_all();
+  changed_.wait(guard, [&] { return running_ == 0; });
+}
+
+}  // namespace tov::reader
