@@ -23,9 +23,13 @@
 #include "document/cpdf_document.h"
 #include "module/tovpdf_module.h"
 #include "tests/support/files.h"
+#include "tests/support/module_document.h"
+#include "tests/support/oracles.h"
 #include "tests/support/pdf_builder.h"
 
+using tovtest::OpenDoc;
 using tovtest::ReadFile;
+using tovtest::RunQuiet;
 using tovtest::TempDir;
 using tovtest::U16;
 using tovtest::WriteFile;
@@ -45,8 +49,6 @@ const bool kFilesInMemory = [] {
 // cross-reference stream (as TeX writes books).
 // ---------------------------------------------------------------------------
 
-int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
-
 std::string PlainFixture() {
   tovtest::DocSpec spec;
   spec.pages.resize(1);
@@ -58,7 +60,7 @@ std::string PackedFixture(const TempDir& dir) {
   const std::string in = dir.File("unpacked.pdf");
   const std::string out = dir.File("packed.pdf");
   WriteFile(in, PlainFixture());
-  if (Shell("qpdf --object-streams=generate " + in + " " + out) != 0) return "";
+  if (RunQuiet("qpdf --object-streams=generate " + in + " " + out) != 0) return "";
   return ReadFile(out);
 }
 
@@ -96,17 +98,6 @@ std::string FixtureBytes(const Fixture& f, const TempDir& dir) {
 // ---------------------------------------------------------------------------
 // The module's side: open, stroke, save.
 // ---------------------------------------------------------------------------
-
-struct OpenDoc {
-  explicit OpenDoc(const std::string& path)
-      : doc(NewObject<CpdfDocument>(CTovpdfModule::Instance()->Engine())) {
-    ok = CpdfDocument::OpenGuarded(doc, U16(path).c_str()) == 0;
-  }
-  ~OpenDoc() { doc->Release(); }
-  CpdfDocument* operator->() const { return doc; }
-  CpdfDocument* doc;
-  bool ok = false;
-};
 
 // One pen stroke on page 0 through the annotation manager, a short
 // diagonal starting at (x, 200).
@@ -159,7 +150,7 @@ Reading ReadBack(const std::string& path) {
   return r;
 }
 
-bool QpdfChecks(const std::string& path) { return Shell("qpdf --check " + path) == 0; }
+bool QpdfChecks(const std::string& path) { return RunQuiet("qpdf --check " + path) == 0; }
 
 // The module's engine writes warnings for every repair; thousands of torn
 // files are opened here.

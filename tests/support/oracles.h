@@ -18,6 +18,10 @@ std::string ShellQuote(const std::string& text);
 // dropped.
 std::string RunCapture(const std::string& command, int* status = nullptr);
 
+// Runs a shell command with its output (standard output and error)
+// dropped; its exit status, -1 when it did not exit.
+int RunQuiet(const std::string& command);
+
 // Runs a MuPDF script (`mutool run`) with the arguments; its output.
 std::string MutoolRun(const std::string& script, const std::vector<std::string>& args,
                       int* status = nullptr);
