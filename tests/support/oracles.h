@@ -34,6 +34,14 @@ nlohmann::json QpdfJson(const std::string& path, const std::string& key, const s
 // books are installed by scripts/install-deps).
 bool HaveFile(const std::string& path);
 
+// Real books (Debian documentation files) whose reading is compared with
+// the oracles'; a test passes over those that are not installed.
+inline const char* const kBooks[] = {
+    "/usr/share/doc/gnuplot/gnuplot.pdf",
+    "/usr/share/doc/libtasn1-doc/libtasn1.pdf",
+    "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
+};
+
 }  // namespace tovtest
 
 #endif
