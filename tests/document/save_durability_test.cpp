@@ -113,6 +113,14 @@ bool AddStroke(CpdfDocument* doc, float x) {
   return ok;
 }
 
+// One session on the file at path: open, add a stroke at x, save.
+void SaveStroke(const std::string& path, float x) {
+  OpenDoc doc(path);
+  ASSERT_TRUE(doc.ok);
+  ASSERT_TRUE(AddStroke(doc.doc, x));
+  ASSERT_EQ(doc->Save(nullptr), 1);
+}
+
 // ---------------------------------------------------------------------------
 // The reader's side: a MuPDF context of the test's own.
 // ---------------------------------------------------------------------------
@@ -172,10 +180,7 @@ class SaveDurability : public ::testing::TestWithParam<Fixture> {
   // A first session that saves one stroke: the revision that every test
   // below must keep (on the repaired fixture, the whole document).
   void SaveFirstStroke() {
-    OpenDoc doc(path_);
-    ASSERT_TRUE(doc.ok);
-    ASSERT_TRUE(AddStroke(doc.doc, 100));
-    ASSERT_EQ(doc->Save(nullptr), 1);
+    ASSERT_NO_FATAL_FAILURE(SaveStroke(path_, 100));
     saved_ = ReadFile(path_);
   }
   TempDir dir_;
@@ -275,12 +280,7 @@ TEST_P(SaveDurability, ARealFileSizeLimitLosesNothingAndTheRetryWorks) {
 // take without repair.
 TEST_P(SaveDurability, AnUpdateCutAtAnyOffsetOpensAsTheRevisionBefore) {
   SaveFirstStroke();
-  {
-    OpenDoc doc(path_);
-    ASSERT_TRUE(doc.ok);
-    ASSERT_TRUE(AddStroke(doc.doc, 300));
-    ASSERT_EQ(doc->Save(nullptr), 1);
-  }
+  ASSERT_NO_FATAL_FAILURE(SaveStroke(path_, 300));
   const std::string both = ReadFile(path_);
   const size_t update = both.size() - saved_.size();
   const std::string torn = dir_.File("torn.pdf");
@@ -321,16 +321,10 @@ TEST(SaveDurabilityWhole, AWholeWriteFailingAfterAnyByteLeavesTheFile) {
   const std::string path = dir.File("repaired.pdf");
   const std::string original = RepairedFixture();
   WriteFile(path, original);
-  size_t whole = 0;
-  {
-    const std::string measure = dir.File("measure.pdf");
-    WriteFile(measure, original);
-    OpenDoc doc(measure);
-    ASSERT_TRUE(doc.ok);
-    ASSERT_TRUE(AddStroke(doc.doc, 100));
-    ASSERT_EQ(doc->Save(nullptr), 1);
-    whole = ReadFile(measure).size() - original.size();
-  }
+  const std::string measure = dir.File("measure.pdf");
+  WriteFile(measure, original);
+  ASSERT_NO_FATAL_FAILURE(SaveStroke(measure, 100));
+  const size_t whole = ReadFile(measure).size() - original.size();
   ASSERT_GT(whole, original.size() / 2);
   OpenDoc doc(path);
   ASSERT_TRUE(doc.ok);
@@ -357,12 +351,7 @@ TEST(SaveDurabilityWhole, AWholeWriteCutAtAnyOffsetLosesOnlyThatSave) {
   const std::string path = dir.File("repaired.pdf");
   const std::string original = RepairedFixture();
   WriteFile(path, original);
-  {
-    OpenDoc doc(path);
-    ASSERT_TRUE(doc.ok);
-    ASSERT_TRUE(AddStroke(doc.doc, 100));
-    ASSERT_EQ(doc->Save(nullptr), 1);
-  }
+  ASSERT_NO_FATAL_FAILURE(SaveStroke(path, 100));
   const std::string saved = ReadFile(path);
   const size_t whole = saved.size() - original.size();
   const std::string torn = dir.File("torn.pdf");
