@@ -28,9 +28,6 @@ class CpdfLinkList : public cmmBaseObject<CpdfLinkList, ITovLinkList, &glszBNCpd
   const tovchar_t* GetUri(int32_t index) override;
 
  private:
-  bool InRange(int32_t index) const noexcept {
-    return index >= 0 && static_cast<size_t>(index) < entries_.size();
-  }
   std::vector<tov::reader::LinkEntry> entries_;
 };
 

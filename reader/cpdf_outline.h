@@ -30,9 +30,6 @@ class CpdfOutline : public cmmBaseObject<CpdfOutline, ITovOutline, &glszBNCpdfOu
   const tovchar_t* GetUri(int32_t index) override;
 
  private:
-  bool InRange(int32_t index) const noexcept {
-    return index >= 0 && static_cast<size_t>(index) < entries_.size();
-  }
   std::vector<tov::reader::OutlineEntry> entries_;
 };
 

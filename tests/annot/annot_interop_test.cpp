@@ -3,12 +3,12 @@
 // the file lists the same annotations with the same ids.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "annot/cpdf_ink_annot.h"
 #include "tests/annot/annot_fixture.h"
+#include "tests/support/oracles.h"
 #include "tests/support/page_annots.h"
 #include "tests/support/poppler.h"
 #include "text/cpdf_stext_quads_list.h"
@@ -17,10 +17,6 @@ namespace {
 
 using annottest::Docs;
 using annottest::PageRef;
-
-int Shell(const std::string& command) {
-  return std::system((command + " >/dev/null 2>&1").c_str());
-}
 
 std::vector<uint64_t> IdsOf(CpdfPage* page) {
   std::vector<uint64_t> ids;
@@ -67,7 +63,7 @@ TEST(AnnotInterop, SavedMarksRenderInPopplerAndReopenWithTheirIds) {
   }
   docs.Close(doc);
 
-  EXPECT_EQ(Shell("qpdf --check " + path), 0);
+  EXPECT_EQ(tovtest::RunQuiet("qpdf --check " + path), 0);
 
   const tovtest::RgbImage image = tovtest::RenderWithPoppler(path, 1, 72);
   ASSERT_TRUE(image.ok());

@@ -23,9 +23,13 @@
 #include "document/cpdf_document.h"
 #include "module/tovpdf_module.h"
 #include "tests/support/files.h"
+#include "tests/support/module_document.h"
+#include "tests/support/oracles.h"
 #include "tests/support/pdf_builder.h"
 
+using tovtest::OpenDoc;
 using tovtest::ReadFile;
+using tovtest::RunQuiet;
 using tovtest::TempDir;
 using tovtest::U16;
 using tovtest::WriteFile;
@@ -45,8 +49,6 @@ const bool kFilesInMemory = [] {
 // cross-reference stream (as TeX writes books).
 // ---------------------------------------------------------------------------
 
-int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
-
 std::string PlainFixture() {
   tovtest::DocSpec spec;
   spec.pages.resize(1);
@@ -58,7 +60,7 @@ std::string PackedFixture(const TempDir& dir) {
   const std::string in = dir.File("unpacked.pdf");
   const std::string out = dir.File("packed.pdf");
   WriteFile(in, PlainFixture());
-  if (Shell("qpdf --object-streams=generate " + in + " " + out) != 0) return "";
+  if (RunQuiet("qpdf --object-streams=generate " + in + " " + out) != 0) return "";
   return ReadFile(out);
 }
 
@@ -97,17 +99,6 @@ std::string FixtureBytes(const Fixture& f, const TempDir& dir) {
 // The module's side: open, stroke, save.
 // ---------------------------------------------------------------------------
 
-struct OpenDoc {
-  explicit OpenDoc(const std::string& path)
-      : doc(NewObject<CpdfDocument>(CTovpdfModule::Instance()->Engine())) {
-    ok = CpdfDocument::OpenGuarded(doc, U16(path).c_str()) == 0;
-  }
-  ~OpenDoc() { doc->Release(); }
-  CpdfDocument* operator->() const { return doc; }
-  CpdfDocument* doc;
-  bool ok = false;
-};
-
 // One pen stroke on page 0 through the annotation manager, a short
 // diagonal starting at (x, 200).
 bool AddStroke(CpdfDocument* doc, float x) {
@@ -120,6 +111,14 @@ bool AddStroke(CpdfDocument* doc, float x) {
                                                   red, 2.0f) != nullptr;
   page->Release();
   return ok;
+}
+
+// One session on the file at path: open, add a stroke at x, save.
+void SaveStroke(const std::string& path, float x) {
+  OpenDoc doc(path);
+  ASSERT_TRUE(doc.ok);
+  ASSERT_TRUE(AddStroke(doc.doc, x));
+  ASSERT_EQ(doc->Save(nullptr), 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -159,7 +158,7 @@ Reading ReadBack(const std::string& path) {
   return r;
 }
 
-bool QpdfChecks(const std::string& path) { return Shell("qpdf --check " + path) == 0; }
+bool QpdfChecks(const std::string& path) { return RunQuiet("qpdf --check " + path) == 0; }
 
 // The module's engine writes warnings for every repair; thousands of torn
 // files are opened here.
@@ -181,10 +180,7 @@ class SaveDurability : public ::testing::TestWithParam<Fixture> {
   // A first session that saves one stroke: the revision that every test
   // below must keep (on the repaired fixture, the whole document).
   void SaveFirstStroke() {
-    OpenDoc doc(path_);
-    ASSERT_TRUE(doc.ok);
-    ASSERT_TRUE(AddStroke(doc.doc, 100));
-    ASSERT_EQ(doc->Save(nullptr), 1);
+    ASSERT_NO_FATAL_FAILURE(SaveStroke(path_, 100));
     saved_ = ReadFile(path_);
   }
   TempDir dir_;
@@ -284,12 +280,7 @@ TEST_P(SaveDurability, ARealFileSizeLimitLosesNothingAndTheRetryWorks) {
 // take without repair.
 TEST_P(SaveDurability, AnUpdateCutAtAnyOffsetOpensAsTheRevisionBefore) {
   SaveFirstStroke();
-  {
-    OpenDoc doc(path_);
-    ASSERT_TRUE(doc.ok);
-    ASSERT_TRUE(AddStroke(doc.doc, 300));
-    ASSERT_EQ(doc->Save(nullptr), 1);
-  }
+  ASSERT_NO_FATAL_FAILURE(SaveStroke(path_, 300));
   const std::string both = ReadFile(path_);
   const size_t update = both.size() - saved_.size();
   const std::string torn = dir_.File("torn.pdf");
@@ -330,16 +321,10 @@ TEST(SaveDurabilityWhole, AWholeWriteFailingAfterAnyByteLeavesTheFile) {
   const std::string path = dir.File("repaired.pdf");
   const std::string original = RepairedFixture();
   WriteFile(path, original);
-  size_t whole = 0;
-  {
-    const std::string measure = dir.File("measure.pdf");
-    WriteFile(measure, original);
-    OpenDoc doc(measure);
-    ASSERT_TRUE(doc.ok);
-    ASSERT_TRUE(AddStroke(doc.doc, 100));
-    ASSERT_EQ(doc->Save(nullptr), 1);
-    whole = ReadFile(measure).size() - original.size();
-  }
+  const std::string measure = dir.File("measure.pdf");
+  WriteFile(measure, original);
+  ASSERT_NO_FATAL_FAILURE(SaveStroke(measure, 100));
+  const size_t whole = ReadFile(measure).size() - original.size();
   ASSERT_GT(whole, original.size() / 2);
   OpenDoc doc(path);
   ASSERT_TRUE(doc.ok);
@@ -366,12 +351,7 @@ TEST(SaveDurabilityWhole, AWholeWriteCutAtAnyOffsetLosesOnlyThatSave) {
   const std::string path = dir.File("repaired.pdf");
   const std::string original = RepairedFixture();
   WriteFile(path, original);
-  {
-    OpenDoc doc(path);
-    ASSERT_TRUE(doc.ok);
-    ASSERT_TRUE(AddStroke(doc.doc, 100));
-    ASSERT_EQ(doc->Save(nullptr), 1);
-  }
+  ASSERT_NO_FATAL_FAILURE(SaveStroke(path, 100));
   const std::string saved = ReadFile(path);
   const size_t whole = saved.size() - original.size();
   const std::string torn = dir.File("torn.pdf");

@@ -10,7 +10,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,9 +17,14 @@
 #include "document/cpdf_document.h"
 #include "module/tovpdf_module.h"
 #include "tests/support/files.h"
+#include "tests/support/module_document.h"
+#include "tests/support/oracles.h"
 #include "tests/support/pdf_builder.h"
 
+using tovtest::DefinedObjects;
+using tovtest::OpenDoc;
 using tovtest::ReadFile;
+using tovtest::RunQuiet;
 using tovtest::TempDir;
 using tovtest::U16;
 using tovtest::WriteFile;
@@ -39,19 +43,6 @@ constexpr bool kPlainAllocator = true;
 constexpr bool kPlainAllocator = true;
 #endif
 
-int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
-
-struct OpenDoc {
-  explicit OpenDoc(const std::string& path)
-      : doc(NewObject<CpdfDocument>(CTovpdfModule::Instance()->Engine())) {
-    ok = CpdfDocument::OpenGuarded(doc, U16(path).c_str()) == 0;
-  }
-  ~OpenDoc() { doc->Release(); }
-  CpdfDocument* operator->() const { return doc; }
-  CpdfDocument* doc;
-  bool ok = false;
-};
-
 // A winding pen stroke of `samples` points around (cx, cy).
 std::vector<TovPoint> Stroke(int samples, float cx, float cy) {
   std::vector<TovPoint> points;
@@ -60,15 +51,6 @@ std::vector<TovPoint> Stroke(int samples, float cx, float cy) {
     points.push_back(TovPoint{cx + 150 * t + 8 * std::sin(t * 60), cy + 20 * std::cos(t * 37)});
   }
   return points;
-}
-
-// Object numbers defined ("n 0 obj") in a piece of a PDF file.
-std::set<int> DefinedObjects(const std::string& bytes) {
-  std::set<int> out;
-  static const std::regex def(R"((\d+) 0 obj)");
-  for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), def); it != std::sregex_iterator(); ++it)
-    out.insert(std::stoi((*it)[1]));
-  return out;
 }
 
 // The object number of page 0 and the ink annotations on it, by a fresh
@@ -153,7 +135,7 @@ TEST_F(RemovedAnnotations, StrokesDrawnAndErasedSinceTheLastSaveLeaveNothing) {
   const PageFacts facts = ReadPage(path_);
   EXPECT_EQ(facts.inks, 0);
   EXPECT_EQ(DefinedObjects(saved.substr(original)), std::set<int>{facts.pageObject});
-  EXPECT_EQ(Shell("qpdf --check " + path_), 0);
+  EXPECT_EQ(RunQuiet("qpdf --check " + path_), 0);
   if (kPlainAllocator) {
     // The strokes took tens of megabytes; what stays is the engine's
     // bookkeeping of their object numbers.
@@ -186,7 +168,7 @@ TEST_F(RemovedAnnotations, AStrokeErasedBetweenKeptOnesLeavesAGapOnly) {
   page->Release();
   ASSERT_EQ(doc->Save(nullptr), 1);
   EXPECT_EQ(ReadPage(path_).inks, 3);
-  EXPECT_EQ(Shell("qpdf --check " + path_), 0);
+  EXPECT_EQ(RunQuiet("qpdf --check " + path_), 0);
   // Three strokes' objects (an annotation and its appearance each) and the
   // page: nothing of the erased one.
   const std::set<int> written = DefinedObjects(ReadFile(path_).substr(original));
@@ -235,7 +217,7 @@ TEST_F(RemovedAnnotations, RemovingASavedStrokeWritesOnlyThePage) {
     const PageFacts facts = ReadPage(path_);
     EXPECT_EQ(facts.inks, inksBefore - 1);
     EXPECT_EQ(DefinedObjects(after.substr(withBoth.size())), std::set<int>{facts.pageObject});
-    EXPECT_EQ(Shell("qpdf --check " + path_), 0);
+    EXPECT_EQ(RunQuiet("qpdf --check " + path_), 0);
   }
 }
 

@@ -2,7 +2,6 @@
 // engine reads it, so that the file then opens without repair everywhere,
 // shows what it showed plus the change, and later sessions append only what
 // they change.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -20,23 +19,22 @@
 #include "document/cpdf_document.h"
 #include "module/tovpdf_module.h"
 #include "tests/support/files.h"
+#include "tests/support/module_document.h"
+#include "tests/support/oracles.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/poppler.h"
 
+using tovtest::OpenDoc;
 using tovtest::ReadFile;
+using tovtest::RunQuiet;
 using tovtest::TempDir;
 using tovtest::U16;
 using tovtest::WriteFile;
 
 namespace {
 
-int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
-
 // qpdf --check's exit status: 0 clean, 2 errors, 3 warnings only.
-int QpdfCheck(const std::string& path) {
-  const int status = std::system(("qpdf --check " + path + " >/dev/null 2>&1").c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int QpdfCheck(const std::string& path) { return RunQuiet("qpdf --check " + path); }
 
 constexpr double kPageHeight = 792;
 
@@ -103,7 +101,7 @@ std::string PackedWithWrongStartXref(const TempDir& dir) {
   const std::string in = dir.File("loose.pdf");
   const std::string out = dir.File("packed.pdf");
   WriteFile(in, IntactPdf());
-  if (Shell("qpdf --object-streams=generate " + in + " " + out) != 0) return "";
+  if (RunQuiet("qpdf --object-streams=generate " + in + " " + out) != 0) return "";
   return WrongStartXref(ReadFile(out));
 }
 
@@ -156,17 +154,6 @@ const Damage kDamages[] = {
 };
 
 // ---------------------------------------------------------------------------
-
-struct OpenDoc {
-  explicit OpenDoc(const std::string& path)
-      : doc(NewObject<CpdfDocument>(CTovpdfModule::Instance()->Engine())) {
-    ok = CpdfDocument::OpenGuarded(doc, U16(path).c_str()) == 0;
-  }
-  ~OpenDoc() { doc->Release(); }
-  CpdfDocument* operator->() const { return doc; }
-  CpdfDocument* doc;
-  bool ok = false;
-};
 
 // What the host sees of page 0: its copied text and its pixels (BGRA,
 // zoom 1, on white).

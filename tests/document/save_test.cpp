@@ -9,33 +9,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 
 #include "document/cpdf_document.h"
 #include "module/tovpdf_module.h"
 #include "tests/support/files.h"
+#include "tests/support/module_document.h"
+#include "tests/support/oracles.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/poppler.h"
 
+using tovtest::DefinedObjects;
+using tovtest::OpenDoc;
 using tovtest::ReadFile;
+using tovtest::RunQuiet;
 using tovtest::TempDir;
 using tovtest::U16;
 using tovtest::WriteFile;
 
 namespace {
-
-// An open document of the module's, released at the end of the test.
-struct OpenDoc {
-  explicit OpenDoc(const std::string& path) : doc(NewObject<CpdfDocument>(CTovpdfModule::Instance()->Engine())) {
-    ok = CpdfDocument::OpenGuarded(doc, U16(path).c_str()) == 0;
-  }
-  ~OpenDoc() { doc->Release(); }
-  CpdfDocument* operator->() const { return doc; }
-  CpdfDocument* doc;
-  bool ok = false;
-};
 
 // Adds a square annotation to a page directly through the engine, standing in
 // for the module's own annotation operations.
@@ -85,17 +78,6 @@ int CountSquares(const std::string& path, int pageIndex = 0) {
   return n;
 }
 
-int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
-
-// Object numbers defined ("n 0 obj") in a piece of a PDF file.
-std::set<int> DefinedObjects(const std::string& bytes) {
-  std::set<int> out;
-  static const std::regex def(R"((\d+) 0 obj)");
-  for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), def); it != std::sregex_iterator(); ++it)
-    out.insert(std::stoi((*it)[1]));
-  return out;
-}
-
 class Save : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -135,7 +117,7 @@ TEST_F(Save, AppendsOnceKeepsEveryEarlierByteAndClearsTheMark) {
   EXPECT_FALSE(tovtest::FileExists(path_));
   WriteFile(path_, saved);
   EXPECT_EQ(CountSquares(path_), 1);
-  EXPECT_EQ(Shell("qpdf --check " + path_), 0);
+  EXPECT_EQ(RunQuiet("qpdf --check " + path_), 0);
 }
 
 TEST_F(Save, SecondUpdateHoldsOnlyWhatChangedSinceTheFirst) {
@@ -167,7 +149,7 @@ TEST_F(Save, SecondUpdateHoldsOnlyWhatChangedSinceTheFirst) {
   }
   EXPECT_GE(rewrittenOld, 1);
   EXPECT_EQ(CountSquares(path_), 2);
-  EXPECT_EQ(Shell("qpdf --check " + path_), 0);
+  EXPECT_EQ(RunQuiet("qpdf --check " + path_), 0);
   // Poppler draws both saved squares (red borders at x 100 and x 200).
   const tovtest::RgbImage page = tovtest::RenderWithPoppler(path_, 0);
   ASSERT_TRUE(page.ok());
@@ -284,8 +266,8 @@ TEST_F(Save, RepairedFileIsSavedIncrementally) {
   EXPECT_EQ(after.compare(0, before.size(), before), 0);
   EXPECT_EQ(CountSquares(path_), 1);
   // The update is complete, so readers need not reconstruct the file.
-  EXPECT_EQ(Shell("qpdf --check " + path_), 0);
-  EXPECT_EQ(Shell("pdfinfo " + path_), 0);
+  EXPECT_EQ(RunQuiet("qpdf --check " + path_), 0);
+  EXPECT_EQ(RunQuiet("pdfinfo " + path_), 0);
 }
 
 TEST_F(Save, TornLastUpdateStillOpensWithTheRevisionBefore) {
@@ -302,7 +284,7 @@ TEST_F(Save, TornLastUpdateStillOpensWithTheRevisionBefore) {
   for (size_t cut : {size_t(1), update / 4, update / 2, update - 30, update - 1}) {
     WriteFile(torn, second.substr(0, first.size() + cut));
     EXPECT_GE(CountSquares(torn), 1) << "cut at " << cut;
-    EXPECT_EQ(Shell("pdfinfo " + torn), 0) << "cut at " << cut;
+    EXPECT_EQ(RunQuiet("pdfinfo " + torn), 0) << "cut at " << cut;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/foreign_document.h"
 #include "tests/support/open_pdf.h"
 #include "tests/support/pdf_builder.h"
 #include "tovpdf/tovpdf.h"
@@ -88,30 +89,6 @@ TEST(MessageCallback, GetsTheEngineWarningsOfADamagedFile) {
   EXPECT_EQ(collected.messages.size(), before);
 }
 
-// A document the module did not make: every slot answers as an empty one.
-struct ForeignDocument : ITovDocument {
-  int32_t AddRef() override { return 1; }
-  int32_t Release() override { return 0; }
-  const tovchar_t* GetClassName() override { return TOVPDF_TEXT("CpdfDocument"); }  // the text, not the pointer
-  bool IsClass(const tovchar_t*) override { return false; }
-  int32_t RequestPageCount(PageCountCallback, intptr_t, intptr_t) override { return 0; }
-  int32_t StartPageImageExport(PageImageCallback, void*, const tovchar_t*) override { return 0; }
-  int32_t GetPageImagePrefix(tovchar_t*, int32_t) override { return 0; }
-  int32_t GetMetadata(const char*, char*, int32_t) override { return -1; }
-  int32_t Reserved8() override { return 0; }
-  int32_t GetPageCount() override { return 5; }
-  ITovPage* LoadRelativePage(ITovPage*, int32_t) override { return nullptr; }
-  ITovPage* LoadPageAt(const PageLocation*) override { return nullptr; }
-  ITovPage* LoadPage(int32_t) override { return nullptr; }
-  int32_t GetPageImagePath(int32_t, tovchar_t*, uint8_t*) override { return 0; }
-  int32_t GetAnnotatedPageImageCount() override { return 0; }
-  int32_t Save(const tovchar_t*) override { return 0; }
-  ITovPage* RetainPage(ITovPage*) override { return nullptr; }
-  ITovPage* LoadPageAtOrFirst(const PageLocation*) override { return nullptr; }
-  void Reserved18() override {}
-  void Reserved19() override {}
-};
-
 TEST(PageBoxesAndPermissions, RefuseWhatIsNotTheirs) {
   tovtest::TempDir dir;
   tovtest::DocSpec spec;
@@ -136,7 +113,7 @@ TEST(PageBoxesAndPermissions, RefuseWhatIsNotTheirs) {
   EXPECT_EQ(TovGetPageBoxes(doc, -1, &untouched), 0);
   EXPECT_EQ(TovGetPageBoxes(doc, 0, nullptr), 0);
   EXPECT_EQ(TovGetPageBoxes(nullptr, 0, &untouched), 0);
-  ForeignDocument foreign;
+  tovtest::ForeignDocument foreign;
   EXPECT_EQ(TovGetPageBoxes(&foreign, 0, &untouched), 0);
   EXPECT_EQ(untouched.rotation, 77);
   EXPECT_EQ(TovGetDocumentPermissions(&foreign), -1);

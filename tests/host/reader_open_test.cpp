@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/foreign_document.h"
 #include "tests/support/oracles.h"
 #include "tests/support/pdf_builder.h"
 #include "tovpdf/tovpdf.h"
@@ -259,28 +260,15 @@ TEST(ReaderOpen, KeepsNoCopyOfThePassword) {
 #endif
 }
 
-// A host's own object that implements ITovDocument.
-struct HostDocument : ITovDocument {
-  int32_t AddRef() override { return 1; }
+// A host's own object that implements ITovDocument and says it is the
+// module's class.
+struct HostDocument : tovtest::ForeignDocument {
   int32_t Release() override { return 1; }
-  const tovchar_t* GetClassName() override { return TOVPDF_TEXT("CpdfDocument"); }
   bool IsClass(const tovchar_t*) override { return true; }
   int32_t RequestPageCount(PageCountCallback, intptr_t, intptr_t) override { return 1; }
   int32_t StartPageImageExport(PageImageCallback, void*, const tovchar_t*) override { return 1; }
-  int32_t GetPageImagePrefix(tovchar_t*, int32_t) override { return 0; }
-  int32_t GetMetadata(const char*, char*, int32_t) override { return -1; }
-  int32_t Reserved8() override { return 0; }
   int32_t GetPageCount() override { return 1; }
-  ITovPage* LoadRelativePage(ITovPage*, int32_t) override { return nullptr; }
-  ITovPage* LoadPageAt(const PageLocation*) override { return nullptr; }
-  ITovPage* LoadPage(int32_t) override { return nullptr; }
-  int32_t GetPageImagePath(int32_t, tovchar_t*, uint8_t*) override { return 0; }
-  int32_t GetAnnotatedPageImageCount() override { return 0; }
-  int32_t Save(const tovchar_t*) override { return 0; }
   ITovPage* RetainPage(ITovPage* p) override { return p; }
-  ITovPage* LoadPageAtOrFirst(const PageLocation*) override { return nullptr; }
-  void Reserved18() override {}
-  void Reserved19() override {}
 };
 
 TEST(ReaderOpen, ObjectsTheModuleDidNotMakeAreRefused) {

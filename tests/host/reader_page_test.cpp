@@ -22,14 +22,9 @@
 
 namespace {
 
+using tovtest::kBooks;
 using tovtest::U16;
 using tovtest::U8;
-
-const char* const kBooks[] = {
-    "/usr/share/doc/gnuplot/gnuplot.pdf",
-    "/usr/share/doc/libtasn1-doc/libtasn1.pdf",
-    "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
-};
 
 // A document and one of its pages with its reader face, released in order.
 struct Opened {

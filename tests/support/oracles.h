@@ -18,6 +18,10 @@ std::string ShellQuote(const std::string& text);
 // dropped.
 std::string RunCapture(const std::string& command, int* status = nullptr);
 
+// Runs a shell command with its output (standard output and error)
+// dropped; its exit status, -1 when it did not exit.
+int RunQuiet(const std::string& command);
+
 // Runs a MuPDF script (`mutool run`) with the arguments; its output.
 std::string MutoolRun(const std::string& script, const std::vector<std::string>& args,
                       int* status = nullptr);
@@ -29,6 +33,14 @@ nlohmann::json QpdfJson(const std::string& path, const std::string& key, const s
 // True when the file exists (the Debian documentation files used as real
 // books are installed by scripts/install-deps).
 bool HaveFile(const std::string& path);
+
+// Real books (Debian documentation files) whose reading is compared with
+// the oracles'; a test passes over those that are not installed.
+inline const char* const kBooks[] = {
+    "/usr/share/doc/gnuplot/gnuplot.pdf",
+    "/usr/share/doc/libtasn1-doc/libtasn1.pdf",
+    "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
+};
 
 }  // namespace tovtest
 

@@ -21,15 +21,9 @@ int RgbImage::Count(int x0, int y0, int x1, int y1, int r, int g, int b, int tol
   return n;
 }
 
-RgbImage RenderWithPoppler(const std::string& pdfPath, int page, int dpi) {
+RgbImage ReadPpm(const std::string& path) {
   RgbImage image;
-  TempDir dir;
-  const std::string stem = dir.File("page");
-  const std::string cmd = "pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(page + 1) +
-                          " -l " + std::to_string(page + 1) + " -singlefile '" + pdfPath + "' '" +
-                          stem + "' 2>/dev/null";
-  if (std::system(cmd.c_str()) != 0) return image;
-  std::ifstream in(stem + ".ppm", std::ios::binary);
+  std::ifstream in(path, std::ios::binary);
   if (!in) return image;
   std::string magic;
   int w = 0, h = 0, maxval = 0;
@@ -42,6 +36,17 @@ RgbImage RenderWithPoppler(const std::string& pdfPath, int page, int dpi) {
   image.width = w;
   image.height = h;
   return image;
+}
+
+RgbImage RenderWithPoppler(const std::string& pdfPath, int page, int dpi) {
+  RgbImage image;
+  TempDir dir;
+  const std::string stem = dir.File("page");
+  const std::string cmd = "pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(page + 1) +
+                          " -l " + std::to_string(page + 1) + " -singlefile '" + pdfPath + "' '" +
+                          stem + "' 2>/dev/null";
+  if (std::system(cmd.c_str()) != 0) return image;
+  return ReadPpm(stem + ".ppm");
 }
 
 }  // namespace tovtest

@@ -18,6 +18,10 @@ struct RgbImage {
   int Count(int x0, int y0, int x1, int y1, int r, int g, int b, int tolerance = 60) const;
 };
 
+// A binary 8-bit PPM file (P6) read back, as MuPDF's and Poppler's tools
+// write it; an empty image when the file is not one.
+RgbImage ReadPpm(const std::string& path);
+
 // Renders page `page` (0-based) of the PDF at `dpi` with pdftoppm; an empty
 // image when pdftoppm fails.
 RgbImage RenderWithPoppler(const std::string& pdfPath, int page, int dpi = 72);

@@ -30,10 +30,12 @@
 
 namespace tovtest {
 
-class FakeMark : public cmmBaseObject<FakeMark, ITovStextAnnot, &glszBNCpdfStextAnnot>,
-                 public tov::annot::ModuleAnnotation {
+// The body of both text-mark stand-ins below, which differ in the class
+// name they report (Name) and in what they mark.
+template <class Self, const tovchar_t* const* Name>
+class StextMarkStub : public cmmBaseObject<Self, ITovStextAnnot, Name>, public tov::annot::ModuleAnnotation {
  public:
-  FakeMark(int32_t type, const std::vector<StextRect>& rects)
+  StextMarkStub(int32_t type, const std::vector<StextRect>& rects)
       : ModuleAnnotation(this), type_(type), quads_(CpdfStextQuadsList::Create()) {
     for (const StextRect& r : rects) quads_->Append(r);
   }
@@ -48,11 +50,16 @@ class FakeMark : public cmmBaseObject<FakeMark, ITovStextAnnot, &glszBNCpdfStext
   ITovStextQuadList* GetQuadList() override { return quads_.Get(); }
   bool Load(fz_context*, pdf_annot*) noexcept override { return false; }
   tov::annot::AnnotIdContent IdContent() const noexcept override { return {}; }
-  ITovStextQuadList* MarkedQuads() const noexcept override { return quads_.Get(); }
 
- private:
+ protected:
   int32_t type_;
   cmmReleasePtr<CpdfStextQuadsList> quads_;
+};
+
+class FakeMark : public StextMarkStub<FakeMark, &glszBNCpdfStextAnnot> {
+ public:
+  using StextMarkStub::StextMarkStub;
+  ITovStextQuadList* MarkedQuads() const noexcept override { return quads_.Get(); }
 };
 
 // The same text as the module's class name, in an array of its own: another
@@ -63,28 +70,9 @@ inline const tovchar_t* const kImposterClassName = kImposterClassText;
 // Looks like a highlight with boxes through the host's interfaces (type,
 // AsStext, GetQuadList, a class name of the same text) but is no text mark of
 // the module's: it marks no rectangles.
-class ImposterMark : public cmmBaseObject<ImposterMark, ITovStextAnnot, &kImposterClassName>,
-                     public tov::annot::ModuleAnnotation {
+class ImposterMark : public StextMarkStub<ImposterMark, &kImposterClassName> {
  public:
-  ImposterMark(int32_t type, const std::vector<StextRect>& rects)
-      : ModuleAnnotation(this), type_(type), quads_(CpdfStextQuadsList::Create()) {
-    for (const StextRect& r : rects) quads_->Append(r);
-  }
-  int32_t GetType() override { return type_; }
-  const char* GetTypeName() override { return "underline"; }
-  void* Reserved6() override { return nullptr; }
-  ITovInkAnnot* AsInk() override { return nullptr; }
-  ITovStextAnnot* AsStext() override { return this; }
-  int32_t Serialize(uint32_t*, uint32_t) override { return -1; }
-  void Reserved10() override {}
-  TovReserved16 Reserved11() override { return TovReserved16{}; }
-  ITovStextQuadList* GetQuadList() override { return quads_.Get(); }
-  bool Load(fz_context*, pdf_annot*) noexcept override { return false; }
-  tov::annot::AnnotIdContent IdContent() const noexcept override { return {}; }
-
- private:
-  int32_t type_;
-  cmmReleasePtr<CpdfStextQuadsList> quads_;
+  using StextMarkStub::StextMarkStub;
 };
 
 class FakeInk : public cmmBaseObject<FakeInk, ITovInkAnnot, &glszBNCpdfInkAnnot>,

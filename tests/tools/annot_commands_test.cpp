@@ -1,7 +1,6 @@
 // tovpdf ink, annots, erase and mark as processes: the copy they save, the
 // original left alone, the listing, and a picture of the result.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include "tests/support/files.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/png_file.h"
+#include "tests/tools/cli_run.h"
 
 namespace {
 
@@ -27,18 +27,9 @@ class AnnotCommands : public ::testing::Test {
 
   // Runs the host; its standard output goes to *out when given.
   int Run(const std::string& args, std::string* out = nullptr) {
-#ifdef TOVPDF_TEST_CLI
-    const std::string capture = dir_.File("stdout.txt");
-    const std::string command =
-        std::string("'") + TOVPDF_TEST_CLI + "' " + args + " >'" + capture + "' 2>/dev/null";
-    const int status = std::system(command.c_str());
-    if (out != nullptr) *out = tovtest::ReadFile(capture);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#else
-    (void)args;
-    (void)out;
-    return -1;
-#endif
+    const tovtest::CliResult r = tovtest::RunCli(dir_, args);
+    if (out != nullptr) *out = r.out;
+    return r.status;
   }
 
   nlohmann::json Listing(const std::string& pdf) {

@@ -1,7 +1,6 @@
 // tovpdf render as a process: the PNG it writes, read back with libpng.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <string>
@@ -9,6 +8,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/pdf_builder.h"
+#include "tests/tools/cli_run.h"
 
 namespace {
 
@@ -57,16 +57,8 @@ class RenderCommand : public ::testing::Test {
 #endif
   }
 
-  int Run(const std::string& args) {
-#ifdef TOVPDF_TEST_CLI
-    const std::string command = std::string("'") + TOVPDF_TEST_CLI + "' " + args + " >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#else
-    (void)args;
-    return -1;
-#endif
-  }
+  // Runs the host; its exit status.
+  int Run(const std::string& args) { return tovtest::RunCli(dir_, args).status; }
 
   tovtest::TempDir dir_;
   std::string pdf_;

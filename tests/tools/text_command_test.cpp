@@ -1,12 +1,11 @@
 // tovpdf text as a process: what it prints for a page and a selection.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 
 #include "tests/support/files.h"
 #include "tests/support/pdf_builder.h"
+#include "tests/tools/cli_run.h"
 
 namespace {
 
@@ -30,20 +29,9 @@ class TextCommand : public ::testing::Test {
 
   // Runs the command; its standard output in *out, its exit status back.
   int Run(const std::string& args, std::string* out) {
-    out->clear();
-#ifdef TOVPDF_TEST_CLI
-    const std::string command = std::string("'") + TOVPDF_TEST_CLI + "' " + args + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return -1;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out->append(chunk, n);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#else
-    (void)args;
-    return -1;
-#endif
+    const tovtest::CliResult r = tovtest::RunCli(dir_, args);
+    *out = r.out;
+    return r.status;
   }
 
   tovtest::TempDir dir_;
