@@ -203,44 +203,69 @@ void PageImageWorker::Interpret(int32_t index, fz_cookie* cookie, ThumbnailJob* 
   fz_page* page = nullptr;
   fz_device* dev = nullptr;
   fz_display_list* list = nullptr;
+  fz_display_list* annots = nullptr;
   bool closed = false;
   bool hasAnnots = false;
+  bool drawn = false;
   int w = 0, h = 0;
   float sx = 0, sy = 0;
-  const int code = EngineTry(
-      ctx,
-      [&] {
-        // The engine hands back the page that is already open, so the
-        // image shows the page as it is now, unsaved annotations included.
-        page = tov::engine::LoadEnginePage(ctx, engineDoc, index);
-        if (page == nullptr) EngineFail(ctx, "fz_load_page -> NULL");
-        pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page);
-        if (pdfPage == nullptr) EngineFail(ctx, "pdf_page_from_fz_page -> NULL");
-        hasAnnots = pdf_first_annot(ctx, pdfPage) != nullptr;
-        const fz_rect bounds = fz_bound_page(ctx, page);
-        if (!ThumbnailSize(bounds, &w, &h, &sx, &sy)) return;
-        // Contents, annotations and widgets, in page space: drawn at the
-        // thumbnail's scale outside the lock.
-        list = fz_new_display_list(ctx, bounds);
-        // Raises rather than returns null when it fails.
-        dev = fz_new_list_device(ctx, list);
-        fz_run_page_contents(ctx, page, dev, fz_identity, cookie);
-        fz_run_page_annots(ctx, page, dev, fz_identity, cookie);
-        fz_run_page_widgets(ctx, page, dev, fz_identity, cookie);
-        fz_close_device(ctx, dev);
-        closed = true;
-      },
-      [&] {
-        if (dev != nullptr && !closed) EngineTry(ctx, [&] { fz_close_device(ctx, dev); });
-        fz_drop_device(ctx, dev);
-        fz_drop_page(ctx, page);
-      });
+  auto finishDevice = [&] {
+    if (dev != nullptr && !closed) EngineTry(ctx, [&] { fz_close_device(ctx, dev); });
+    fz_drop_device(ctx, dev);
+    dev = nullptr;
+    closed = false;
+  };
+  int code = EngineTry(ctx, [&] {
+    // The engine hands back the page that is already open, so the image
+    // shows the page as it is now, unsaved annotations included.
+    page = tov::engine::LoadEnginePage(ctx, engineDoc, index);
+    if (page == nullptr) EngineFail(ctx, "fz_load_page -> NULL");
+    pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page);
+    if (pdfPage == nullptr) EngineFail(ctx, "pdf_page_from_fz_page -> NULL");
+    hasAnnots = pdf_first_annot(ctx, pdfPage) != nullptr;
+    const fz_rect bounds = fz_bound_page(ctx, page);
+    if (!ThumbnailSize(bounds, &w, &h, &sx, &sy)) return;
+    // Contents, and annotations and widgets, in page space: drawn at the
+    // thumbnail's scale outside the lock.
+    list = fz_new_display_list(ctx, bounds);
+    annots = fz_new_display_list(ctx, bounds);
+    drawn = true;
+  });
+  if (code == 0 && drawn) {
+    // Contents that make the interpreter give up instead of skipping an
+    // operator (a Type3 font whose glyphs draw with the font itself) keep
+    // what they recorded before, as the loaded page does; the annotations
+    // go into their own list, out of reach of what the contents left open.
+    EngineTry(
+        ctx,
+        [&] {
+          // Raises rather than returns null when it fails.
+          dev = fz_new_list_device(ctx, list);
+          fz_run_page_contents(ctx, page, dev, fz_identity, cookie);
+          fz_close_device(ctx, dev);
+          closed = true;
+        },
+        finishDevice);
+    code = EngineTry(
+        ctx,
+        [&] {
+          dev = fz_new_list_device(ctx, annots);
+          fz_run_page_annots(ctx, page, dev, fz_identity, cookie);
+          fz_run_page_widgets(ctx, page, dev, fz_identity, cookie);
+          fz_close_device(ctx, dev);
+          closed = true;
+        },
+        finishDevice);
+  }
+  fz_drop_page(ctx, page);
   if (code != 0) {
     fz_drop_display_list(ctx, list);
+    fz_drop_display_list(ctx, annots);
     return;
   }
   job->annotated = hasAnnots;
   job->list = list;
+  job->annots = annots;
   job->width = w;
   job->height = h;
   job->scale = fz_scale(sx, sy);

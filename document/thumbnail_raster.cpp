@@ -11,6 +11,17 @@
 
 namespace tov::document {
 
+namespace {
+
+void DropLists(fz_context* ctx, ThumbnailJob* job) noexcept {
+  fz_drop_display_list(ctx, job->list);
+  fz_drop_display_list(ctx, job->annots);
+  job->list = nullptr;
+  job->annots = nullptr;
+}
+
+}  // namespace
+
 ThumbnailRaster::ThumbnailRaster(fz_context* base, int helpers) noexcept {
   try {
     contexts_.reserve(helpers > 0 ? helpers : 0);
@@ -57,8 +68,7 @@ void ThumbnailRaster::Submit(ThumbnailJob* job, fz_context* ctx) noexcept {
     std::lock_guard<std::mutex> guard(mutex_);
     if (job->list == nullptr || count_ == ring_.size()) {
       // Nothing to draw (or, against the window's rule, no room: no image).
-      fz_drop_display_list(ctx, job->list);
-      job->list = nullptr;
+      DropLists(ctx, job);
       job->done = true;
       return;
     }
@@ -114,8 +124,7 @@ void ThumbnailRaster::CancelQueued(fz_context* ctx) noexcept {
     ThumbnailJob* job = ring_[first_];
     first_ = (first_ + 1) % ring_.size();
     --count_;
-    fz_drop_display_list(ctx, job->list);
-    job->list = nullptr;
+    DropLists(ctx, job);
     job->hasImage = false;
     job->done = true;
   }
@@ -124,7 +133,9 @@ void ThumbnailRaster::CancelQueued(fz_context* ctx) noexcept {
 
 bool ThumbnailRaster::Draw(fz_context* ctx, ThumbnailJob* job) noexcept {
   fz_display_list* list = job->list;
+  fz_display_list* annots = job->annots;
   job->list = nullptr;
+  job->annots = nullptr;
   const int w = job->width, h = job->height;
   const fz_matrix scale = job->scale;
   fz_pixmap* pix = nullptr;
@@ -137,7 +148,7 @@ bool ThumbnailRaster::Draw(fz_context* ctx, ThumbnailJob* job) noexcept {
   // (every alpha 255): a list that could lower alpha is drawn without alpha
   // over the start of the RGBA pixmap and widened in place afterwards
   // (page/alpha_probe.h), any other straight into it.
-  const bool withoutAlpha = tov::page::CanLowerAlpha(ctx, list);
+  const bool withoutAlpha = tov::page::CanLowerAlpha(ctx, list) || tov::page::CanLowerAlpha(ctx, annots);
   const int code = EngineTry(
       ctx,
       [&] {
@@ -153,12 +164,24 @@ bool ThumbnailRaster::Draw(fz_context* ctx, ThumbnailJob* job) noexcept {
         fz_run_display_list(ctx, list, dev, scale, fz_infinite_rect, &cookie);
         fz_close_device(ctx, dev);
         closed = true;
+        if (annots != nullptr) {
+          // A device of their own: whatever the contents left open ends with
+          // the first one.
+          fz_drop_device(ctx, dev);
+          dev = nullptr;
+          closed = false;
+          dev = fz_new_draw_device(ctx, fz_identity, target);
+          fz_run_display_list(ctx, annots, dev, scale, fz_infinite_rect, &cookie);
+          fz_close_device(ctx, dev);
+          closed = true;
+        }
       },
       [&] {
         if (dev != nullptr && !closed) EngineTry(ctx, [&] { fz_close_device(ctx, dev); });
         fz_drop_device(ctx, dev);
         fz_drop_pixmap(ctx, opaque);
         fz_drop_display_list(ctx, list);
+        fz_drop_display_list(ctx, annots);
       });
   bool written = false;
   if (code == 0) {

@@ -28,9 +28,13 @@ struct ThumbnailJob {
   bool annotated = false;
   // The page's image exists: found on disk, or written here.
   bool hasImage = false;
-  // What the worker hands over (the list is then owned by the job until it
-  // is drawn or cancelled); null when nothing is to be drawn.
+  // What the worker hands over (the lists are then owned by the job until
+  // they are drawn or cancelled): the page's contents, null when nothing is
+  // to be drawn, and its annotations and widgets, drawn over the contents
+  // with a device of their own, so that contents whose recording broke off
+  // (pushed clips or groups never ended) do not reach them.
   fz_display_list* list = nullptr;
+  fz_display_list* annots = nullptr;
   int width = 0, height = 0;
   fz_matrix scale = fz_identity;
   std::string path;  // UTF-8 name of the image file
@@ -50,8 +54,8 @@ class ThumbnailRaster {
   ThumbnailRaster(const ThumbnailRaster&) = delete;
   ThumbnailRaster& operator=(const ThumbnailRaster&) = delete;
 
-  // Queues job for drawing and writing; a job without a list is done at
-  // once (ctx drops a list that finds no room). Never throws: the queue
+  // Queues job for drawing and writing; a job without a contents list is
+  // done at once (ctx drops the lists of a job that finds no room). Never throws: the queue
   // has the room that Reserve made for the worker's window.
   void Submit(ThumbnailJob* job, fz_context* ctx) noexcept;
   // Room in the queue for `jobs` jobs; may throw std::bad_alloc.
@@ -65,8 +69,9 @@ class ThumbnailRaster {
 
   int Helpers() const noexcept { return static_cast<int>(threads_.size()); }
 
-  // Draws job's list at its size on opaque white (every alpha 255) and
-  // writes the PNG; drops the list. True when the file was written.
+  // Draws job's lists at its size on opaque white (every alpha 255), the
+  // contents, then the annotations, and writes the PNG; drops the lists.
+  // True when the file was written.
   static bool Draw(fz_context* ctx, ThumbnailJob* job) noexcept;
 
  private:

@@ -15,6 +15,7 @@
 #include "module/tovpdf_module.h"
 #include "tests/support/drawing_pages.h"
 #include "tests/support/files.h"
+#include "tests/support/give_up_page.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/png_file.h"
 
@@ -249,6 +250,66 @@ TEST_F(PageImageExport, RecordEntriesAndCallbacksKeepPageOrder) {
   EXPECT_EQ(outOfOrder.load(), 0);
   EXPECT_EQ(tovtest::ReadFile(Name(5)), "plain");  // not drawn again
   doc->Release();
+}
+
+// A page whose contents make the engine give up (tests/support/give_up_page.h)
+// loads with what was recorded before; its image shows the same, with the
+// page's annotations over it, and comes in its place among the others.
+TEST_F(PageImageExport, APageTheEngineGivesUpOnGetsItsImageWithItsAnnotations) {
+  // 200 x 200 points at 480 pixels: the red square's middle is at (120, 120),
+  // the blue one's at (360, 120), the stroke's at (360, 360).
+  const std::vector<int> red{255, 0, 0, 255}, blue{0, 0, 255, 255}, green{0, 255, 0, 255},
+      white{255, 255, 255, 255};
+  for (const bool inked : {false, true}) {
+    SCOPED_TRACE(inked ? "with a stroke" : "without annotations");
+    TempDir dir;
+    const std::string prefix = dir.path() + "/thumb-";
+    const auto name = [&](int page, bool annotated) {
+      char digits[16];
+      std::snprintf(digits, sizeof digits, "%06d", page);
+      return prefix + digits + (annotated ? "A" : "") + ".png";
+    };
+    const std::string path = dir.File("type3.pdf");
+    WriteFile(path, tovtest::SelfUsingType3Pdf(3, 1));
+    CpdfDocument* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    ITovPage* page = doc->LoadPage(1);
+    ASSERT_NE(page, nullptr);
+    if (inked) {
+      // Unsaved: the export draws the page as it is now.
+      const TovPoint stroke[] = {{110, 150}, {130, 150}, {150, 150}, {170, 150}, {190, 150}};
+      const int32_t color[] = {0, 255, 0};
+      ASSERT_NE(page->GetAnnotManager()->AddInk(stroke, 5, color, 4.0f), nullptr);
+    }
+    Calls calls;
+    ASSERT_EQ(doc->StartPageImageExport(&Calls::Callback, &calls, U16(prefix).c_str()), 1);
+    ASSERT_TRUE(calls.WaitEnd());
+    EXPECT_EQ(calls.Pages(), Range(3));
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      const bool annotated = inked && i == 1;
+      EXPECT_FALSE(tovtest::FileExists(name(i, !annotated)));
+      tovchar_t buf[512];
+      uint8_t flag = 9;
+      ASSERT_EQ(doc->GetPageImagePath(i, buf, &flag), 1);
+      EXPECT_EQ(tovtest::U8(buf), name(i, annotated));
+      EXPECT_EQ(flag, annotated ? 1 : 0);
+      int w = 0, h = 0;
+      const std::vector<uint8_t> px = tovtest::ReadPngRgba(name(i, annotated), &w, &h);
+      ASSERT_EQ(w, 480);
+      ASSERT_EQ(h, 480);
+      const auto at = [&](int x, int y) {
+        const uint8_t* p = &px[(static_cast<size_t>(y) * 480 + x) * 4];
+        return std::vector<int>(p, p + 4);
+      };
+      EXPECT_EQ(at(120, 120), red);
+      // The blue square comes after the text the engine gave up on.
+      EXPECT_EQ(at(360, 120), i == 1 ? white : blue);
+      EXPECT_EQ(at(360, 360), annotated ? green : white);
+    }
+    page->Release();
+    doc->Release();
+  }
 }
 
 TEST_F(PageImageExport, SecondRunReusesImagesAndPlainWinsOverAnnotated) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/give_up_page.h"
 #include "tests/support/open_pdf.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/poppler.h"
@@ -429,34 +430,11 @@ TEST_F(PageRender, DamagedContentsStillLoadAndShowWhatTheEngineCouldDraw) {
   }
 }
 
-// A page whose contents make the engine give up rather than skip an
-// operator: a Type3 font whose glyph (a coloured one, d0) draws the font's
-// own glyph again, which the engine follows until "exception stack
-// overflow". Red square, the text, then a blue square (page 200 x 200).
-std::string SelfUsingType3Pdf() {
-  tovtest::PdfBuilder b;
-  const int catalog = b.Reserve();
-  const int pages = b.Reserve();
-  const int font = b.Reserve();
-  const int glyph = b.AddStream("", "100 0 d0 0 0 100 100 re f BT /T3 1 Tf (a) Tj ET");
-  const int fontResources = b.Add("<< /Font << /T3 " + std::to_string(font) + " 0 R >> >>");
-  b.Set(font, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 100 100] /FontMatrix [0.01 0 0 0.01 0 0] "
-              "/CharProcs << /a " + std::to_string(glyph) + " 0 R >> /Encoding << /Type /Encoding "
-              "/Differences [97 /a] >> /FirstChar 97 /LastChar 97 /Widths [100] /Resources " +
-              std::to_string(fontResources) + " 0 R >>");
-  const int contents = b.AddStream(
-      "", "1 0 0 rg 10 110 80 80 re f BT /T3 20 Tf 20 20 Td (a) Tj ET 0 0 1 rg 110 110 80 80 re f");
-  const int page = b.Add("<< /Type /Page /Parent " + std::to_string(pages) + " 0 R /MediaBox [0 0 200 200] "
-                         "/Contents " + std::to_string(contents) + " 0 R /Resources " +
-                         std::to_string(fontResources) + " 0 R >>");
-  b.Set(pages, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
-  b.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
-  return b.Build(catalog);
-}
-
+// The page of tests/support/give_up_page.h: red square, the text that makes
+// the engine give up, then a blue square.
 TEST_F(PageRender, APageTheEngineGivesUpOnKeepsWhatWasRecordedAndTakesInk) {
   const std::string path = dir_.File("type3.pdf");
-  tovtest::WriteFile(path, SelfUsingType3Pdf());
+  tovtest::WriteFile(path, tovtest::SelfUsingType3Pdf());
   // Poppler draws both squares (it refuses the glyph's inner use of its font).
   const tovtest::RgbImage poppler = tovtest::RenderWithPoppler(path, 0);
   ASSERT_TRUE(poppler.ok());
