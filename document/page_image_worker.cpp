@@ -207,6 +207,7 @@ void PageImageWorker::Interpret(int32_t index, fz_cookie* cookie, ThumbnailJob* 
   bool closed = false;
   bool hasAnnots = false;
   bool drawn = false;
+  bool contentsCut = false;
   int w = 0, h = 0;
   float sx = 0, sy = 0;
   auto finishDevice = [&] {
@@ -236,7 +237,7 @@ void PageImageWorker::Interpret(int32_t index, fz_cookie* cookie, ThumbnailJob* 
     // operator (a Type3 font whose glyphs draw with the font itself) keep
     // what they recorded before, as the loaded page does; the annotations
     // go into their own list, out of reach of what the contents left open.
-    EngineTry(
+    contentsCut = EngineTry(
         ctx,
         [&] {
           // Raises rather than returns null when it fails.
@@ -245,7 +246,7 @@ void PageImageWorker::Interpret(int32_t index, fz_cookie* cookie, ThumbnailJob* 
           fz_close_device(ctx, dev);
           closed = true;
         },
-        finishDevice);
+        finishDevice) != 0;
     code = EngineTry(
         ctx,
         [&] {
@@ -266,6 +267,7 @@ void PageImageWorker::Interpret(int32_t index, fz_cookie* cookie, ThumbnailJob* 
   job->annotated = hasAnnots;
   job->list = list;
   job->annots = annots;
+  job->contentsCut = contentsCut;
   job->width = w;
   job->height = h;
   job->scale = fz_scale(sx, sy);

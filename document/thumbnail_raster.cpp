@@ -149,40 +149,54 @@ bool ThumbnailRaster::Draw(fz_context* ctx, ThumbnailJob* job) noexcept {
   // over the start of the RGBA pixmap and widened in place afterwards
   // (page/alpha_probe.h), any other straight into it.
   const bool withoutAlpha = tov::page::CanLowerAlpha(ctx, list) || tov::page::CanLowerAlpha(ctx, annots);
-  const int code = EngineTry(
-      ctx,
-      [&] {
-        pix = fz_new_pixmap(ctx, fz_device_rgb(ctx), w, h, nullptr, 1);
-        fz_pixmap* target = pix;
-        if (withoutAlpha) {
-          opaque = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_rgb(ctx), fz_pixmap_bbox(ctx, pix), nullptr, 0,
-                                                    fz_pixmap_samples(ctx, pix));
-          target = opaque;
-        }
-        fz_clear_pixmap_with_value(ctx, target, 255);
-        dev = fz_new_draw_device(ctx, fz_identity, target);
-        fz_run_display_list(ctx, list, dev, scale, fz_infinite_rect, &cookie);
-        fz_close_device(ctx, dev);
-        closed = true;
-        if (annots != nullptr) {
-          // A device of their own: whatever the contents left open ends with
-          // the first one.
-          fz_drop_device(ctx, dev);
-          dev = nullptr;
-          closed = false;
+  const bool contentsCut = job->contentsCut;
+  fz_pixmap* target = nullptr;
+  auto finishDevice = [&] {
+    if (dev != nullptr && !closed) EngineTry(ctx, [&] { fz_close_device(ctx, dev); });
+    fz_drop_device(ctx, dev);
+    dev = nullptr;
+    closed = false;
+  };
+  int code = EngineTry(ctx, [&] {
+    pix = fz_new_pixmap(ctx, fz_device_rgb(ctx), w, h, nullptr, 1);
+    if (withoutAlpha) {
+      opaque = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_rgb(ctx), fz_pixmap_bbox(ctx, pix), nullptr, 0,
+                                                fz_pixmap_samples(ctx, pix));
+    }
+    fz_clear_pixmap_with_value(ctx, withoutAlpha ? opaque : pix, 255);
+    target = withoutAlpha ? opaque : pix;
+  });
+  if (code == 0) {
+    code = EngineTry(
+        ctx,
+        [&] {
+          dev = fz_new_draw_device(ctx, fz_identity, target);
+          fz_run_display_list(ctx, list, dev, scale, fz_infinite_rect, &cookie);
+          fz_close_device(ctx, dev);
+          closed = true;
+        },
+        finishDevice);
+    // Contents whose recording broke off may leave clips or groups open,
+    // which the draw device refuses at its close: what they drew before
+    // stays in the pixmap.
+    if (contentsCut) code = 0;
+  }
+  if (code == 0 && annots != nullptr) {
+    // A device of their own, so that nothing the contents left open reaches
+    // the annotations.
+    code = EngineTry(
+        ctx,
+        [&] {
           dev = fz_new_draw_device(ctx, fz_identity, target);
           fz_run_display_list(ctx, annots, dev, scale, fz_infinite_rect, &cookie);
           fz_close_device(ctx, dev);
           closed = true;
-        }
-      },
-      [&] {
-        if (dev != nullptr && !closed) EngineTry(ctx, [&] { fz_close_device(ctx, dev); });
-        fz_drop_device(ctx, dev);
-        fz_drop_pixmap(ctx, opaque);
-        fz_drop_display_list(ctx, list);
-        fz_drop_display_list(ctx, annots);
-      });
+        },
+        finishDevice);
+  }
+  fz_drop_pixmap(ctx, opaque);
+  fz_drop_display_list(ctx, list);
+  fz_drop_display_list(ctx, annots);
   bool written = false;
   if (code == 0) {
     uint8_t* samples = fz_pixmap_samples(ctx, pix);

@@ -35,6 +35,10 @@ struct ThumbnailJob {
   // (pushed clips or groups never ended) do not reach them.
   fz_display_list* list = nullptr;
   fz_display_list* annots = nullptr;
+  // The contents' recording broke off (the interpreter gave up): the list
+  // holds what came before, and a failure to draw it to the end still
+  // leaves an image of that part.
+  bool contentsCut = false;
   int width = 0, height = 0;
   fz_matrix scale = fz_identity;
   std::string path;  // UTF-8 name of the image file

@@ -260,8 +260,16 @@ TEST_F(PageImageExport, APageTheEngineGivesUpOnGetsItsImageWithItsAnnotations) {
   // the blue one's at (360, 120), the stroke's at (360, 360).
   const std::vector<int> red{255, 0, 0, 255}, blue{0, 0, 255, 255}, green{0, 255, 0, 255},
       white{255, 255, 255, 255};
-  for (const bool inked : {false, true}) {
-    SCOPED_TRACE(inked ? "with a stroke" : "without annotations");
+  const struct {
+    const char* name;
+    bool inked;
+    bool clipped;  // the contents give up inside a clip that misses the stroke
+  } cases[] = {{"without annotations", false, false},
+               {"with a stroke", true, false},
+               {"with a stroke, giving up inside a clip", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool inked = c.inked;
     TempDir dir;
     const std::string prefix = dir.path() + "/thumb-";
     const auto name = [&](int page, bool annotated) {
@@ -270,7 +278,7 @@ TEST_F(PageImageExport, APageTheEngineGivesUpOnGetsItsImageWithItsAnnotations) {
       return prefix + digits + (annotated ? "A" : "") + ".png";
     };
     const std::string path = dir.File("type3.pdf");
-    WriteFile(path, tovtest::SelfUsingType3Pdf(3, 1));
+    WriteFile(path, tovtest::SelfUsingType3Pdf(3, 1, c.clipped));
     CpdfDocument* doc = Open(path);
     ASSERT_NE(doc, nullptr);
     ITovPage* page = doc->LoadPage(1);

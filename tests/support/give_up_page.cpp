@@ -6,7 +6,7 @@
 
 namespace tovtest {
 
-std::string SelfUsingType3Pdf(int pageCount, int giveUpAt) {
+std::string SelfUsingType3Pdf(int pageCount, int giveUpAt, bool clipped) {
   PdfBuilder b;
   const int catalog = b.Reserve();
   const int pages = b.Reserve();
@@ -17,8 +17,10 @@ std::string SelfUsingType3Pdf(int pageCount, int giveUpAt) {
               "/CharProcs << /a " + std::to_string(glyph) + " 0 R >> /Encoding << /Type /Encoding "
               "/Differences [97 /a] >> /FirstChar 97 /LastChar 97 /Widths [100] /Resources " +
               std::to_string(fontResources) + " 0 R >>");
-  const int givingUp = b.AddStream(
-      "", "1 0 0 rg 10 110 80 80 re f BT /T3 20 Tf 20 20 Td (a) Tj ET 0 0 1 rg 110 110 80 80 re f");
+  const std::string text = "BT /T3 20 Tf 20 20 Td (a) Tj ET";
+  const int givingUp = b.AddStream("", "1 0 0 rg 10 110 80 80 re f " +
+                                           (clipped ? "q 0 0 100 100 re W n " + text + " Q" : text) +
+                                           " 0 0 1 rg 110 110 80 80 re f");
   const int plain = b.AddStream("", "1 0 0 rg 10 110 80 80 re f 0 0 1 rg 110 110 80 80 re f");
   std::string kids;
   for (int i = 0; i < pageCount; ++i) {

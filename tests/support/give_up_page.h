@@ -12,8 +12,10 @@ namespace tovtest {
 
 // A PDF of pageCount pages of 200 x 200 points; page giveUpAt is the page
 // above, every other one paints the same two squares without the text, so
-// that both show.
-std::string SelfUsingType3Pdf(int pageCount = 1, int giveUpAt = 0);
+// that both show. clipped: the text sits in a clip of the lower left
+// quadrant (0 0 100 100) that the contents would end after it, so that
+// contents that give up leave the clip open.
+std::string SelfUsingType3Pdf(int pageCount = 1, int giveUpAt = 0, bool clipped = false);
 
 }  // namespace tovtest
 
