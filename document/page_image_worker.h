@@ -18,6 +18,7 @@
 
 #include "document/export_control.h"
 #include "document/page_image_record.h"
+#include "engine/own_glyph_cache.h"
 #include "object/cmm_lock.h"
 
 namespace tov::document {
@@ -53,7 +54,13 @@ class PageImageWorker {
   // The run that the starter claims on the control for this worker.
   ExportRun* Run() noexcept { return &run_; }
   // The run's private clone of the module's context; the worker drops it.
-  void SetContext(fz_context* ctx) noexcept { ctx_ = ctx; }
+  // It gets a glyph cache of its own (shared with the run's drawing helpers),
+  // so that the run's small glyphs neither push the host's out of the shared
+  // cache nor keep the host's threads waiting on its lock.
+  void SetContext(fz_context* ctx) noexcept {
+    glyphs_.Attach(ctx);
+    ctx_ = ctx;
+  }
 
   // The thread's body: the whole run, its end and the worker's finish.
   void Main() noexcept;
@@ -72,6 +79,8 @@ class PageImageWorker {
   PageImageRecord* record_;
   std::shared_ptr<ExportControl> control_;
   ExportRun run_;
+  // Declared before ctx_: it outlives the context and its clones.
+  tov::engine::OwnGlyphCache glyphs_;
   fz_context* ctx_ = nullptr;
 };
 

@@ -20,7 +20,7 @@ thread_local unsigned gHeld = 0;
   std::abort();
 }
 
-void NoteTaken(int lock) noexcept {
+void CheckTaken(int lock) noexcept {
   if (lock < 0 || lock >= FZ_LOCK_MAX) LockRuleBroken("not a lock number", lock);
   // Lock n while holding any lock i <= n: a re-entry (i == n) would deadlock
   // on a plain mutex, an order violation could deadlock against a thread.
@@ -29,14 +29,14 @@ void NoteTaken(int lock) noexcept {
   gHeld |= 1u << lock;
 }
 
-void NoteReleased(int lock) noexcept {
+void CheckReleased(int lock) noexcept {
   if (lock < 0 || lock >= FZ_LOCK_MAX || (gHeld & (1u << lock)) == 0)
     LockRuleBroken("released but not held", lock);
   gHeld &= ~(1u << lock);
 }
 #else
-void NoteTaken(int) noexcept {}
-void NoteReleased(int) noexcept {}
+void CheckTaken(int) noexcept {}
+void CheckReleased(int) noexcept {}
 #endif
 
 }  // namespace
@@ -48,6 +48,10 @@ fz_locks_context EngineLocks::Callbacks() noexcept {
   locks.unlock = Unlock;
   return locks;
 }
+
+void EngineLocks::NoteTaken(int lock) noexcept { CheckTaken(lock); }
+
+void EngineLocks::NoteReleased(int lock) noexcept { CheckReleased(lock); }
 
 void EngineLocks::Lock(void* user, int lock) noexcept {
   NoteTaken(lock);

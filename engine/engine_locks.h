@@ -33,6 +33,12 @@ class EngineLocks {
   // the context and every clone of it.
   fz_locks_context Callbacks() noexcept;
 
+  // The lock-order check above, for a lock that stands in for one of the
+  // engine's numbers elsewhere (own_glyph_cache.h): builds without NDEBUG stop
+  // the program where the rule is broken; others do nothing.
+  static void NoteTaken(int lock) noexcept;
+  static void NoteReleased(int lock) noexcept;
+
  private:
   static void Lock(void* user, int lock) noexcept;
   static void Unlock(void* user, int lock) noexcept;

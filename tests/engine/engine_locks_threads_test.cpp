@@ -14,6 +14,7 @@
 
 #include "engine/engine_call.h"
 #include "engine/engine_context.h"
+#include "engine/own_glyph_cache.h"
 #include "tests/support/pdf_builder.h"
 
 namespace {
@@ -106,6 +107,65 @@ TEST(EngineLocks, ClonesDrawingAtOnceGetThePixelsOfOneThreadAlone) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(mismatches.load(), 0);
+}
+
+// A group of clones with a glyph cache of its own (the background export's):
+// its cache is not the host's, clones made from it share it, and the host's
+// thread and the group's threads drawing at once get the pixels of one
+// thread alone. Dropping the group's contexts frees its cache (the leak
+// check of the sanitizer builds).
+TEST(EngineLocks, ClonesWithAGlyphCacheOfTheirOwnDrawBesideTheHost) {
+  tov::engine::EngineContext engine;
+  ASSERT_TRUE(engine.Make());
+  const std::string pdf = TextPdf();
+  const float zooms[] = {1.0f, 1.5f, 1.0f, 2.0f};
+  std::vector<uint64_t> expected;
+  for (int i = 0; i < 4; ++i) {
+    expected.push_back(DrawChecksum(engine.Context(), pdf, i % 2, zooms[i]));
+    ASSERT_NE(expected.back(), 0u);
+  }
+
+  tov::engine::OwnGlyphCache own;
+  EXPECT_FALSE(own.Attach(nullptr));
+  fz_context* group = fz_clone_context(engine.Context());
+  ASSERT_NE(group, nullptr);
+  ASSERT_TRUE(own.Attach(group));
+  EXPECT_NE(group->glyph_cache, engine.Context()->glyph_cache);
+  EXPECT_NE(group->glyph_cache, nullptr);
+
+  constexpr int kThreads = 3;  // the host's and two of the group
+  constexpr int kRounds = 4;
+  std::atomic<int> mismatches{0};
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    // Made here, on the one thread that uses the group's first context.
+    fz_context* ctx = t == 0 ? nullptr : fz_clone_context(group);
+    if (t != 0) {
+      ASSERT_NE(ctx, nullptr);
+      EXPECT_EQ(ctx->glyph_cache, group->glyph_cache);
+    }
+    threads.emplace_back([&, t, ctx] {
+      fz_context* use = t == 0 ? engine.Context() : ctx;
+      for (int r = 0; r < kRounds; ++r) {
+        const int i = (t + r) % 4;
+        const uint64_t got = DrawChecksum(use, pdf, i % 2, zooms[i]);
+        if (got == 0)
+          ++failures;
+        else if (got != expected[i])
+          ++mismatches;
+      }
+      if (t != 0) fz_drop_context(ctx);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  // The group's cache outlived the clones and still serves the group.
+  EXPECT_EQ(DrawChecksum(group, pdf, 1, zooms[3]), expected[3]);
+  fz_drop_context(group);
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(mismatches.load(), 0);
+  // The host's cache is untouched by the group's going.
+  EXPECT_EQ(DrawChecksum(engine.Context(), pdf, 0, zooms[0]), expected[0]);
 }
 
 TEST(EngineLocks, MakeGivesOneContextAndKeepsIt) {
