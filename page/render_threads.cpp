@@ -55,9 +55,17 @@ void RenderThreads::Start(fz_context* base, int threads) noexcept {
   try {
     contexts_.reserve(threads);
     threads_.reserve(threads);
+    caches_.reserve(threads);
     for (int i = 0; i < threads; ++i) {
+      // A glyph cache of the thread's own: a glyph missing from the shared
+      // cache is rasterised under the cache's lock, so every band waited for
+      // every other band's new glyphs (a third of the lock's takings were
+      // contended with eight threads). Made before the clone (it may throw);
+      // a thread whose cache cannot be attached shares the host's.
+      caches_.push_back(std::make_unique<tov::engine::OwnGlyphCache>());
       fz_context* ctx = fz_clone_context(base);
       if (ctx == nullptr) break;
+      caches_.back()->Attach(ctx);
       try {
         threads_.emplace_back(&RenderThreads::Work, this, ctx);
       } catch (const std::system_error&) {

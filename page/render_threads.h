@@ -4,8 +4,9 @@
 // Made once for the process, on the first render that can use it, and never
 // taken down: the threads wait for work for as long as the process lives, so
 // a page turn never pays for starting a thread. Each thread works on its own
-// clone of the engine context of the host's threads (a context is used by one thread at a
-// time; the clones share the engine's caches under its locks).
+// clone of the engine context of the host's threads (a context is used by one
+// thread at a time; the clones share the engine's resource store under its
+// locks) and a glyph cache of its own (engine/own_glyph_cache.h).
 //
 // How many threads a render uses: the processors this process may run on,
 // at most kMaxThreads, the calling thread included. The environment
@@ -17,9 +18,12 @@
 #include <mupdf/fitz.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "engine/own_glyph_cache.h"
 
 namespace tov::page {
 
@@ -80,6 +84,9 @@ class RenderThreads {
   Job* job_ = nullptr;
   std::vector<fz_context*> contexts_;
   std::vector<std::thread> threads_;
+  // The threads' own glyph caches (kept, like the contexts, for the life of
+  // the process).
+  std::vector<std::unique_ptr<tov::engine::OwnGlyphCache>> caches_;
 };
 
 }  // namespace tov::page
