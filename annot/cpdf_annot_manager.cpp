@@ -84,7 +84,7 @@ class CpdfAnnotManager::Edit {
   // list takes over the object's first reference.
   template <class T>
   T* Register(cmmReleasePtr<T>& annot) noexcept {
-    manager_.document_.MarkModified();
+    manager_.document_.MarkModified(manager_.pageIndex_);
     T* created = annot.Detach();
     manager_.annotations_.push_back(created);  // room was made
     return created;
@@ -383,5 +383,5 @@ void CpdfAnnotManager::Remove(ITovAnnot* annot) {
   listed->ForgetEngineAnnot();
   annotations_.erase(it);
   annot->Release();
-  document_.MarkModified();
+  document_.MarkModified(pageIndex_);
 }

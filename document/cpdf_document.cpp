@@ -36,7 +36,7 @@ CpdfDocument::CpdfDocument(const tov::engine::EngineContext& engine) : engine_(e
 
 tov::engine::DocumentAccess CpdfDocument::Access() noexcept {
   return tov::engine::DocumentAccess(engine_.Context(), engine_.Bgr(), engineDoc_, &documentLock_,
-                                     &modified_);
+                                     &modified_, &editedPages_);
 }
 
 CpdfDocument::~CpdfDocument() {
@@ -318,6 +318,7 @@ int32_t CpdfDocument::StartPageImageExport(PageImageCallback callback, void* use
   source.doc = engineDoc_;
   source.documentLock = &documentLock_;
   source.pageCount = pageCount_;
+  source.edited = &editedPages_;
   return pageImages_.Start(source, callback, userData, prefix);
 }
 

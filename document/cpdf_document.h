@@ -109,6 +109,8 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   cmmDeletePtr<tovchar_t> widePath_;
   cmmDeletePtr<char> utf8Path_;
   std::atomic<uint8_t> modified_{0};
+  // Pages whose annotations the module changed since opening.
+  EditedPages editedPages_;
 
   cmmLock documentLock_;
   // The background page-image export: its prefix, record, run and workers.

@@ -25,6 +25,10 @@ namespace {
 
 constexpr int kLongSide = 480;
 
+// What the run's own document may keep in its engine store (fonts and
+// pictures that later pages use again).
+constexpr size_t kOwnStoreBytes = 64u << 20;
+
 // The pixel size of a page whose bounds are W x H points, each truncated
 // toward zero: 480 on the longer side (the height of a square page), the
 // other side W * 480 / H or H * 480 / W in integers, truncated. False for a
@@ -121,18 +125,26 @@ bool PageImageWorker::Pages() {
   // waits) several at once; they are committed in ascending order. With one
   // thread the window is one page: interpret, draw, write, commit, as the
   // export always did.
+  //
+  // The run's own document, when the file allows one: its pages are
+  // interpreted without the document lock, and the helpers clone its
+  // context. It goes after the raster (declared before it), once no helper
+  // draws any more, and before the run ends.
+  tov::engine::PrivateDocument own;
+  const bool hasOwn = OpenOwnDocument(&own);
+  fz_context* const drawCtx = hasOwn ? own.Context() : ctx_;
   const int threads = ExportThreads();
   const size_t window = threads == 1 ? 1 : static_cast<size_t>(threads) * 2;
-  ThumbnailRaster raster(ctx_, threads - 1);
+  ThumbnailRaster raster(drawCtx, threads - 1);
   raster.Reserve(window);
-  InFlight inFlight{raster, ctx_, {}};
+  InFlight inFlight{raster, drawCtx, {}};
 
   // The oldest job, once done: its record entry, then its callback. False
   // when the document went meanwhile (released from inside the callback).
   bool lastWasCallback = false;
   auto commitOldest = [&]() -> bool {
     ThumbnailJob* job = inFlight.jobs.front().get();
-    raster.Wait(job, ctx_);
+    raster.Wait(job, drawCtx);
     bool open = true;
     if (job->hasImage) {
       record_->Note(job->index, job->annotated);
@@ -159,12 +171,18 @@ bool PageImageWorker::Pages() {
     } else if (tov::platform::PathExists(annotatedName.c_str())) {
       job->hasImage = true;
       job->annotated = true;
-    } else {
-      Interpret(i, &cookie, job);
+    } else if (hasOwn && !source_.edited->Contains(i)) {
+      Interpret(own.Context(), own.Document(), i, &cookie, job);
       job->path = job->annotated ? std::move(annotatedName) : std::move(plain);
+    } else {
+      InterpretShared(i, &cookie, job);
+      job->path = job->annotated ? std::move(annotatedName) : std::move(plain);
+      // Lists of the host's context are drawn with it, here: the helpers'
+      // contexts are the run's own.
+      if (hasOwn && job->list != nullptr) job->hasImage = ThumbnailRaster::Draw(ctx_, job);
     }
     lastWasCallback = false;
-    raster.Submit(job, ctx_);
+    raster.Submit(job, drawCtx);
     while (!inFlight.jobs.empty() &&
            (inFlight.jobs.size() >= window || raster.IsDone(inFlight.jobs.front().get()))) {
       if (control_->StopRequested()) {
@@ -180,8 +198,8 @@ bool PageImageWorker::Pages() {
     // drawn ahead of it are not reported (their files stay for the next
     // run), those not begun are not drawn.
     if (!lastWasCallback && !inFlight.jobs.empty()) {
-      raster.Wait(inFlight.jobs.front().get(), ctx_);
-      raster.CancelQueued(ctx_);
+      raster.Wait(inFlight.jobs.front().get(), drawCtx);
+      raster.CancelQueued(drawCtx);
       return commitOldest();
     }
     return true;
@@ -191,15 +209,32 @@ bool PageImageWorker::Pages() {
   return true;
 }
 
-void PageImageWorker::Interpret(int32_t index, fz_cookie* cookie, ThumbnailJob* job) {
+bool PageImageWorker::OpenOwnDocument(tov::engine::PrivateDocument* own) noexcept {
+  if (source_.edited == nullptr) return false;
+  // Under the document lock: the host's engine document is read, and a save
+  // (which appends to the file) does not run meanwhile.
+  cmmAutoLock guard(*source_.documentLock);
+  tov::platform::FileHandle file;
+  if (!tov::engine::PrivateDocument::FileOf(ctx_, source_.doc, &file)) return false;
+  if (!own->Open(file, source_.pageCount, tov::engine::PrivateDocument::Threads::kClones, kOwnStoreBytes))
+    return false;
+  // The pages' messages reach the host as those of the host's document do.
+  own->RouteMessages();
+  return true;
+}
+
+void PageImageWorker::InterpretShared(int32_t index, fz_cookie* cookie, ThumbnailJob* job) {
   // The host first: while it holds the document lock or waits for it (a
   // page turn's LoadPage, above all), the worker does not take it again
   // right after letting go, which would keep a waiting host out for page
   // after page (the lock does not queue its waiters).
   while (source_.documentLock->Count() > 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
   cmmAutoLock guard(*source_.documentLock);
-  fz_context* ctx = ctx_;
-  fz_document* engineDoc = source_.doc;
+  Interpret(ctx_, source_.doc, index, cookie, job);
+}
+
+void PageImageWorker::Interpret(fz_context* ctx, fz_document* engineDoc, int32_t index, fz_cookie* cookie,
+                                ThumbnailJob* job) {
   fz_page* page = nullptr;
   fz_device* dev = nullptr;
   fz_display_list* list = nullptr;

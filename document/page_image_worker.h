@@ -8,6 +8,14 @@
 // entry and then its callback; the run ends with -1 (export_control.h). The
 // engine document is used under the document lock only; the record under
 // the record lock only; never both at once.
+//
+// Pages that the module has not edited are read from a document of the run's
+// own over the same file, in an engine context of its own
+// (engine/private_document.h), when the file allows it: the run then shares
+// no engine lock, store or cache with the host's page turns and takes the
+// document lock only for the pages the host edited (their annotations are
+// the host document's), which it also draws on its own thread. Any other
+// document is read, page by page, from the host's engine document.
 #ifndef TOVPDF_DOCUMENT_PAGE_IMAGE_WORKER_H
 #define TOVPDF_DOCUMENT_PAGE_IMAGE_WORKER_H
 
@@ -19,18 +27,21 @@
 #include "document/export_control.h"
 #include "document/page_image_record.h"
 #include "engine/own_glyph_cache.h"
+#include "engine/private_document.h"
 #include "object/cmm_lock.h"
+#include "object/edited_pages.h"
 
 namespace tov::document {
 
 // What a run works on: the engine context of the host's threads (which the
 // start clones for the run), the document's engine document, the lock around
-// its use, and its page count.
+// its use, its page count and the pages the module edited.
 struct ExportSource {
   fz_context* ctx = nullptr;
   fz_document* doc = nullptr;
   cmmLock* documentLock = nullptr;
   int32_t pageCount = 0;
+  const EditedPages* edited = nullptr;
 };
 
 struct ThumbnailJob;
@@ -69,11 +80,19 @@ class PageImageWorker {
   // The pages; false when the document went meanwhile (released from inside
   // a callback).
   bool Pages();
-  // Interprets page `index` under the document lock into job: its
-  // contents, annotations and widgets as a display list, its thumbnail size
-  // and whether it has annotations. No list on any failure (also for a page
-  // without a valid size): the page then gets no image.
-  void Interpret(int32_t index, fz_cookie* cookie, ThumbnailJob* job);
+  // Opens the run's own document of the file under the document lock; false
+  // when the file does not allow one (own then stays empty).
+  bool OpenOwnDocument(tov::engine::PrivateDocument* own) noexcept;
+  // Interprets page `index` of the host's engine document under the
+  // document lock into job, with the run's clone of the host's context.
+  void InterpretShared(int32_t index, fz_cookie* cookie, ThumbnailJob* job);
+  // Interprets page `index` of doc with ctx into job: its contents,
+  // annotations and widgets as display lists, its thumbnail size and whether
+  // it has annotations. No list on any failure (also for a page without a
+  // valid size): the page then gets no image. The caller holds what doc
+  // needs (the document lock for the host's).
+  static void Interpret(fz_context* ctx, fz_document* doc, int32_t index, fz_cookie* cookie,
+                        ThumbnailJob* job);
 
   ExportSource source_;
   PageImageRecord* record_;

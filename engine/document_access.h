@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "object/cmm_lock.h"
+#include "object/edited_pages.h"
 
 namespace tov::engine {
 
@@ -23,8 +24,8 @@ class DocumentAccess {
  public:
   DocumentAccess() = default;
   DocumentAccess(fz_context* ctx, fz_colorspace* bgr, fz_document* doc, cmmLock* lock,
-                 std::atomic<uint8_t>* modified) noexcept
-      : ctx_(ctx), bgr_(bgr), doc_(doc), lock_(lock), modified_(modified) {}
+                 std::atomic<uint8_t>* modified, EditedPages* edited = nullptr) noexcept
+      : ctx_(ctx), bgr_(bgr), doc_(doc), lock_(lock), modified_(modified), edited_(edited) {}
 
   // The engine context of the host's threads; null for a default value.
   fz_context* Context() const noexcept { return ctx_; }
@@ -35,8 +36,10 @@ class DocumentAccess {
   fz_document* EngineDocument() const noexcept { return doc_; }
   // The document lock, held around every use of the engine document.
   cmmLock* Lock() const noexcept { return lock_; }
-  // Sets the document's modified mark: the next save writes.
-  void MarkModified() const noexcept {
+  // Sets the document's modified mark (the next save writes) and notes page
+  // `index` as edited (a negative index: the whole document).
+  void MarkModified(int32_t index) const noexcept {
+    if (edited_ != nullptr) edited_->Note(index);
     if (modified_ != nullptr) modified_->store(1);
   }
 
@@ -46,6 +49,7 @@ class DocumentAccess {
   fz_document* doc_ = nullptr;
   cmmLock* lock_ = nullptr;
   std::atomic<uint8_t>* modified_ = nullptr;
+  EditedPages* edited_ = nullptr;
 };
 
 // Holds a document's document lock for a scope; nothing for a value without a

@@ -8,8 +8,6 @@
 
 #include "engine/engine_call.h"
 #include "engine/engine_page_load.h"
-#include "engine/file_stream.h"
-#include "engine/incremental_save.h"
 #include "platform/processors.h"
 #include "reader/page_engine_work.h"
 
@@ -29,60 +27,23 @@ constexpr int32_t kMinPages = 8;
 std::unique_ptr<PrivatePages> PrivatePages::Prepare(fz_context* hostCtx, fz_document* hostDoc, int32_t pageCount,
                                                     const std::string& needle) {
   if (pageCount < kMinPages) return nullptr;
-  pdf_document* pdf = pdf_specifics(hostCtx, hostDoc);
   tov::platform::FileHandle file;
-  if (pdf == nullptr || pdf->crypt != nullptr || tov::engine::WasRepaired(pdf)) return nullptr;
-  fz_stream* stream = tov::engine::DocumentFile(pdf);
-  if (!tov::engine::FileOfStream(stream, &file)) return nullptr;
-  // The whole file, as it is on disk: not a revision cut short.
-  if (tov::engine::LengthOfStream(stream) != tov::platform::FileSizeOf(file)) return nullptr;
+  if (!tov::engine::PrivateDocument::FileOf(hostCtx, hostDoc, &file)) return nullptr;
   const int helpers = std::min(kMaxHelpers, std::max(1, tov::platform::UsableProcessorCount() - 1));
   std::unique_ptr<PrivatePages> pages(new PrivatePages(file, pageCount, needle));
-  pages->helpers_.resize(static_cast<size_t>(helpers));
+  pages->helpers_.reserve(static_cast<size_t>(helpers));
+  for (int i = 0; i < helpers; ++i) pages->helpers_.push_back(std::make_unique<Helper>());
   // The first helper's document is opened here: if the file does not read as
   // the host's document did, there is no private search.
-  if (!pages->Open(&pages->helpers_[0])) return nullptr;
+  if (!pages->Open(pages->helpers_[0].get())) return nullptr;
   return pages;
 }
 
-PrivatePages::~PrivatePages() {
-  Stop();
-  for (Helper& h : helpers_) {
-    if (h.ctx == nullptr) continue;
-    fz_drop_document(h.ctx, h.doc);
-    fz_drop_context(h.ctx);
-  }
-}
+PrivatePages::~PrivatePages() { Stop(); }
 
 bool PrivatePages::Open(Helper* helper) noexcept {
-  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-  if (ctx == nullptr) return false;
-  fz_document* doc = nullptr;
-  fz_stream* stream = nullptr;
-  int32_t count = -1;
-  bool clean = false;
-  const tov::platform::FileHandle file = file_;
-  EngineTry(
-      ctx,
-      [&] {
-        // The engine's messages about the file were the host's already.
-        fz_set_warning_callback(ctx, [](void*, const char*) {}, nullptr);
-        fz_set_error_callback(ctx, [](void*, const char*) {}, nullptr);
-        stream = tov::engine::NewFileStreamOver(ctx, file);
-        pdf_document* pdf = pdf_open_document_with_stream(ctx, stream);
-        doc = &pdf->super;
-        count = fz_count_pages(ctx, doc);
-        clean = pdf->crypt == nullptr && !tov::engine::WasRepaired(pdf);
-      },
-      [&] { fz_drop_stream(ctx, stream); });
-  if (doc == nullptr || !clean || count != pageCount_) {
-    if (doc != nullptr) fz_drop_document(ctx, doc);
-    fz_drop_context(ctx);
-    return false;
-  }
-  helper->ctx = ctx;
-  helper->doc = doc;
-  return true;
+  // One thread uses each helper's context: no lock callbacks.
+  return helper->document.Open(file_, pageCount_, tov::engine::PrivateDocument::Threads::kOne, FZ_STORE_DEFAULT);
 }
 
 bool PrivatePages::Start() {
@@ -90,9 +51,9 @@ bool PrivatePages::Start() {
   // Stopped before the search's worker got here (the document's release
   // came first): no helper may start reading the host's file now.
   if (stop_) return false;
-  for (Helper& h : helpers_) {
+  for (const std::unique_ptr<Helper>& h : helpers_) {
     try {
-      std::thread(&PrivatePages::Run, this, &h).detach();
+      std::thread(&PrivatePages::Run, this, h.get()).detach();
       ++running_;
     } catch (const std::system_error&) {
       break;
@@ -103,7 +64,7 @@ bool PrivatePages::Start() {
 
 void PrivatePages::Run(Helper* helper) noexcept {
   // A helper whose document cannot be opened leaves the pages to the others.
-  const bool usable = helper->ctx != nullptr || Open(helper);
+  const bool usable = helper->document.Context() != nullptr || Open(helper);
   const int32_t ahead = kAheadPerHelper * static_cast<int32_t>(helpers_.size());
   for (;;) {
     int32_t index;
@@ -114,9 +75,9 @@ void PrivatePages::Run(Helper* helper) noexcept {
       index = next_++;
     }
     PageHits hits;
-    fz_context* ctx = helper->ctx;
+    fz_context* ctx = helper->document.Context();
     fz_page* page = nullptr;
-    fz_document* doc = helper->doc;
+    fz_document* doc = helper->document.Document();
     if (EngineTry(ctx, [&] { page = tov::engine::LoadEnginePage(ctx, doc, index); }) == 0 && page != nullptr) {
       fz_stext_page* text = SearchableText(ctx, page);
       fz_drop_page(ctx, page);

@@ -9,12 +9,10 @@
 // file shares nothing with the host's engine state, so the helpers interpret
 // pages in parallel and never wait for the host or for each other.
 //
-// They read the file as it is saved. That is the host's document exactly
-// when the file opened cleanly, whole and without a password (checked by
-// Prepare): a document opened from a repaired file, a revision cut short, a
-// header view or with a password (which the module does not keep) is
-// searched on the host's document instead. Unsaved changes are the module's
-// own annotations (ink, text marks), which carry no text.
+// They read the file as it is saved (engine/private_document.h says when
+// that is the host's document; any other is searched on the host's document
+// instead). Unsaved changes are the module's own annotations (ink, text
+// marks), which carry no text.
 //
 // The helpers never call the host: a stop waits for them (each ends after its
 // current page), also from inside one of the search's callbacks.
@@ -30,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/private_document.h"
 #include "platform/file_system.h"
 #include "tovpdf/tovpdf.h"
 
@@ -63,19 +62,19 @@ class PrivatePages {
 
  private:
   struct Helper {
-    fz_context* ctx = nullptr;
-    fz_document* doc = nullptr;
+    tov::engine::PrivateDocument document;
   };
   PrivatePages(tov::platform::FileHandle file, int32_t pageCount, std::string needle)
       : file_(file), pageCount_(pageCount), needle_(std::move(needle)), results_(static_cast<size_t>(pageCount)) {}
-  // A private context and document over the file, or false.
+  // Opens the helper's private document over the file; false when it does
+  // not read as the host's document did.
   bool Open(Helper* helper) noexcept;
   void Run(Helper* helper) noexcept;
 
   tov::platform::FileHandle file_;  // the host document's file, borrowed
   int32_t pageCount_;
   std::string needle_;
-  std::vector<Helper> helpers_;
+  std::vector<std::unique_ptr<Helper>> helpers_;
 
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -50,7 +50,7 @@ void AddSquare(CpdfDocument* doc, int pageIndex, float x) {
     fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
   }
   fz_catch(ctx) { FAIL() << fz_caught_message(ctx); }
-  doc->Access().MarkModified();
+  doc->Access().MarkModified(-1);
 }
 
 // Squares on a page, counted by a fresh MuPDF open of the file; -1 when the
