@@ -114,6 +114,19 @@ const char* kHighlight =
     "<< /Type /Annot /Subtype /Highlight /Rect [70 640 370 660] /C [1 1 0] "
     "/QuadPoints [72 658 368 658 72 642 368 642] >>";
 
+// Pages of 200 x 200 points, each with a blue square whose middle is at
+// (96, 96) of its 480-pixel image.
+tovtest::DocSpec BlueSquarePages(int count) {
+  tovtest::DocSpec spec;
+  for (int i = 0; i < count; ++i) {
+    tovtest::PageSpec p;
+    p.width = 200, p.height = 200;
+    p.content = tovtest::FilledRect(20, 20, 60, 60, 200, 0, 0, 1);
+    spec.pages.push_back(p);
+  }
+  return spec;
+}
+
 class PageImageExport : public ::testing::Test {
  protected:
   std::string Prefix() const { return dir_.path() + "/thumb-"; }
@@ -379,13 +392,7 @@ TEST_F(PageImageExport, PagesTheHostEditedShowTheHostsDocument) {
   constexpr int kPages = 40;
   constexpr int kUnsaved = 3, kSaved = 5, kDuringRun = 35, kErased = 8;
   // 200 x 200 points at 480 pixels: the stroke's middle is at (360, 360).
-  tovtest::DocSpec spec;
-  for (int i = 0; i < kPages; ++i) {
-    tovtest::PageSpec p;
-    p.width = 200, p.height = 200;
-    p.content = tovtest::FilledRect(20, 20, 60, 60, 200, 0, 0, 1);
-    spec.pages.push_back(p);
-  }
+  const tovtest::DocSpec spec = BlueSquarePages(kPages);
   const std::string path = dir_.File("edited.pdf");
   WriteFile(path, tovtest::MakePdf(spec));
   const TovPoint stroke[] = {{110, 150}, {130, 150}, {150, 150}, {170, 150}, {190, 150}};
@@ -457,14 +464,8 @@ TEST_F(PageImageExport, PagesTheHostEditedShowTheHostsDocument) {
 // user password is read from the file. Every page gets its image either way.
 TEST_F(PageImageExport, EveryKindOfFileGetsItsImages) {
   constexpr int kPages = 12;
-  tovtest::DocSpec spec;
-  for (int i = 0; i < kPages; ++i) {
-    tovtest::PageSpec p;
-    p.width = 200, p.height = 200;
-    p.content = tovtest::FilledRect(20, 20, 60, 60, 200, 0, 0, 1);
-    spec.pages.push_back(p);
-  }
-  tovtest::DocSpec broken = spec;
+  const tovtest::DocSpec spec = BlueSquarePages(kPages);
+  tovtest::DocSpec broken = BlueSquarePages(kPages);
   broken.brokenXref = true;
   const struct {
     const char* name;

@@ -67,17 +67,28 @@ uint64_t DrawChecksum(fz_context* ctx, const std::string& bytes, int index, floa
   return code == 0 ? sum : 0;
 }
 
+// Zooms that share glyphs (the cache) and zooms that do not; case i draws
+// page i % 2 at kZooms[i].
+constexpr float kZooms[] = {1.0f, 1.5f, 1.0f, 2.0f};
+
+// The checksums of the four cases drawn on one thread with ctx; fewer when
+// the engine failed.
+std::vector<uint64_t> OneThreadChecksums(fz_context* ctx, const std::string& pdf) {
+  std::vector<uint64_t> sums;
+  for (int i = 0; i < 4; ++i) {
+    const uint64_t sum = DrawChecksum(ctx, pdf, i % 2, kZooms[i]);
+    if (sum == 0) break;
+    sums.push_back(sum);
+  }
+  return sums;
+}
+
 TEST(EngineLocks, ClonesDrawingAtOnceGetThePixelsOfOneThreadAlone) {
   tov::engine::EngineContext engine;
   ASSERT_TRUE(engine.Make());
   const std::string pdf = TextPdf();
-  // Zooms that share glyphs (the cache) and zooms that do not.
-  const float zooms[] = {1.0f, 1.5f, 1.0f, 2.0f};
-  std::vector<uint64_t> expected;
-  for (int i = 0; i < 4; ++i) {
-    expected.push_back(DrawChecksum(engine.Context(), pdf, i % 2, zooms[i]));
-    ASSERT_NE(expected.back(), 0u);
-  }
+  const std::vector<uint64_t> expected = OneThreadChecksums(engine.Context(), pdf);
+  ASSERT_EQ(expected.size(), 4u);
   // Empty the glyph cache, so that the threads fill it at the same time.
   fz_purge_glyph_cache(engine.Context());
 
@@ -95,7 +106,7 @@ TEST(EngineLocks, ClonesDrawingAtOnceGetThePixelsOfOneThreadAlone) {
       }
       for (int r = 0; r < kRounds; ++r) {
         const int i = (t + r) % 4;
-        const uint64_t got = DrawChecksum(ctx, pdf, i % 2, zooms[i]);
+        const uint64_t got = DrawChecksum(ctx, pdf, i % 2, kZooms[i]);
         if (got == 0)
           ++failures;
         else if (got != expected[i])
@@ -118,12 +129,8 @@ TEST(EngineLocks, ClonesWithAGlyphCacheOfTheirOwnDrawBesideTheHost) {
   tov::engine::EngineContext engine;
   ASSERT_TRUE(engine.Make());
   const std::string pdf = TextPdf();
-  const float zooms[] = {1.0f, 1.5f, 1.0f, 2.0f};
-  std::vector<uint64_t> expected;
-  for (int i = 0; i < 4; ++i) {
-    expected.push_back(DrawChecksum(engine.Context(), pdf, i % 2, zooms[i]));
-    ASSERT_NE(expected.back(), 0u);
-  }
+  const std::vector<uint64_t> expected = OneThreadChecksums(engine.Context(), pdf);
+  ASSERT_EQ(expected.size(), 4u);
 
   tov::engine::OwnGlyphCache own;
   EXPECT_FALSE(own.Attach(nullptr));
@@ -149,7 +156,7 @@ TEST(EngineLocks, ClonesWithAGlyphCacheOfTheirOwnDrawBesideTheHost) {
       fz_context* use = t == 0 ? engine.Context() : ctx;
       for (int r = 0; r < kRounds; ++r) {
         const int i = (t + r) % 4;
-        const uint64_t got = DrawChecksum(use, pdf, i % 2, zooms[i]);
+        const uint64_t got = DrawChecksum(use, pdf, i % 2, kZooms[i]);
         if (got == 0)
           ++failures;
         else if (got != expected[i])
@@ -160,12 +167,12 @@ TEST(EngineLocks, ClonesWithAGlyphCacheOfTheirOwnDrawBesideTheHost) {
   }
   for (std::thread& thread : threads) thread.join();
   // The group's cache outlived the clones and still serves the group.
-  EXPECT_EQ(DrawChecksum(group, pdf, 1, zooms[3]), expected[3]);
+  EXPECT_EQ(DrawChecksum(group, pdf, 1, kZooms[3]), expected[3]);
   fz_drop_context(group);
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(mismatches.load(), 0);
   // The host's cache is untouched by the group's going.
-  EXPECT_EQ(DrawChecksum(engine.Context(), pdf, 0, zooms[0]), expected[0]);
+  EXPECT_EQ(DrawChecksum(engine.Context(), pdf, 0, kZooms[0]), expected[0]);
 }
 
 TEST(EngineLocks, MakeGivesOneContextAndKeepsIt) {
