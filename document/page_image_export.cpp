@@ -47,7 +47,8 @@ int32_t PageImageExport::Start(const ExportSource& source, PageImageCallback cal
       return 0;
   }
   // The run's private context, cloned here on the thread that owns the
-  // module's context; it shares the engine's caches under the engine lock.
+  // module's context; it shares the engine's store under the engine's locks
+  // and gets a glyph cache of its own (PageImageWorker::SetContext).
   fz_context* ctx = fz_clone_context(base);
   if (ctx == nullptr) {
     control_->Unclaim(run);

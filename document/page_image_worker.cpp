@@ -67,8 +67,9 @@ void PageImageWorker::Main() noexcept {
   } catch (...) {
     // Out of memory in our own bookkeeping: the run ends here.
   }
-  // The private context shares the engine's caches, not the document: it
-  // goes without the document lock, also when the document is gone.
+  // The run's clone of the host's context shares the engine's store, not the
+  // document (its glyph cache is the run's own): it goes without the
+  // document lock, also when the document is gone.
   fz_drop_context(ctx_);
   ctx_ = nullptr;
   // Nothing of the document from here on. EndRun does nothing for a run
@@ -120,11 +121,11 @@ bool PageImageWorker::Pages() {
   fz_cookie cookie;
   std::memset(&cookie, 0, sizeof cookie);
 
-  // Pages are interpreted here, one at a time under the document lock, and
-  // drawn and written by the raster's helpers (and this thread, while it
-  // waits) several at once; they are committed in ascending order. With one
-  // thread the window is one page: interpret, draw, write, commit, as the
-  // export always did.
+  // Pages are interpreted here, one at a time (under the document lock when
+  // they come from the host's document), and drawn and written by the
+  // raster's helpers (and this thread, while it waits) several at once;
+  // they are committed in ascending order. With one thread the window is one
+  // page: interpret, draw, write, commit, as the export always did.
   //
   // The run's own document, when the file allows one: its pages are
   // interpreted without the document lock, and the helpers clone its

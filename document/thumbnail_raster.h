@@ -1,11 +1,12 @@
 // ThumbnailRaster: the export's rasterising and PNG writing of pages that
 // its worker has interpreted, on a few helper threads beside the worker.
 //
-// The worker interprets each page into a display list under the document
-// lock and hands it here; what follows needs no document: drawing the list
-// at thumbnail size on opaque white, widening it to RGBA and writing the
-// PNG. The helpers run at the export's below-normal priority, each with its
-// own clone of the run's engine context, and the worker itself takes queued
+// The worker interprets each page into a display list (from the run's own
+// document, or from the host's under the document lock) and hands it here;
+// what follows needs no document: drawing the list at thumbnail size on
+// opaque white, widening it to RGBA and writing the PNG. The helpers run at
+// the export's below-normal priority, each with its own clone of the engine
+// context the raster is made with, and the worker itself takes queued
 // pages while it waits for one. Pages may finish in any order; the worker
 // commits them (record entry, then callback) in ascending page order.
 #ifndef TOVPDF_DOCUMENT_THUMBNAIL_RASTER_H

@@ -6,12 +6,15 @@
 // and reopen it; and the reader extension: the open with a password, the
 // outline, page labels, links, the page text, page search, drawing with every
 // annotation and widget, and the background search (stopped from its own
-// callback after a few pages).
+// callback after a few pages). The background page-image export runs
+// meanwhile, over the pages being edited and the file being saved, until
+// the document's release stops it.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -158,6 +161,18 @@ void ExerciseReaderDocument(ITovDocument* doc) {
   reader->Release();
 }
 
+void TOVPDF_CALL OnPageImage(int32_t, void*) {}
+
+// Removes the page images that a run with this prefix wrote (and any file
+// one left under a temporary name).
+void RemovePageImages(const std::string& prefix) {
+  const std::filesystem::path p(prefix);
+  const std::string stem = p.filename().string();
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(p.parent_path(), error))
+    if (entry.path().filename().string().rfind(stem, 0) == 0) std::filesystem::remove(entry.path(), error);
+}
+
 void Exercise(const std::string& path, bool edit) {
   ITovDocument* doc = nullptr;
   // Through the reader's open (a password that most inputs do not need) the
@@ -169,6 +184,8 @@ void Exercise(const std::string& path, bool edit) {
     ITovModule* module = CTovpdfModule::Instance();
     if (module->OpenDocument(Wide(path).c_str(), &doc) != 0) return;
   }
+  const std::string images = tovfuzz::ScratchPath("img-");
+  if (edit) doc->StartPageImageExport(OnPageImage, nullptr, Wide(images).c_str());
   static const char* const kKeys[] = {"format", "encryption", "info:Title", "info:Producer"};
   char value[64];
   for (const char* key : kKeys) doc->GetMetadata(key, value, sizeof value);
@@ -181,7 +198,9 @@ void Exercise(const std::string& path, bool edit) {
     page->Release();
   }
   if (edit) doc->Save(nullptr);
+  // Stops the export (its -1 comes before the release returns).
   doc->Release();
+  if (edit) RemovePageImages(images);
 }
 
 }  // namespace
