@@ -460,7 +460,8 @@ TEST_F(PageImageExport, PagesTheHostEditedShowTheHostsDocument) {
 
 // Files that a document of the run's own cannot read as the host's document
 // did (a password the module does not keep, a cross-reference table the
-// engine repairs) are read from the host's document; one encrypted without a
+// engine repairs, an update cut short after the revision the host reads) are
+// read from the host's document; one encrypted without a
 // user password is read from the file. Every page gets its image either way.
 TEST_F(PageImageExport, EveryKindOfFileGetsItsImages) {
   constexpr int kPages = 12;
@@ -476,6 +477,9 @@ TEST_F(PageImageExport, EveryKindOfFileGetsItsImages) {
       {"user password", tovtest::EncryptPdf(tovtest::MakePdf(spec), "secret"), "secret"},
       {"no user password", tovtest::EncryptPdf(tovtest::MakePdf(spec), ""), nullptr},
       {"repaired", tovtest::MakePdf(broken), nullptr},
+      // A save cut short: the host's document is the revision before it.
+      {"torn update at the end",
+       tovtest::MakePdf(spec) + "\n3 0 obj\n<< /Type /Page /MediaBox [0 0 10 10] >>\nendobj\nxref\n0 1\n", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
