@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The content checksums of annotation ids (24 bits each).
 //
 // Ink: over every stroke of at least two points, over its points from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "annot/annot_id.h"
 
 uint64_t MakeAnnotId(int32_t typeCode, int32_t pageIndex, int32_t itemCount,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The 64-bit annotation id: computed from an annotation's kind, its page and
 // its content whenever it is asked for, never stored.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The annotation record: the byte form of an annotation that Serialize writes
 // and that the annotation manager's CreateFromRecord reads back. A sequence of
 // 32-bit little-endian words:

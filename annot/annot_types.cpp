@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "annot/annot_types.h"
 
 enum pdf_annot_type EngineAnnotType(int32_t code) noexcept {

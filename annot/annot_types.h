@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The annotation kinds that the module handles: their type codes (the values
 // of ITovAnnot::GetType), the engine's annotation types that they mirror, the
 // names that GetTypeName reports, and how colours cross the interfaces.

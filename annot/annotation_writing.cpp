@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "annot/annotation_writing.h"
 
 #include "engine/annotation_removal.h"

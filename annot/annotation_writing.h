@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Writing a new annotation into the PDF: the one sequence that ink and text
 // markup share.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // CpdfAnnotBase: what the module's annotation classes share beyond the object
 // model: the ITovAnnot slots whose results are fixed, and the module's own
 // view of them (ModuleAnnotation).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // CpdfAnnotManager: a page's annotation manager, the ITovAnnotManager that
 // the page hands out (GetAnnotManager).
 //

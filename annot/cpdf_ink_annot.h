@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // CpdfInkAnnot: the module's object for one PDF ink annotation (freehand
 // strokes drawn with the pen), the ITovInkAnnot of the host.
 //

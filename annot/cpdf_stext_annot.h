@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // CpdfStextAnnot: the module's object for one PDF text-markup annotation,
 // underline, strike-out or highlight (the ITovStextAnnot of the host).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "annot/cpdfd_annot_list.h"
 
 #include <limits>

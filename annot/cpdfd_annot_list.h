@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // CpdfdAnnotList: a read-only, reference-counted list of annotations handed
 // to the host (the text marks that a text selection touches). Each element
 // carries one reference owned by the list, so the annotations stay alive while

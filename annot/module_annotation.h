@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // ModuleAnnotation: what the module's own annotation objects offer the rest of
 // the module beyond ITovAnnot.
 //

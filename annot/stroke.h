@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Pen strokes: the growable point arrays of ink annotations and the geometry
 // that turns raw pen input into the points written into the PDF.
 //

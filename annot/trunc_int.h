@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Float-to-integer conversion toward zero, defined for every input.
 //
 // The ids and records of annotations are made of truncated coordinates,

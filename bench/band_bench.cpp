@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Load + render at zoom 2.5 (a letter page on the device's screen) through
 // libtovpdf.so, against `mutool draw` on the same page at 180 dpi, single-
 // threaded and with its own banded renderer on threads (-T, best of a few

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Load + render at zoom 2.5 (a letter page at the device's zoom) of a dense
 # fixture page and of two real pages: the module with 4 render threads and
 # with threads off, against `mutool draw` single-threaded and with its banded

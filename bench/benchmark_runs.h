@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What the project's Google Benchmark programs take from a benchmark's runs.
 #ifndef TOVPDF_BENCH_BENCHMARK_RUNS_H
 #define TOVPDF_BENCH_BENCHMARK_RUNS_H

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # A folder of pictures to one PDF: tovpdf images2pdf (TovCreatePdf) side by
 # side with img2pdf and mutool convert, in one run on the same pictures, in
 # the same page order. For each mix of pictures it prints the median wall

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """Writes the benchmark's folder of pictures and prints their paths, oldest first.
 
 The mix is what a reader's picture folder holds: photographs and camera

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Peak memory (maximum resident set size, GNU time's %M, in KB) of a whole
 # thumbnail run: `tovpdf thumbs` (the background export of a 480-pixel PNG of
 # every page) over 50 pages and over 500 pages of gnuplot's manual, and for

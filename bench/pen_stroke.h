@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A realistic pen stroke for the benchmarks, made by code: a winding curve
 // over the page as a hand draws it, sampled at a steady rate, with sensor
 // noise, coordinates on the digitiser's grid, and samples repeated where the

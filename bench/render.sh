@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # The render benchmark in one run: builds the benchmark (Release, in
 # build-bench), then measures the module against plain MuPDF in process and
 # `tovpdf render` against `mutool draw` and `pdftoppm` as whole processes, on

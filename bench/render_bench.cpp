@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The render benchmark: the module's page loading and rendering against plain
 // MuPDF and against whole-process renderers, side by side in one run.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # The benchmark report: runs every benchmark of the project in one go
 # (render, thumbnails, text, search, save, pictures to PDF, stroke preparation, peak
 # memory of a thumbnail run), each against its peer in the same run, and

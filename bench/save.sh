@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Save benchmark: one incremental save after one pen stroke, through the
 # module (bench/save_bench, public header only) and through plain MuPDF
 # (bench/save_peer: pdf_save_document with do_incremental into a fresh copy),

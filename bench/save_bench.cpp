@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // save_bench REPS LABEL=FILE.pdf ...: the module's incremental save, as a
 // host sees it (public header and library only). For every document:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // save_peer REPS LABEL=FILE.pdf ...: the peer of save_bench, the same save
 // done by plain MuPDF in process. For every document it opens FILE with
 // MuPDF, draws the same 50-sample pen stroke on page 0 as an ink annotation

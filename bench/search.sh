@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # The reader extension's background search of every page against MuPDF's own
 # page search (`mutool run` with page.search() on every page), side by side in
 # one run, on a book of about 300 pages (default: gnuplot's 311-page manual).

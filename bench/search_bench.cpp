@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The reader extension's whole-document search as a host runs it: open a
 // PDF, start the background search, wait for its end callback. Prints the
 // milliseconds from the start of the search to its end (best of ROUNDS) and

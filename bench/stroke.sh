@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Stroke benchmark: the module's stroke preparation (PrepareStroke: repeated
 # samples out, thinning, smoothing) and AddInk end to end at 1k, 4k, 16k and
 # 64k samples of a realistic pen stroke, beside plain MuPDF writing the same

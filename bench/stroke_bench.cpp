@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The stroke benchmark: what turning pen samples into an ink annotation costs
 // at 1k, 4k, 16k and 64k samples of a realistic stroke (bench/pen_stroke.h: a
 // noisy winding curve with repeated samples).

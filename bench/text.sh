@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Structured text of a dense page (60 lines): the module's
 # CreateStructuredTextPage + SelectText against `mutool draw -F stext` of the
 # same page, side by side in one run. Run by hand:  bench/text.sh [BUILD] [ROUNDS]

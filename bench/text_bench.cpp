@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // text_bench FILE PAGE ITERATIONS: times the module's structured text of one
 // page, as a host sees it (public header and library only):
 //   text    CreateStructuredTextPage + SelectText of the whole page

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Thumbnail benchmark: pages per second of a full background export run
 # (`tovpdf thumbs`, 480 pixels on the longer side, PNG) against
 # `mutool draw -w 480 -h 480` writing PNG and `pdftoppm -scale-to 480 -png`,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Page turns against the background export, through libtovpdf.so like a
 // host: the latency of a page turn (LoadPage + Render at zoom 2 + the
 // releases) while the export writes page images of the same document,

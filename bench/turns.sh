@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Page turns (LoadPage + Render at zoom 2, 200 turns) while the background
 # export writes page images of the same document, against idle turns, and
 # the export's pages per second while the host turns pages against its rate

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Installing and packaging: `cmake --install BUILD --prefix P` and the Debian
 # packages that CPack makes (libtovpdf, libtovpdf-dev, tovpdf, libtovpdf-dbg).
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # The module's folders are layers, and the build holds them to it.
 #
 # tovpdf_layer(NAME BELOW folder...) makes one static library, tovpdf_NAME,

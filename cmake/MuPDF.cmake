@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # MuPDF from Debian's libmupdf-dev, linked statically (it ships only static
 # archives), with the shared libraries of its third-party dependencies.
 find_package(Threads REQUIRED)

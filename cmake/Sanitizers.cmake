@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # TOVPDF_SANITIZE="address,undefined" or "thread" instruments every target.
 if(TOVPDF_SANITIZE)
   set(_san_flags -fsanitize=${TOVPDF_SANITIZE} -fno-omit-frame-pointer -g)

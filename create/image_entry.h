@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // One picture file accepted by the folder scan.
 #ifndef TOVPDF_CREATE_IMAGE_ENTRY_H
 #define TOVPDF_CREATE_IMAGE_ENTRY_H

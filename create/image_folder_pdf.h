@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Building a new PDF from a folder of pictures (the TovCreatePdf export).
 #ifndef TOVPDF_CREATE_IMAGE_FOLDER_PDF_H
 #define TOVPDF_CREATE_IMAGE_FOLDER_PDF_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The content stream of a picture page: the image drawn over the whole page.
 #ifndef TOVPDF_CREATE_IMAGE_PAGE_CONTENT_H
 #define TOVPDF_CREATE_IMAGE_PAGE_CONTENT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The state of one image-folder export: a private engine context, the new
 // document, the write options and the folder's picture entries. It lives on
 // the call's stack and releases all of it when it goes, also when the folder

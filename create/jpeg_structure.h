@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The marker structure of a JPEG file, read with checked access.
 //
 // A JPEG goes into the PDF byte for byte, and a reader of the PDF decodes

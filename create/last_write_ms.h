@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A file's last-write time in whole milliseconds.
 #ifndef TOVPDF_CREATE_LAST_WRITE_MS_H
 #define TOVPDF_CREATE_LAST_WRITE_MS_H

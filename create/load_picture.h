@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Loading a picture file as an engine image for a page.
 #ifndef TOVPDF_CREATE_LOAD_PICTURE_H
 #define TOVPDF_CREATE_LOAD_PICTURE_H

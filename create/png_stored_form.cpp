@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "create/png_stored_form.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // PNG files that a PDF can hold as they are.
 //
 // The pixel data of a PNG (its IDAT chunks) is a zlib stream of rows, each

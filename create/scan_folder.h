@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Listing the pictures of a folder.
 #ifndef TOVPDF_CREATE_SCAN_FOLDER_H
 #define TOVPDF_CREATE_SCAN_FOLDER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "create/wide_to_utf8.h"
 
 #include "platform/utf.h"

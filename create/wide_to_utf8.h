@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // UTF-16 text (a host's path) to the UTF-8 bytes the engine takes.
 #ifndef TOVPDF_CREATE_WIDE_TO_UTF8_H
 #define TOVPDF_CREATE_WIDE_TO_UTF8_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // CpdfDocument: one open PDF file.
 //
 // Owns the engine document, the document lock around every use of it (the

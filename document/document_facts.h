@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What a document information panel shows and the document's slots do not
 // give: each page's rotation and boxes as the file writes them, and what the
 // file's encryption permits (the TovGetPageBoxes and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // CpdfDocument::Save: appending the document's changes to its file as one
 // incremental update.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // ExportControl: the run of a document's background page-image export, and
 // its end against the document's teardown.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // PageImageExport: the background page-image export of one document.
 //
 // The host starts a run that writes a 480-pixel PNG of every page to disk on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The file names of page images.
 #ifndef TOVPDF_DOCUMENT_PAGE_IMAGE_NAME_H
 #define TOVPDF_DOCUMENT_PAGE_IMAGE_NAME_H

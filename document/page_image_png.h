@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Writing a page image as an ordinary 8-bit RGBA PNG file.
 #ifndef TOVPDF_DOCUMENT_PAGE_IMAGE_PNG_H
 #define TOVPDF_DOCUMENT_PAGE_IMAGE_PNG_H

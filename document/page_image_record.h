@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // PageImageRecord: which page images exist, and the prefix they are named
 // from, behind the record lock.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // PageImageWorker: one run of the background page-image export, on its own
 // thread.
 //

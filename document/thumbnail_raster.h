@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // ThumbnailRaster: the export's rasterising and PNG writing of pages that
 // its worker has interpreted, on a few helper threads beside the worker.
 //

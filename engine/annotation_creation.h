@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Creating an engine annotation without the engine's fault on a bad page.
 //
 // The engine's pdf_create_annot of this version drops an uninitialised

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Deleting an engine annotation so that nothing of it is saved in vain.
 //
 // The engine's pdf_delete_annot (MuPDF 1.21) only takes the annotation out

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // An engine output that can only append to an existing file.
 //
 // The engine's incremental writer is handed this output instead of its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // DocumentAccess: what the objects made from a document need of it.
 //
 // A document hands one to every page it loads, and the page hands it on to

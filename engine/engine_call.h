@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Running engine work from C++.
 //
 // The engine reports errors with setjmp/longjmp: an error jumps from deep

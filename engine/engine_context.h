@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // EngineContext: the engine context of the host's threads, with its lock
 // callbacks, its registered document handlers and its BGR colour space.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // EngineLocks: the lock callbacks that the engine context is made with.
 //
 // The engine serialises its shared state by calling these with one of its

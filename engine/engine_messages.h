@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Where the engine's warnings and errors go: to the host's message callback
 // (TovSetMessageCallback) when it set one, else to standard error as the
 // engine itself writes them ("warning: ...", "error: ...").

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "engine/engine_page_load.h"
 
 #include "engine/engine_call.h"

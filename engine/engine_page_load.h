@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Loading an engine page safely on a malformed page tree.
 //
 // MuPDF 1.21 finds page n by walking down the page tree (pdf_lookup_page_loc)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The engine version that the engine layer was written and checked against.
 //
 // Every file of this folder that reaches past the engine's public functions

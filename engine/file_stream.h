@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Engine streams that read a file through a buffer which seeks can stay in.
 //
 // The engine's own file stream (fz_open_file) drops its 4 KB buffer and asks

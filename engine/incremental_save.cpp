@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "engine/incremental_save.h"
 
 #include "engine/engine_version.h"

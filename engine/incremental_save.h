@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The engine-document fields that opening and saving read and set.
 //
 // How an incremental save works with MuPDF 1.21 (its pdf_save_document /

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // OwnGlyphCache: a glyph cache, and the lock in front of it, for a group of
 // cloned engine contexts apart from the one the host's threads share.
 //

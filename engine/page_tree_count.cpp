@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "engine/page_tree_count.h"
 
 #include <climits>

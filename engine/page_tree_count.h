@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The number of pages that a PDF's page tree really holds.
 //
 // MuPDF 1.21 takes a document's page count from the root node's /Count alone

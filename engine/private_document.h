@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // PrivateDocument: an engine document of its own over the file of the host's
 // document, in a root engine context of its own, for work in the background.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Where the revisions of a PDF file end.
 //
 // Every save appends one update that ends with "startxref", the offset of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Joining words hyphenated across lines in structured text, as the engine's
 // own page search sees them, without the engine's leak.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The whole document path on arbitrary file bytes, through the host
 // interface: open, read the metadata, load every page, render at a small
 // zoom, make the structured text, select and copy, go through the page's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Pieces shared by the fuzz targets and the seed writer: a quiet engine, a
 // scratch file per process, and the page of text that the annotation targets
 // create their annotations on.

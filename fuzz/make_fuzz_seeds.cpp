@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // make_fuzz_seeds DIR: writes a seed corpus for every fuzz target into
 // DIR/<target>/, from the same fixture writers that the tests use.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // MergeFrom and FindOverlap on arbitrary runs of boxes (NaN and infinities
 // included): never a read outside a list, a start and end box that come from
 // the inputs, and a source box count that the merge adds in full or not at all

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // CreateFromRecord (the annotation manager's slot 0) on arbitrary bytes with
 // an arbitrary declared size, on a page of text that stays loaded across
 // inputs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Pen-stroke preparation and the ink hit test on arbitrary points (NaN,
 // infinities, huge and tiny values, duplicates, long strokes).
 //

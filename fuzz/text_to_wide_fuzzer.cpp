@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // TextToWide on arbitrary bytes: never a read past the terminator, a length
 // that matches the string, only valid UTF-16 out (no lone surrogates), and
 // valid UTF-8 in gives its own text back.

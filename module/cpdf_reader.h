@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // CpdfReader: the reader extension's entry point (ITovReader), one for the
 // process, handed out by TovGetReader. Like the module it is never destroyed.
 // It opens documents through the module's own open (one path, one family of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The module's exports.
 #include "create/image_folder_pdf.h"
 #include "document/cpdf_document.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // CTovpdfModule: the process-wide module singleton, the host's way in, and
 // owner of the one engine context, which it hands to every document it opens.
 #ifndef TOVPDF_MODULE_TOVPDF_MODULE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // cmmBaseObject: reference counting and class identity for every class of
 // the module, and NewObject, the one way objects are created.
 #ifndef TOVPDF_OBJECT_BASE_OBJECT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "object/class_names.h"
 
 const tovchar_t* const glszBNCTovpdfModule = TOVPDF_TEXT("CTovpdfModule");

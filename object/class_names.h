@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The class-name globals: one per class, each pointing at a wide text equal
 // to the class name. GetClassName returns the global's value, and IsClass
 // compares against that very pointer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "object/cmm_lock.h"
 
 void cmmLock::Lock() noexcept {

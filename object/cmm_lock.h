@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // cmmLock: the counted recursive lock that guards the module's shared state,
 // and cmmAutoLock, its scope guard.
 #ifndef TOVPDF_OBJECT_CMM_LOCK_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // EditedPages: the pages of a document whose annotations the module changed
 // (created or removed one) since the document was opened, saved or not.
 //

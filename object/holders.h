@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Owning holders: cmmDeletePtr owns an array and frees it with array delete;
 // cmmReleasePtr holds one reference of a module object (or of one of its
 // interfaces) and releases it. Two separate classes: neither stands in for

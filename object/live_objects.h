@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The module's documents and pages that are alive, by address.
 //
 // Extension calls receive interface pointers from the host and must tell the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // String copies and conversions shared by the module.
 #ifndef TOVPDF_OBJECT_STRINGS_H
 #define TOVPDF_OBJECT_STRINGS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Whether drawing a display list over an opaque alpha channel can leave
 // alpha bytes below 255.
 //

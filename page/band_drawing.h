@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Drawing a page's display list into a BGRA pixmap, in horizontal bands on
 // the render threads when the pixmap is large enough to pay for them.
 //

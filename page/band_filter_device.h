@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A device between a display list and the draw device of one band that
 // leaves out the glyphs of filled text far outside the band.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // CpdfBitmap: a rendered page in memory, handed to the host by Render.
 //
 // The bitmap owns the engine pixmap the page drew into and shows the host its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // CpdfPage: one loaded page of a document.
 //
 // The document makes it (LoadPage and the other loading slots) and runs its

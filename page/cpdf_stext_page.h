@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // CpdfStextPage: a page's text as structured text, for selecting text between
 // two points, copying it as UTF-16 and finding the text marks (highlight,
 // underline, strike-out) that a selection touches.

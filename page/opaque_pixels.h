@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Widening the three-byte pixels of an opaque drawing into the four-byte
 // BGRA pixels that the host reads, with every alpha byte 255.
 #ifndef TOVPDF_PAGE_OPAQUE_PIXELS_H

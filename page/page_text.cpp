@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The text slots of CpdfPage: copying the text between two points straight
 // from the page, and making the page's structured text.
 #include "engine/engine_call.h"

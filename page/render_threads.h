@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // RenderThreads: the small pool of threads that draws the bands of a large
 // page render.
 //

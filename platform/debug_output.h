@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The module's debug output channel: one line per message.
 #ifndef TOVPDF_PLATFORM_DEBUG_OUTPUT_H
 #define TOVPDF_PLATFORM_DEBUG_OUTPUT_H

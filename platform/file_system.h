@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // File-system queries.
 #ifndef TOVPDF_PLATFORM_FILE_SYSTEM_H
 #define TOVPDF_PLATFORM_FILE_SYSTEM_H

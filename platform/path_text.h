@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The text of paths: how a folder and an entry name make a path, and which
 // part of a path is the file's name. On Linux the separator is "/" and a
 // path's text is used as given; on Windows "\" (a folder given with "/" has

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The POSIX form of the one-step file write.
 #if !defined(_WIN32)
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The processors this process may run on.
 #ifndef TOVPDF_PLATFORM_PROCESSORS_H
 #define TOVPDF_PLATFORM_PROCESSORS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A recursive mutual-exclusion lock: the same thread may lock again while it
 // holds the lock; every lock needs its own unlock.
 #ifndef TOVPDF_PLATFORM_RECURSIVE_LOCK_H

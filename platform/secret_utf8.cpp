@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // SecretUtf8: UTF-16 to UTF-8 into a buffer that is wiped (platform/secrets.h).
 // Written out here rather than with the UTF helpers, which build
 // std::strings: their growth would leave copies of the password behind.

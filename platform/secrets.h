@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Keeping secrets (passwords) out of memory once they are used.
 #ifndef TOVPDF_PLATFORM_SECRETS_H
 #define TOVPDF_PLATFORM_SECRETS_H

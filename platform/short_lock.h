@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A lock for short critical sections that several threads take at once.
 //
 // The engine's locks guard a reference count, a hash lookup in the glyph

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Writing a file in one step: the data goes to a fresh temporary file beside
 // the target, which then takes the target's name. A reader of the target sees
 // the old file or the whole new one, never a half-written file, and a write

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Scheduling priority of the calling thread.
 #ifndef TOVPDF_PLATFORM_THREAD_PRIORITY_H
 #define TOVPDF_PLATFORM_THREAD_PRIORITY_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // UTF-8 <-> UTF-16 conversion with the rules of the Windows converters used
 // without flags: invalid input is never an error, it is replaced by U+FFFD.
 //  * UTF-16 -> UTF-8: a lone (unpaired) surrogate becomes U+FFFD.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The Win32 forms of the platform services.
 #if defined(_WIN32)
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The Win32 form of secret wiping.
 #if defined(_WIN32)
 

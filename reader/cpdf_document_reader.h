@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // CpdfDocumentReader: a document's reader face (ITovDocumentReader), made
 // on first use and owned by the document's extension state, so it lives as
 // long as the document and shares its reference count.

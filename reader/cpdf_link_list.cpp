@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "reader/cpdf_link_list.h"
 
 #include "reader/entry_at.h"

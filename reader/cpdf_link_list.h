@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // CpdfLinkList: a snapshot of a page's links (ITovLinkList).
 #ifndef TOVPDF_READER_CPDF_LINK_LIST_H
 #define TOVPDF_READER_CPDF_LINK_LIST_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // CpdfOutline: a snapshot of a document's outline (ITovOutline).
 #ifndef TOVPDF_READER_CPDF_OUTLINE_H
 #define TOVPDF_READER_CPDF_OUTLINE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "reader/cpdf_page_reader.h"
 
 #include <cmath>

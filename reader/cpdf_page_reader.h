@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // CpdfPageReader: a page's reader face (ITovPageReader), made on first use
 // and owned by the page's extension state: it lives as long as the page and
 // shares its reference count.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "reader/cpdf_search_hits.h"
 
 int32_t CpdfSearchHits::GetPageIndex() { return pageIndex_; }

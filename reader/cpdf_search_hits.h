@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // CpdfSearchHits: the hits of a needle on one page (ITovSearchHits): the
 // engine's quads in reading order and where each hit starts among them.
 #ifndef TOVPDF_READER_CPDF_SEARCH_HITS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // CpdfText: a UTF-16 text handed to the host (ITovText).
 #ifndef TOVPDF_READER_CPDF_TEXT_H
 #define TOVPDF_READER_CPDF_TEXT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The whole-document search: one worker thread per search that searches
 // every page in ascending order and calls the host back.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What the reader extension takes from the module's documents and pages:
 // the engine context a document was opened with, its engine document and
 // lock, a page's engine page and recorded contents. Kept in one place so that

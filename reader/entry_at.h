@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Checked access to a snapshot's entries by an index the host passed.
 #ifndef TOVPDF_READER_ENTRY_AT_H
 #define TOVPDF_READER_ENTRY_AT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Where a link or an outline item leads, from the engine's link URI.
 #ifndef TOVPDF_READER_LINK_TARGET_H
 #define TOVPDF_READER_LINK_TARGET_H

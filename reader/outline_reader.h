@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Reading a document's outline (table of contents) from its PDF objects.
 //
 // The engine's own outline loader (fz_load_outline) repairs an outline whose

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The engine work behind the page reader: links, search, plain text and
 // drawing with every annotation. Each function is called with the page's
 // document lock held (the engine page and its fonts are the document's),

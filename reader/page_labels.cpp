@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "reader/page_labels.h"
 
 #include <mupdf/pdf.h>

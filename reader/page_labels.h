@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Page labels: the numbers a book prints on its pages (i, ii, 1, 2, A-1 ...).
 //
 // The document's /PageLabels number tree maps the first page of each range

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Searching the pages of a document on helper threads of their own, each with
 // a private engine context and a private engine document over the same file.
 //

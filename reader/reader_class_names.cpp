@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "reader/reader_class_names.h"
 
 const tovchar_t* const glszBNCpdfReader = TOVPDF_TEXT("CpdfReader");

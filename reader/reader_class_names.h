@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The class-name globals of the reader extension's classes (see
 // module/class_names.h for the rule: GetClassName returns the global's
 // value, IsClass compares against that very pointer).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "reader/reader_faces.h"
 
 #include "document/cpdf_document.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The reader faces of the module's documents and pages, for the reader
 // extension's entry point.
 #ifndef TOVPDF_READER_READER_FACES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // TearOff: another interface of an existing object, sharing its reference
 // count. The object that owns a tear-off (through its extension, see
 // module/live_objects.h) destroys it when the owner itself goes, so the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Sourced by the scripts that install Debian packages. apt_get runs apt-get
 # (through sudo when not root) and, when another install holds the package
 # manager's lock, waits for it (up to TOVPDF_APT_WAIT seconds, 900 unless

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Copying a UTF-16 text into a host's buffer that may be too small for it.
 #ifndef TOVPDF_TEXT_COPY_WIDE_CUT_H
 #define TOVPDF_TEXT_COPY_WIDE_CUT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "text/cpdf_stext_quads_list.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // CpdfStextQuadsList: a run of text boxes (StextRect) in reading order, the
 // carrier of text selections and of the marked area of text-markup
 // annotations.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Copying the text between two points out of structured text.
 #ifndef TOVPDF_TEXT_STEXT_COPY_H
 #define TOVPDF_TEXT_STEXT_COPY_H

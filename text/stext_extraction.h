@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A page's text as the engine's structured text.
 #ifndef TOVPDF_TEXT_STEXT_EXTRACTION_H
 #define TOVPDF_TEXT_STEXT_EXTRACTION_H

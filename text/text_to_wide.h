@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The engine's text as the module's UTF-16 strings.
 //
 // Every text that the engine hands out (the copied selection among them) is

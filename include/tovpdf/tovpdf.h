@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // tovpdf.h - the host interface of the TovPdf module.
 //
 // This header is all a host needs: it declares every interface of the module

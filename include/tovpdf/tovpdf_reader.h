@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // tovpdf_reader.h - what a document reader needs beside the module's core
 // interfaces: opening with a password, the outline, links, search, a page's
 // whole text, page labels and drawing a page with every annotation.

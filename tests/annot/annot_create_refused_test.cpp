@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Pages on which the engine cannot create an annotation: the page object is
 // not a dictionary, or the page's /Annots is something other than an array.
 // The engine's pdf_create_annot of this version drops an uninitialised

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Shared pieces of the annotation tests: documents from fixture PDFs, the
 // engine's own view of a page's annotations, and records built by hand.
 #ifndef TOVPDF_TESTS_ANNOT_ANNOT_FIXTURE_H

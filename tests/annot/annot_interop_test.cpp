@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Annotations made by the module, saved, and read by other PDF readers:
 // Poppler draws them, qpdf finds the file sound, and the module reopening
 // the file lists the same annotations with the same ids.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Annotation editing while the background page-image export renders the same
 // engine document from its own thread (run under ThreadSanitizer too).
 #include <gtest/gtest.h>

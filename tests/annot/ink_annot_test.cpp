@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Ink annotations through the page's annotation manager: drawing, ids,
 // records, loading from PDF ink lists, hit tests and removal.
 #include <gtest/gtest.h>

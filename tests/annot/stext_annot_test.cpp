@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Text-markup annotations: quad merging, writing and loading quad points,
 // colours, records, and the manager's text-markup paths.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Pen-stroke geometry: the growable arrays, stroke preparation (duplicates,
 // thinning, the dot rule, B-spline smoothing) and the segment hit test.
 #include <gtest/gtest.h>

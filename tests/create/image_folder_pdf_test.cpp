@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A folder of pictures to a PDF, read back with the engine.
 #include "create/image_folder_pdf.h"
 

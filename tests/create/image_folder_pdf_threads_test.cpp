@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Exports on several threads at once: each has its own engine context and
 // shares nothing with the others or with the module's context.
 #include <gtest/gtest.h>

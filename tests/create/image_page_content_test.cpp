@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The drawing text of a picture page and the name token in it.
 #include "create/image_page_content.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The marker structure of JPEG files: sound files of every kind the writers
 // make pass, and every file cut short or with a broken structure fails.
 #include "create/jpeg_structure.h"

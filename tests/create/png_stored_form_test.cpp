@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Which PNG files go into a PDF as they are.
 #include "create/png_stored_form.h"
 

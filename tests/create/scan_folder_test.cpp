@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Which entries of a folder the export takes, and in which order.
 #include "create/scan_folder.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The background export's tests once more with four threads drawing each
 // run's pages (whatever this machine has): files, record entries and
 // callbacks in ascending page order, and every teardown rule, while pages

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The background page-image export: files, records, callbacks and teardown.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Writing one page image: a whole PNG under its name, or nothing under it
 // and no temporary file beside it.
 #include "document/page_image_png.h"

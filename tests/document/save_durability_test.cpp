@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Saves that fail or are cut short: nothing saved before is ever lost.
 //
 // A save can fail half-way (a full disk, a quota, a file-size limit) or be

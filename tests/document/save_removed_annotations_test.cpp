@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Removed annotations in the next update: one made and removed since the last
 // save leaves nothing in it (nor in memory); removing a saved one writes only
 // what the removal changes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Saving damaged files: the first save appends the whole document as the
 // engine reads it, so that the file then opens without repair everywhere,
 // shows what it showed plus the change, and later sessions append only what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The engine context's locks under threads: clones of one context share the
 // allocator, the resource store, FreeType and the glyph cache, each of which
 // the engine guards with its own lock number. Threads that draw text at the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Page loads on malformed page trees: a tree that loops back through a node
 // written in place is refused instead of sending the engine's lookup round
 // for ever, and every tree the engine's lookup gets through loads as before.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The module's buffered file streams: every read after any seek gives the
 // file's bytes, a growing file is seen to grow, and the two kinds of stream
 // own or leave their file as they say.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Counting the pages that a page tree holds, against the root's /Count: the
 // count is lowered to what the tree lists, never raised, and the walk ends
 // quickly on loops, shared nodes and trees too deep to be real.

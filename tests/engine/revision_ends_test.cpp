@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Where a file's revisions end: the in-memory scan, and the same read from a
 // file backwards in pieces (checked against the scan of the whole file).
 #include "engine/revision_ends.h"

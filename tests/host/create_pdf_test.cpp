@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // TovCreatePdf as a host calls it, with independent readers of the result:
 // qpdf, Poppler's pdfinfo, pdfimages and pdftoppm.
 #include <tovpdf/tovpdf.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Opening documents through the host interface.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The engine's messages reach the host's callback from the background
 // export's worker too, while the host's thread changes the callback.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The exports beside TovGetModule and TovCreatePdf: an open that says why it
 // refuses, where the engine's messages go, and the page boxes and
 // permissions, each with the arguments a host may get wrong.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A host that includes nothing of the module but its public header.
 #include <tovpdf/tovpdf.h>
 

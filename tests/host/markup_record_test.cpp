@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Text marks made from selections, serialized, recreated from their records
 // and saved, through the host interface alone.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Pages and bitmaps through the host interface: loading, geometry, rendering
 // and the pixel contract (BGRA, premultiplied, rows top to bottom, no gaps).
 #include <gtest/gtest.h>

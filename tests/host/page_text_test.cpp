@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Structured text through the host interface: the slots of the structured-text
 // page and the page's text slots, as a host compiled against the header calls
 // them.

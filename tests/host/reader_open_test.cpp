@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Opening through the reader extension: passwords for every standard
 // security handler (fixtures encrypted by qpdf), and a result for each way an
 // open fails; and the extension's refusal of objects the module did not make.

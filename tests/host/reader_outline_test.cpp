@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The outline and the page labels through the reader extension, against
 // MuPDF (mutool show outline), qpdf (--json outlines and pagelabels) and
 // qpdf's label formatting (through pikepdf), on fixtures and on the books of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The page reader: links (against `mutool run` with page.getLinks() and
 // doc.resolveLink()), search (against page.search()), the page's text
 // (against mutool draw -F txt) and drawing with every annotation (against the

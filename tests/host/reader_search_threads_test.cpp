@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The whole-document search on its worker thread: page callbacks in
 // ascending order, one end callback last, and the teardown rules (a stop by
 // CancelSearch or by the document's release makes the end callback before

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The slot order of every interface, as a host compiled against an earlier
 // header calls it. The module and its other tests compile from the same
 // header, so a swapped, inserted or retyped virtual passes all of them while

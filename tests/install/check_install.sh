@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Installs the build into a fresh prefix, as a user would, and checks what
 # arrived: a host built with pkg-config alone and the installed tovpdf both
 # run without LD_LIBRARY_PATH, the library is stripped and its debug

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A host built against an installed TovPdf with pkg-config alone: it opens
 // the PDF it is given and prints its page count and title.
 #include <tovpdf/tovpdf.h>

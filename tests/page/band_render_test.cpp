@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Rendering in bands on the render threads against one band, and one band
 // against MuPDF's own renderer (`mutool draw`), over a table of pages (text,
 // vector paths, pictures, transparency, annotations) and zooms, on white:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The page's internals: the contents recorded once at load, the annotation
 // list and its release order, and loads that fail.
 #include <gtest/gtest.h>

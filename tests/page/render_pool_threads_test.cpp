@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The render threads' pool: every part of a job runs exactly once, each on a
 // thread with its own engine context, the caller's work aside first; jobs
 // from several threads at once wait for each other.

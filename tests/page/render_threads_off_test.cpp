@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Rendering with the render threads turned off (TOVPDF_RENDER_THREADS=1):
 // no pool is made, every render is one band on the calling thread, and it
 // is exactly what MuPDF's own renderer draws, opaque on white.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Widening three-byte pixels to four in place, for every remainder of the
 // four-pixel steps and with distinct bytes, against a plain copy.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Fixture pages for rendering tests, one per kind of drawing, written by
 // code: text, vector paths (fills, strokes, dashes, a shading), pictures
 // scaled up and down, transparency (groups, blend modes, a soft mask) and a

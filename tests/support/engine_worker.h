@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A stand-in for the background export's worker in threaded tests: a thread
 // on a clone of the module's engine context that loads, draws and drops pages
 // of a document under its document lock, until it is stopped (and has drawn

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Files and folders for tests.
 #ifndef TOVPDF_TESTS_SUPPORT_FILES_H
 #define TOVPDF_TESTS_SUPPORT_FILES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A document that a host made itself: it implements ITovDocument, names the
 // module's class, and is none of the module's objects. Every slot answers as
 // an empty document would (it claims five pages); a test overrides the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A page whose contents make the engine give up rather than skip an
 // operator: a Type3 font whose glyph (a coloured one, d0) draws the font's
 // own glyph again, which the engine follows until "exception stack

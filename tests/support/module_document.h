@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The module's own document, opened straight from a file (not through the
 // host's interfaces), for the tests that save; and what the bytes a save
 // appended define.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // MuPDF's own command-line renderer (`mutool draw`) as an independent reader:
 // renders a page the way MuPDF's tools do, for comparing pixels with the
 // module's.

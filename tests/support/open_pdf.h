@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Opening fixture PDFs through a module, as the tests do everywhere.
 #ifndef TOVPDF_TESTS_SUPPORT_OPEN_PDF_H
 #define TOVPDF_TESTS_SUPPORT_OPEN_PDF_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Independent readers as oracles: running MuPDF's and qpdf's tools on a file
 // and reading what they print.
 #ifndef TOVPDF_TESTS_SUPPORT_ORACLES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The annotation objects that a page's manager lists, as the host sees them.
 #ifndef TOVPDF_TESTS_SUPPORT_PAGE_ANNOTS_H
 #define TOVPDF_TESTS_SUPPORT_PAGE_ANNOTS_H

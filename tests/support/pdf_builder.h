@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A tiny writer of PDF files for test fixtures: objects and streams from
 // readable source, and a cross-reference table computed from the bytes.
 #ifndef TOVPDF_TESTS_SUPPORT_PDF_BUILDER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Small PNG and JPEG pictures for tests, written by code (libpng, libjpeg).
 #ifndef TOVPDF_TESTS_SUPPORT_PICTURES_H
 #define TOVPDF_TESTS_SUPPORT_PICTURES_H

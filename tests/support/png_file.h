@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Reading PNG files back in tests (libpng).
 #ifndef TOVPDF_TESTS_SUPPORT_PNG_FILE_H
 #define TOVPDF_TESTS_SUPPORT_PNG_FILE_H

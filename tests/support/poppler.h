@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Poppler (pdftoppm) as an independent reader: renders a page to pixels.
 #ifndef TOVPDF_TESTS_SUPPORT_POPPLER_H
 #define TOVPDF_TESTS_SUPPORT_POPPLER_H

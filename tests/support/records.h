@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Annotation records written word by word, as a host stores them: for tests
 // and fuzz seeds that need records the module did not write itself.
 #ifndef TOVPDF_TESTS_SUPPORT_RECORDS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Text marks on a fixture page, for the structured-text tests.
 //
 // A mark is written into the fixture PDF (a Highlight, Underline, StrikeOut or

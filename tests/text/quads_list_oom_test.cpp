@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The quad list when memory runs out: its storage and its objects come from
 // the nothrow allocation forms, which this program can make fail on demand.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The structured-text page: selections, copies, the encoding of copied text,
 // buffers that are too small, the marks that a selection touches and the
 // widening over them, and pages whose contents are damaged.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Structured text against a second thread that works on the same engine
 // document under the document lock, as the background page-image export does.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The engine's UTF-8 text as UTF-16: always decoded as UTF-8, whatever the
 // text's length or first bytes.
 #include <gtest/gtest.h>

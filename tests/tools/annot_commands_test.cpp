@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // tovpdf ink, annots, erase and mark as processes: the copy they save, the
 // original left alone, the listing, and a picture of the result.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The command-line host as a user meets it when something is wrong: every
 // failing command leaves the files it was given, and the files it would have
 // written, byte for byte as they were, with no temporary file behind; each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What the command-line host writes when it succeeds: "-o -" writes the same
 // bytes as a file, long point lists come from a file or standard input, the
 // engine's warnings are prefixed with the file's name (and gone with -q), and

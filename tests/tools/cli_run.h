@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Runs the command-line host as a process from the tests of tests/tools/.
 #ifndef TOVPDF_TESTS_TOOLS_CLI_RUN_H
 #define TOVPDF_TESTS_TOOLS_CLI_RUN_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // tovpdf info against Poppler's pdfinfo on the same files: each page's
 // rotation and boxes (inherited, missing, outside the media box), the dates,
 // and the encryption with what it permits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // tovpdf info on a file whose page tree claims 9,999,999,999 pages over one:
 // it lists the one page and ends (it used to print a line of engine errors
 // for each of 1,410,065,407 pages, the claim cut to 32 bits).

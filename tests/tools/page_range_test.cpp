@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Page numbers of the command line: from 1, N for the last, ranges and
 // lists; and the PDF dates that info prints.
 #include <gtest/gtest.h>

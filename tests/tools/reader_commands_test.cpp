@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The reader commands of the command-line host as a process: passwords on
 // the commands that open files, toc, links, search, labels, the page text,
 // and render --all-annotations; their JSON against the library and MuPDF.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // tovpdf render as a process: the PNG it writes, read back with libpng.
 #include <gtest/gtest.h>
 #include <png.h>

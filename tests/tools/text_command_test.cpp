@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // tovpdf text as a process: what it prints for a page and a selection.
 #include <gtest/gtest.h>
 

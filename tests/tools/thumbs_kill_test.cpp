@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Page images that survive a kill: tovpdf thumbs killed while it writes an
 // image leaves no file under that image's name, and the next run with the
 // same prefix writes it whole.

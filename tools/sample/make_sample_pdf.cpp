@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // make_sample_pdf OUT.pdf: writes the small sample document that the demo
 // runs the command-line host on: three pages of text, coloured boxes and one
 // highlight.

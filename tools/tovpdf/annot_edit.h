@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What the annotation commands share: the options of an edit (the page,
 // where the changed PDF goes, a picture of the result), the session that
 // opens, saves and renders, and reading and describing annotations as a host

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // tovpdf annots FILE [--pages PAGES] [--json]: the ink and text-markup annotations
 // of the pages as the module sees them.
 #include <cstdio>

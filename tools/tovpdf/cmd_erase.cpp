@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // tovpdf erase FILE --points "x,y x,y ...": removes the ink annotations that
 // the polyline crosses.
 #include <cstdio>

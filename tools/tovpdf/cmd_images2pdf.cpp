@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // tovpdf images2pdf FOLDER OUT.pdf: a PDF with one page per picture of a
 // folder, through the module's TovCreatePdf export.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // tovpdf info FILE [--pages PAGES] [--boxes] [--json]: what pdfinfo tells of
 // a file, as the module sees it: metadata, dates, format, encryption and
 // permissions, page count, each page's size, rotation and boxes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // tovpdf ink FILE --points "x,y x,y ..." [--color R,G,B] [--width W]: draws
 // one pen stroke as an ink annotation.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // tovpdf labels FILE [--pages PAGES] [--json]: the page labels (the numbers
 // the book prints: i, ii, 1, A-3 ...).
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // tovpdf links FILE [--pages PAGES] [--json]: the links of pages.
 #include <cstdio>
 #include <memory>

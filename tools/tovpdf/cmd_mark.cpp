@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // tovpdf mark FILE --kind highlight|underline|strikeout --from x,y --to x,y
 // [--color R,G,B]: marks the text between two points.
 #include <cstdio>

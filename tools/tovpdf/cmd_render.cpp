@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // tovpdf render FILE [--page PAGE] [--zoom Z | -r DPI | -w W -h H]
 // [--transparent] -o OUT.png: renders one page through the module and writes
 // it as an RGBA PNG.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // tovpdf save FILE [--page PAGE] [--record HEX ...] [-o COPY.pdf]: recreates
 // annotations from their records on a page and appends them to the file.
 #include <cstdio>

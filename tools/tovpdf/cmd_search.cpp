@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // tovpdf search FILE PHRASE [--page PAGE] [--json]: every hit of a text, on one
 // page or (on the module's background worker) on every page.
 #include <condition_variable>

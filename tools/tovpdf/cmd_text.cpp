@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // tovpdf text FILE [--page PAGE] [--from X,Y --to X,Y] [--quads] [--json]:
 // the whole text of a page in reading order (of every page without --page),
 // through the reader extension's page text; with points, the text between

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // tovpdf thumbs FILE PREFIX: writes a 480-pixel PNG of every page in the
 // background and shows the progress.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // tovpdf toc FILE [--json]: the document's outline (table of contents).
 #include <cstdio>
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Every subcommand of the command-line host registers itself here.
 #ifndef TOVPDF_TOOLS_COMMANDS_H
 #define TOVPDF_TOOLS_COMMANDS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The engine's warnings and errors as the command-line host shows them: on
 // standard error, each line prefixed with the file it is about
 // ("tovpdf: book.pdf: warning: ..."), or not at all with -q.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // How a command of the command-line host ends: its exit status and the
 // failure that carries a message to main.
 //

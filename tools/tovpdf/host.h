@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Shared pieces of the command-line host: strings, object references and the
 // document every command opens.
 #ifndef TOVPDF_TOOLS_HOST_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The JSON documents of the command-line host: each starts with a "version"
 // key (the layout's version, raised when a key changes meaning or goes), and
 // numbers that come from the module's 32-bit floats are written as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // tovpdf: the command-line host of the TovPdf module.
 #include <CLI/CLI.hpp>
 #include <cstdio>

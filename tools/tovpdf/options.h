@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The one style of every command: a sentence that says what it does, its
 // options in words a user knows, an example, and the same names for the same
 // things (FILE, --page, --pages, -o, --json). Values are taken as text and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Every file a command writes goes through OutputFile: it is written under a
 // temporary name beside its target and renamed over the target only when the
 // command has succeeded, so a failed or interrupted command leaves the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Page numbers as the user writes them on the command line: from 1, as in
 // every other PDF tool, with "N" for the last page and ranges where a command
 // takes several pages ("1-5,8", "3-N", "5-1" backwards). The module counts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The password of the file a command opens: --password PW or
 // --password-file FILE (its first line; "-" reads standard input), as qpdf
 // takes them. A password on the command line is visible to other users of

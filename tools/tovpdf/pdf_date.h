@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // PDF dates ("D:20231201103000+01'00'") as ISO 8601 text.
 #ifndef TOVPDF_TOOLS_PDF_DATE_H
 #define TOVPDF_TOOLS_PDF_DATE_H

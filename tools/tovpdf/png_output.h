@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Writing what the module renders as PNG files.
 #ifndef TOVPDF_TOOLS_PNG_OUTPUT_H
 #define TOVPDF_TOOLS_PNG_OUTPUT_H

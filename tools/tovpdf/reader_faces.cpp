@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "tovpdf/reader_faces.h"
 
 #include "tovpdf/exit_status.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The reader extension's faces of a document and a page, for the commands
 // that read outlines, labels, links, text and hits.
 #ifndef TOVPDF_TOOLS_READER_FACES_H

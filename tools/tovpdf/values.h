@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Reading the values of options: numbers with their allowed range, points,
 // colours, and long values from a file or standard input ("@FILE", "@-").
 // Every refusal ends the command with exit status 2 and a message that
