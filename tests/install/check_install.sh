@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # Installs the build into a fresh prefix, as a user would, and checks what
-# arrived: a host built with pkg-config alone and the installed tovpdf both
+# arrived: a host built with pkg-config alone (by hand and from CMake, as the
+# README shows it) and the installed tovpdf both
 # run without LD_LIBRARY_PATH, the library is stripped and its debug
 # information sits apart, found through its debug link.
 #
@@ -28,6 +29,26 @@ flags=$(pkg-config --cflags --libs tovpdf) || fail "pkg-config does not know tov
 eval "c++ -std=c++17 '$here/install_host.cpp' -o '$work/host' $flags"
 out=$("$work/host" "$work/sample.pdf") || fail "the host built with pkg-config does not run"
 [ "$out" = "3 pages, title TovPdf sample" ] || fail "the host printed: $out"
+
+# The same host from a CMake project, in the README's form (pkg_check_modules
+# with an imported target), found through CMAKE_PREFIX_PATH alone.
+mkdir "$work/cmake-host"
+cp "$here/install_host.cpp" "$work/cmake-host/host.cpp"
+cat >"$work/cmake-host/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(host CXX)
+set(CMAKE_CXX_STANDARD 17)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TOVPDF REQUIRED IMPORTED_TARGET tovpdf)
+add_executable(host host.cpp)
+target_link_libraries(host PRIVATE PkgConfig::TOVPDF)
+CMAKE
+(unset PKG_CONFIG_PATH
+ cmake -S "$work/cmake-host" -B "$work/cmake-host/build" -DCMAKE_PREFIX_PATH="$prefix" &&
+ cmake --build "$work/cmake-host/build") >"$work/cmake-host.log" 2>&1 ||
+  { cat "$work/cmake-host.log" >&2; fail "the README's CMake form does not build a host"; }
+out=$("$work/cmake-host/build/host" "$work/sample.pdf") || fail "the host built with CMake does not run"
+[ "$out" = "3 pages, title TovPdf sample" ] || fail "the CMake host printed: $out"
 
 # The installed command-line host, through its relative run path: also
 # after the prefix is moved.
