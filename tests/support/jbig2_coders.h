@@ -1,0 +1,85 @@
+// JBIG2's context coders on top of the MQ encoder, for the JBIG2 test
+// fixtures: the arithmetic integer coders (IADH, IADW, IAEX, IAAI, IADT,
+// IAFS, IADS, IAIT, IARI: one procedure, each with contexts of its own),
+// the symbol-id coder IAID, and generic-region coding of a bitmap.
+#ifndef TOVPDF_TESTS_SUPPORT_JBIG2_CODERS_H
+#define TOVPDF_TESTS_SUPPORT_JBIG2_CODERS_H
+
+#include <cstdint>
+#include <vector>
+
+#include "tests/support/jbig2_bitmap.h"
+#include "tests/support/jbig2_mq_encoder.h"
+
+namespace tovtest {
+
+// One arithmetic integer coder (T.88 A.2) with its 512 contexts. A coding
+// procedure keeps one of these per integer kind (IADH, IADW, ...).
+class IntegerCoder {
+ public:
+  IntegerCoder();
+
+  // Purpose: codes a signed value.
+  // Params: mq - the encoder the bits go to; value - any value in
+  //   [-(2^32 - 1 + 4436), 2^32 - 1 + 4436] (the coder's range).
+  void Encode(MqEncoder& mq, int64_t value);
+
+  // Purpose: codes the out-of-band value OOB (which ends a height class, a
+  //   strip, ...): a negative zero.
+  void EncodeOob(MqEncoder& mq);
+
+ private:
+  void Bit(MqEncoder& mq, int bit);
+  void Magnitude(MqEncoder& mq, int negative, uint64_t magnitude);
+
+  std::vector<MqEncoder::Context> contexts_;
+  uint32_t prev_ = 1;  // PREV of A.2: the context of the next bit
+};
+
+// The symbol-id coder IAID (T.88 A.3): ids of codeLength bits, most
+// significant first, each under the context of the bits before it.
+class SymbolIdCoder {
+ public:
+  // Params: codeLength - SBSYMCODELEN, the bits of an id (0 to 24).
+  explicit SymbolIdCoder(int codeLength);
+
+  // Purpose: codes one symbol id.
+  // Params: id - in [0, 2^codeLength).
+  void Encode(MqEncoder& mq, uint32_t id);
+
+ private:
+  int codeLength_;
+  std::vector<MqEncoder::Context> contexts_;
+};
+
+// Generic-region coding with template 0 (T.88 6.2.5.3, Figure 3), MMR and
+// typical prediction off. The contexts live as long as the coder: a symbol
+// dictionary codes all its symbols with one coder, as its decoder reads
+// them with one set of contexts.
+class GenericRegionCoder {
+ public:
+  struct Point {
+    int8_t x;
+    int8_t y;
+  };
+  // The adaptive pixels A1 to A4 of template 0 at their nominal places
+  // (T.88 6.2.5.4, Figure 7).
+  static constexpr Point kNominalAt[4] = {{3, -1}, {-3, -1}, {2, -2}, {-2, -2}};
+
+  // Params: at - the adaptive pixels A1..A4 (each above the current row,
+  //   or on it and to its left), as the segment's header gives them.
+  explicit GenericRegionCoder(const Point (&at)[4] = kNominalAt);
+
+  // Purpose: codes every pixel of the bitmap, rows top to bottom.
+  void Encode(MqEncoder& mq, const MonoBitmap& bitmap);
+
+  const Point* at() const { return at_; }
+
+ private:
+  Point at_[4];
+  std::vector<MqEncoder::Context> contexts_;  // 2^16: template 0's context bits
+};
+
+}  // namespace tovtest
+
+#endif
