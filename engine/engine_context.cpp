@@ -3,6 +3,7 @@
 
 #include "engine/engine_call.h"
 #include "engine/engine_messages.h"
+#include "engine/system_fonts.h"
 
 namespace tov::engine {
 
@@ -22,8 +23,10 @@ bool EngineContext::Make() noexcept {
     fz_drop_context(ctx);
     return false;
   }
-  // Before any clone: a clone keeps the callbacks its parent had.
+  // Before any clone: a clone keeps the callbacks its parent had (and shares
+  // the font hooks).
   RouteEngineMessages(ctx);
+  InstallSystemFonts(ctx);
   ctx_ = ctx;
   bgr_ = fz_device_bgr(ctx);
   return true;

@@ -7,6 +7,7 @@
 #include "engine/engine_messages.h"
 #include "engine/file_stream.h"
 #include "engine/incremental_save.h"
+#include "engine/system_fonts.h"
 
 namespace tov::engine {
 
@@ -40,6 +41,8 @@ bool PrivateDocument::Open(tov::platform::FileHandle file, int32_t pageCount, Th
   fz_locks_context callbacks = locks_.Callbacks();
   fz_context* ctx = fz_new_context(nullptr, threads == Threads::kClones ? &callbacks : nullptr, storeBytes);
   if (ctx == nullptr) return false;
+  // The same fonts as the host's context, so that its pages draw alike.
+  InstallSystemFonts(ctx);
   fz_document* doc = nullptr;
   fz_stream* stream = nullptr;
   int32_t count = -1;
