@@ -168,13 +168,16 @@ std::string Diff(const MonoBitmap& got, const MonoBitmap& want) {
 }
 
 // The variants: the writer's table, then magnified letters, a 2 x 2
-// generic picture stretched over its page, and a generic picture large
-// enough for long codes.
+// generic picture stretched over its page, a generic picture large enough
+// for long codes, and striped generic pictures (a last stripe shorter than
+// the others, and a single stripe).
 std::vector<Jbig2Variant> Variants() {
   std::vector<Jbig2Variant> v(std::begin(kJbig2Variants), std::end(kJbig2Variants));
-  v.push_back({"large_glyphs", {false, false, 5, 0, 0}});
-  v.push_back({"tiny_generic_stretched", {true, false, 1, 2, 2}});
-  v.push_back({"large_generic", {false, true, 1, 333, 257}});
+  v.push_back({"large_glyphs", {false, false, 5, 0, 0, 0}});
+  v.push_back({"tiny_generic_stretched", {true, false, 1, 2, 2, 0}});
+  v.push_back({"large_generic", {false, true, 1, 333, 257, 0}});
+  v.push_back({"striped_generic", {false, true, 1, 0, 0, 16}});
+  v.push_back({"striped_generic_stretched", {true, false, 2, 97, 64, 64}});
   return v;
 }
 
@@ -365,10 +368,11 @@ TEST(Jbig2WriterTest, RefusesWhatItCannotCode) {
     std::function<void()> call;
   };
   const Case cases[] = {
-      {"glyph scale 0", [] { MakeJbig2Fixture({false, false, 0, 0, 0}); }},
-      {"glyph scale 17", [] { MakeJbig2Fixture({false, false, 17, 0, 0}); }},
-      {"negative generic width", [] { MakeJbig2Fixture({false, false, 1, -1, 0}); }},
-      {"huge generic height", [] { MakeJbig2Fixture({false, false, 1, 0, 5000}); }},
+      {"glyph scale 0", [] { MakeJbig2Fixture({false, false, 0, 0, 0, 0}); }},
+      {"glyph scale 17", [] { MakeJbig2Fixture({false, false, 17, 0, 0, 0}); }},
+      {"negative generic width", [] { MakeJbig2Fixture({false, false, 1, -1, 0, 0}); }},
+      {"huge generic height", [] { MakeJbig2Fixture({false, false, 1, 0, 5000, 0}); }},
+      {"negative stripe", [] { MakeJbig2Fixture({false, false, 1, 0, 0, -1}); }},
       {"empty dictionary", [] { Jbig2SymbolDictionary({}, nullptr); }},
       {"empty symbol", [] { Jbig2SymbolDictionary({MonoBitmap(0, 3)}, nullptr); }},
       {"five referred-to segments", [] { Jbig2Segment(9, kJbig2ImmediateTextRegion, {0, 1, 2, 3, 4}, 1, ""); }},

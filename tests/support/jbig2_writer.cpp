@@ -11,10 +11,10 @@
 namespace tovtest {
 
 const Jbig2Variant kJbig2Variants[4] = {
-    {"natural", {false, false, 1, 0, 0}},
-    {"odd", {false, true, 1, 0, 0}},
-    {"stretched", {true, false, 2, 0, 0}},
-    {"stretched_odd", {true, true, 2, 0, 0}},
+    {"natural", {false, false, 1, 0, 0, 0}},
+    {"odd", {false, true, 1, 0, 0, 0}},
+    {"stretched", {true, false, 2, 0, 0, 0}},
+    {"stretched_odd", {true, true, 2, 0, 0, 0}},
 };
 
 namespace {
@@ -143,6 +143,25 @@ MonoBitmap GenericBitmap(int w, int h) {
   return b;
 }
 
+// A generic picture's page segments: the page information, then its
+// bitmap as one region, or (striped) one region per stripe, each followed
+// by the end of its stripe.
+std::string GenericStream(const MonoBitmap& bitmap, int stripe) {
+  std::string out = Jbig2Segment(0, kJbig2PageInformation, {}, 1,
+                                 Jbig2PageInformation(bitmap.width, bitmap.height, stripe));
+  if (stripe == 0) return out + Jbig2Segment(1, kJbig2ImmediateGenericRegion, {}, 1, Jbig2GenericRegion(bitmap, 0, 0));
+  uint32_t number = 1;
+  for (int top = 0; top < bitmap.height; top += stripe) {
+    const int rows = std::min(stripe, bitmap.height - top);
+    MonoBitmap part(bitmap.width, rows);
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < bitmap.width; ++x) part.Set(x, y, bitmap.Get(x, top + y));
+    out += Jbig2Segment(number++, kJbig2ImmediateGenericRegion, {}, 1, Jbig2GenericRegion(part, 0, top));
+    out += Jbig2Segment(number++, kJbig2EndOfStripe, {}, 1, Jbig2EndOfStripe(top + rows - 1));
+  }
+  return out;
+}
+
 std::string Num(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.6g", v);
@@ -160,7 +179,7 @@ std::string DrawImage(const Jbig2Picture& p, double pageHeight) {
 
 Jbig2Fixture MakeJbig2Fixture(const Jbig2PdfOptions& o) {
   if (o.glyphScale < 1 || o.glyphScale > 16 || o.genericWidth < 0 || o.genericHeight < 0 ||
-      o.genericWidth > 4096 || o.genericHeight > 4096)
+      o.genericWidth > 4096 || o.genericHeight > 4096 || o.genericStripe < 0 || o.genericStripe > 4096)
     throw std::invalid_argument("MakeJbig2Fixture: options out of range");
   Jbig2Fixture f;
   const Dictionary d = MakeDictionary(o.glyphScale);
@@ -178,8 +197,7 @@ Jbig2Fixture MakeJbig2Fixture(const Jbig2PdfOptions& o) {
   const int gw = o.genericWidth ? o.genericWidth : 150;
   const int gh = o.genericHeight ? o.genericHeight : (o.oddHeight ? 101 : 100);
   generic.bitmap = GenericBitmap(gw, gh);
-  generic.stream = Jbig2Segment(0, kJbig2PageInformation, {}, 1, Jbig2PageInformation(gw, gh)) +
-                   Jbig2Segment(1, kJbig2ImmediateGenericRegion, {}, 1, Jbig2GenericRegion(generic.bitmap, 0, 0));
+  generic.stream = GenericStream(generic.bitmap, o.genericStripe);
 
   if (o.stretch) {
     f.pageWidths = {612, 612};

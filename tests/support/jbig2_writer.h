@@ -24,7 +24,11 @@
 //                  odd height; otherwise even heights;
 //   glyphScale     letter shapes magnified (bigger text pictures);
 //   genericWidth/genericHeight  the size of the generic picture (e.g. 2 x 2
-//                  stretched over the page).
+//                  stretched over the page);
+//   genericStripe  > 0: the generic picture's page is striped, as scanners
+//                  write pages whose height they learn at the end: one
+//                  generic region per stripe of that many rows, each
+//                  followed by an end-of-stripe segment.
 #ifndef TOVPDF_TESTS_SUPPORT_JBIG2_WRITER_H
 #define TOVPDF_TESTS_SUPPORT_JBIG2_WRITER_H
 
@@ -41,6 +45,7 @@ struct Jbig2PdfOptions {
   int glyphScale = 1;    // 1 to 16
   int genericWidth = 0;  // 0: 150
   int genericHeight = 0; // 0: 100, or 101 with oddHeight
+  int genericStripe = 0; // 0: one region for the whole picture
 };
 
 // One picture of the fixture.
