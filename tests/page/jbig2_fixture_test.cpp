@@ -173,11 +173,11 @@ std::string Diff(const MonoBitmap& got, const MonoBitmap& want) {
 // the others, and a single stripe).
 std::vector<Jbig2Variant> Variants() {
   std::vector<Jbig2Variant> v(std::begin(kJbig2Variants), std::end(kJbig2Variants));
-  v.push_back({"large_glyphs", {false, false, 5, 0, 0, 0}});
-  v.push_back({"tiny_generic_stretched", {true, false, 1, 2, 2, 0}});
-  v.push_back({"large_generic", {false, true, 1, 333, 257, 0}});
-  v.push_back({"striped_generic", {false, true, 1, 0, 0, 16}});
-  v.push_back({"striped_generic_stretched", {true, false, 2, 97, 64, 64}});
+  v.push_back({"large_glyphs", {false, false, 5, 1, 0, 0, 0}});
+  v.push_back({"tiny_generic_stretched", {true, false, 1, 1, 2, 2, 0}});
+  v.push_back({"large_generic", {false, true, 1, 1, 333, 257, 0}});
+  v.push_back({"striped_generic", {false, true, 1, 1, 0, 0, 16}});
+  v.push_back({"striped_generic_stretched", {true, false, 2, 1, 97, 64, 64}});
   return v;
 }
 
@@ -284,7 +284,7 @@ TEST_P(Jbig2FixtureTest, MupdfAtZoomOneShowsThePicturesPixelForPixel) {
 }
 
 // At zooms 1 and 2.5 each picture covers its rectangle with about its share
-// of black in both readers' renders, and nothing is drawn outside the
+// of black in both readers' renders (scaled up or down), and nothing is drawn outside the
 // rectangles (a pixel's rounding at their edges aside).
 TEST_P(Jbig2FixtureTest, RendersFillThePictureRectangles) {
   for (const double zoom : {1.0, 2.5}) {
@@ -309,12 +309,12 @@ TEST_P(Jbig2FixtureTest, RendersFillThePictureRectangles) {
           if (p.page != page) continue;
           SCOPED_TRACE(p.name);
           const DeviceRect d = PictureInDevice(p, zoom);
-          int dark = 0;
+          double dark = 0;  // in black pixels: grey counts by its darkness
           for (int y = d.y0 - 1; y <= d.y1; ++y)
             for (int x = d.x0 - 1; x <= d.x1; ++x) {
               const bool edge = x < d.x0 + 1 || y < d.y0 + 1 || x >= d.x1 - 1 || y >= d.y1 - 1;
               mark(x, y, edge ? 1 : 2);
-              if (!edge) dark += image.at(x, y)[0] < 128;
+              if (!edge) dark += (255 - image.at(x, y)[0]) / 255.0;
             }
           const double area = static_cast<double>(d.x1 - d.x0 - 2) * (d.y1 - d.y0 - 2);
           const double want = static_cast<double>(p.bitmap.CountBlack()) / (p.bitmap.width * p.bitmap.height);
@@ -368,11 +368,12 @@ TEST(Jbig2WriterTest, RefusesWhatItCannotCode) {
     std::function<void()> call;
   };
   const Case cases[] = {
-      {"glyph scale 0", [] { MakeJbig2Fixture({false, false, 0, 0, 0, 0}); }},
-      {"glyph scale 17", [] { MakeJbig2Fixture({false, false, 17, 0, 0, 0}); }},
-      {"negative generic width", [] { MakeJbig2Fixture({false, false, 1, -1, 0, 0}); }},
-      {"huge generic height", [] { MakeJbig2Fixture({false, false, 1, 0, 5000, 0}); }},
-      {"negative stripe", [] { MakeJbig2Fixture({false, false, 1, 0, 0, -1}); }},
+      {"glyph scale 0", [] { MakeJbig2Fixture({false, false, 0, 1, 0, 0, 0}); }},
+      {"glyph scale 17", [] { MakeJbig2Fixture({false, false, 17, 1, 0, 0, 0}); }},
+      {"text written no times", [] { MakeJbig2Fixture({false, false, 1, 0, 0, 0, 0}); }},
+      {"negative generic width", [] { MakeJbig2Fixture({false, false, 1, 1, -1, 0, 0}); }},
+      {"huge generic height", [] { MakeJbig2Fixture({false, false, 1, 1, 0, 5000, 0}); }},
+      {"negative stripe", [] { MakeJbig2Fixture({false, false, 1, 1, 0, 0, -1}); }},
       {"empty dictionary", [] { Jbig2SymbolDictionary({}, nullptr); }},
       {"empty symbol", [] { Jbig2SymbolDictionary({MonoBitmap(0, 3)}, nullptr); }},
       {"five referred-to segments", [] { Jbig2Segment(9, kJbig2ImmediateTextRegion, {0, 1, 2, 3, 4}, 1, ""); }},

@@ -10,11 +10,12 @@
 
 namespace tovtest {
 
-const Jbig2Variant kJbig2Variants[4] = {
-    {"natural", {false, false, 1, 0, 0, 0}},
-    {"odd", {false, true, 1, 0, 0, 0}},
-    {"stretched", {true, false, 2, 0, 0, 0}},
-    {"stretched_odd", {true, true, 2, 0, 0, 0}},
+const Jbig2Variant kJbig2Variants[5] = {
+    {"natural", {false, false, 1, 1, 0, 0, 0}},
+    {"odd", {false, true, 1, 1, 0, 0, 0}},
+    {"stretched", {true, false, 2, 1, 0, 0, 0}},
+    {"stretched_odd", {true, true, 2, 1, 0, 0, 0}},
+    {"scanned_page", {true, false, 1, 60, 0, 0, 0}},
 };
 
 namespace {
@@ -54,6 +55,12 @@ MonoBitmap ShapeBitmap(const std::vector<const char*>& rows, int scale) {
 // The lines of each text picture.
 const std::vector<std::string> kTextLines = {"JBIG2 TEXT.", "A BIG sea.", "GATE BASE 22"};
 const std::vector<std::string> kMoreTextLines = {"EXIT 2 sea oases.", "BIG JET."};
+
+std::vector<std::string> Repeated(const std::vector<std::string>& lines, int times) {
+  std::vector<std::string> out;
+  for (int i = 0; i < times; ++i) out.insert(out.end(), lines.begin(), lines.end());
+  return out;
+}
 
 // The shared dictionary: every shape, exported in the dictionary's order.
 struct Dictionary {
@@ -178,7 +185,7 @@ std::string DrawImage(const Jbig2Picture& p, double pageHeight) {
 }  // namespace
 
 Jbig2Fixture MakeJbig2Fixture(const Jbig2PdfOptions& o) {
-  if (o.glyphScale < 1 || o.glyphScale > 16 || o.genericWidth < 0 || o.genericHeight < 0 ||
+  if (o.glyphScale < 1 || o.glyphScale > 16 || o.textRepeat < 1 || o.textRepeat > 200 || o.genericWidth < 0 || o.genericHeight < 0 ||
       o.genericWidth > 4096 || o.genericHeight > 4096 || o.genericStripe < 0 || o.genericStripe > 4096)
     throw std::invalid_argument("MakeJbig2Fixture: options out of range");
   Jbig2Fixture f;
@@ -187,10 +194,10 @@ Jbig2Fixture MakeJbig2Fixture(const Jbig2PdfOptions& o) {
   Jbig2Picture text, more, generic;
   text.name = "text";
   text.resource = "ImText";
-  SetText(d, kTextLines, o.glyphScale, o.oddHeight, &text);
+  SetText(d, Repeated(kTextLines, o.textRepeat), o.glyphScale, o.oddHeight, &text);
   more.name = "more text";
   more.resource = "ImMoreText";
-  SetText(d, kMoreTextLines, o.glyphScale, o.oddHeight, &more);
+  SetText(d, Repeated(kMoreTextLines, o.textRepeat), o.glyphScale, o.oddHeight, &more);
   generic.name = "generic";
   generic.resource = "ImGeneric";
   generic.page = 1;

@@ -23,6 +23,9 @@
 //   oddHeight      every picture (and, with stretch false, every page) of an
 //                  odd height; otherwise even heights;
 //   glyphScale     letter shapes magnified (bigger text pictures);
+//   textRepeat     each text picture's lines written that many times over
+//                  (a page of text, thousands of glyphs, as a scanned book
+//                  page has);
 //   genericWidth/genericHeight  the size of the generic picture (e.g. 2 x 2
 //                  stretched over the page);
 //   genericStripe  > 0: the generic picture's page is striped, as scanners
@@ -43,6 +46,7 @@ struct Jbig2PdfOptions {
   bool stretch = false;
   bool oddHeight = false;
   int glyphScale = 1;    // 1 to 16
+  int textRepeat = 1;    // 1 to 200
   int genericWidth = 0;  // 0: 150
   int genericHeight = 0; // 0: 100, or 101 with oddHeight
   int genericStripe = 0; // 0: one region for the whole picture
@@ -72,7 +76,11 @@ struct Jbig2Variant {
   const char* name;
   Jbig2PdfOptions options;
 };
-extern const Jbig2Variant kJbig2Variants[4];  // natural, odd, stretched, stretched_odd
+// natural, odd, stretched, stretched_odd, scanned_page. scanned_page is a
+// page of text, some 3,000 glyphs in two pictures stretched over the page
+// from one shared dictionary: drawn in bands at zoom 2 by several threads
+// that decode it at once with the globals they share, it crashes jbig2dec.
+extern const Jbig2Variant kJbig2Variants[5];
 
 // Purpose: the whole fixture: the PDF and what each picture decodes to.
 // Params: options - the variant (see the header comment).
