@@ -104,9 +104,11 @@ TEST_F(InfoCommand, RotationBoxesAndDatesAsPdfinfoReadsThem) {
           << "page " << page << " " << box;
     }
   }
-  // The page as drawn: the crop box, turned.
-  EXPECT_EQ(info["page_sizes"][0]["width"], 360);
-  EXPECT_EQ(info["page_sizes"][0]["height"], 280);
+  // As pdfinfo gives it: the crop box before the turn, the turn beside it
+  // (the page was once given as drawn, 360 x 280).
+  EXPECT_EQ(info["page_sizes"][0]["width"], 280);
+  EXPECT_EQ(info["page_sizes"][0]["height"], 360);
+  EXPECT_EQ(poppler.at("Page 1 size").compare(0, 9, "280 x 360"), 0) << poppler.at("Page 1 size");
   EXPECT_EQ(info["info"]["Title"], "Boxes");
   EXPECT_EQ(info["info"]["CreationDate"], "2023-12-01T10:30:00+01:00");
   EXPECT_EQ(info["info"]["ModDate"], "2024-01-02T03:04:05Z");

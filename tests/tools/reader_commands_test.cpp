@@ -167,7 +167,6 @@ TEST_F(ReaderCommands, TocLinksLabelsAndSearchAsJson) {
 
 TEST_F(ReaderCommands, TextOfAPageAndOfTheDocumentEqualsMuPdf) {
   const std::string P = ShellQuote(pdf_);
-  std::string whole;
   for (int page = 1; page <= 3; ++page) {
     std::string mu = tovtest::RunCapture("mutool draw -q -F txt -o - " + P + " " + std::to_string(page));
     ASSERT_GE(mu.size(), 2u);
@@ -175,11 +174,18 @@ TEST_F(ReaderCommands, TextOfAPageAndOfTheDocumentEqualsMuPdf) {
     const tovtest::CliResult one = Run("text " + P + " --page " + std::to_string(page));
     EXPECT_EQ(one.status, 0);
     EXPECT_EQ(one.out, mu) << page;
-    whole += mu + "\f";
   }
-  const tovtest::CliResult all = Run("text " + P);
-  EXPECT_EQ(all.status, 0);
-  EXPECT_EQ(all.out, whole);
+  // Several pages: mutool's output byte for byte, "\f\n" after each page
+  // (they once ended in "\f" alone, a line short of mutool's).
+  const struct {
+    const char* pages;  // "": every page
+    const char* range;  // mutool's
+  } several[] = {{"", "1-3"}, {" --pages 2-3", "2-3"}, {" --pages 3,1", "3,1"}};
+  for (const auto& c : several) {
+    const tovtest::CliResult all = Run("text " + P + c.pages);
+    EXPECT_EQ(all.status, 0) << c.pages;
+    EXPECT_EQ(all.out, tovtest::RunCapture("mutool draw -q -F txt -o - " + P + " " + c.range)) << c.pages;
+  }
   const nlohmann::json j = RunJson("text " + P + " --json");
   ASSERT_EQ(j["pages"].size(), 3u);
   EXPECT_EQ(j["pages"][1]["page"], 2);

@@ -21,6 +21,7 @@ namespace {
 struct InfoOptions {
   std::string file;
   std::string pages;
+  bool pagesGiven = false;  // --pages, with or without a list
   bool boxes = false;
   bool json = false;
 };
@@ -63,7 +64,11 @@ const char* const kDateKeys[] = {"CreationDate", "ModDate"};
 void RunInfo(const InfoOptions& o) {
   Ref<ITovDocument> doc = OpenOrExit(o.file);
   const int32_t count = doc->GetPageCount();
-  const std::vector<int32_t> wanted = PageListOrExit(doc.get(), o.pages, "--pages");
+  // As pdfinfo: the first page's size, unless pages are asked for (--pages
+  // alone: every page). JSON, read by programs, has every page.
+  std::vector<int32_t> wanted = PageListOrExit(doc.get(), o.pages, "--pages");
+  const bool summary = !o.pagesGiven && !o.json;
+  if (summary) wanted.resize(1);
 
   Json out = JsonDocument();
   out["file"] = o.file;
@@ -85,26 +90,23 @@ void RunInfo(const InfoOptions& o) {
   }
   out["info"] = info;
   Json sizes = Json::array();
+  // From the page objects alone (no page is loaded, so a book of a
+  // thousand pages takes as long as pdfinfo): the crop box's size as the
+  // file gives it, before the rotation, which comes beside it, as pdfinfo
+  // gives them.
   for (int32_t i : wanted) {
-    Ref<ITovPage> page(doc->LoadPage(i));
     Json entry = {{"page", i + 1}};
-    if (page) {
-      StextRect r{};
-      page->GetBounds(&r);
-      entry["width"] = JsonNumber(r.right - r.left);
-      entry["height"] = JsonNumber(r.bottom - r.top);
-    } else {
-      entry["error"] = "the page cannot be loaded";
-    }
     TovPageBoxes boxes{};
     if (TovGetPageBoxes(doc.get(), i, &boxes) == 1) {
+      entry["width"] = JsonNumber(boxes.cropBox[2] - boxes.cropBox[0]);
+      entry["height"] = JsonNumber(boxes.cropBox[3] - boxes.cropBox[1]);
       entry["rotation"] = boxes.rotation;
       const float* all[] = {boxes.mediaBox, boxes.cropBox, boxes.bleedBox, boxes.trimBox, boxes.artBox};
       Json b = Json::object();
       for (size_t k = 0; k < 5; ++k) b[kBoxNames[k]] = BoxJson(all[k]);
       entry["boxes"] = b;
-    } else if (!entry.contains("error")) {
-      entry["error"] = "the page cannot be loaded";
+    } else {
+      entry["error"] = "the page object cannot be read";
     }
     sizes.push_back(entry);
   }
@@ -129,13 +131,13 @@ void RunInfo(const InfoOptions& o) {
   line("Encrypted", encrypted ? "yes (" + encryption + "; " + allowed + ")" : "no");
   line("Pages", std::to_string(count));
   for (const Json& s : sizes) {
-    const std::string label = "Page " + std::to_string(s["page"].get<int>());
+    const std::string label = summary ? "Page size" : "Page " + std::to_string(s["page"].get<int>());
     if (s.contains("error")) {
       line(label, s["error"].get<std::string>());
       continue;
     }
-    std::string text = s["width"].dump() + " x " + s["height"].dump() + " pt";
-    if (s.contains("rotation")) text += ", rotated " + s["rotation"].dump();
+    std::string text = s["width"].dump() + " x " + s["height"].dump() + " pts";
+    text += ", rotated " + s["rotation"].dump();
     line(label, text);
     if (!o.boxes || !s.contains("boxes")) continue;
     for (const char* name : kBoxNames) {
@@ -154,17 +156,26 @@ void AddInfoCommand(CLI::App& app) {
       app, {"info", "Show a PDF's metadata, dates, encryption and permissions, and each page's size, rotation and boxes.",
             "The document information (title, subject, keywords, author, creator, producer), its\n"
             "creation and change dates (ISO 8601), the PDF version, whether the file is encrypted\n"
-            "and how and what it permits, the number of pages, and each page's size in points (1/72\n"
-            "inch) as the module draws it and its rotation. --boxes adds each page's boxes as the\n"
-            "file gives them (x0 y0 x1 y1 from the bottom-left corner, y upward, as pdfinfo -box).",
+            "and how and what it permits, the number of pages, and the first page's size in points\n"
+            "(1/72 inch) and its rotation, as pdfinfo gives them: the crop box before the page is\n"
+            "turned. --pages gives the size of every page instead (--pages 1-3: of those pages; JSON\n"
+            "always has every page). --boxes adds each page's boxes as the file gives them (x0 y0\n"
+            "x1 y1 from the bottom-left corner, y upward, as pdfinfo -box). No page is loaded.",
             "tovpdf info book.pdf\n"
+            "tovpdf info book.pdf --pages\n"
             "tovpdf info book.pdf --pages 1-3 --boxes\n"
             "tovpdf info book.pdf --json"});
   AddPdfArgument(cmd, &o->file);
-  AddPagesOption(cmd, &o->pages, "the pages to describe, like 1-5,8 or 3-N (default: every page)");
+  // "--pages" alone: every page (put it after FILE).
+  CLI::Option* pages =
+      AddPagesOption(cmd, &o->pages, "the pages to describe, like 1-5,8 or 3-N; alone: every page (default: the first)")
+          ->expected(0, 1);
   cmd->add_flag("--boxes", o->boxes, "also print each page's media, crop, bleed, trim and art boxes");
   AddJsonFlag(cmd, &o->json);
-  cmd->callback([o] { RunInfo(*o); });
+  cmd->callback([o, pages] {
+    o->pagesGiven = pages->count() > 0;
+    RunInfo(*o);
+  });
 }
 
 }  // namespace cli

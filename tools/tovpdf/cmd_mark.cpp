@@ -29,6 +29,10 @@ void RunMark(const MarkOptions& o) {
   const TovPoint to = ParsePoint(o.to, "--to");
   std::vector<int32_t> colour;
   if (!o.color.empty()) colour = ParseColour(o.color, "--color", {1, 3, 4});
+  // The module writes a mark without a colour as an empty /C [] (no colour
+  // at all, which readers draw as they like); the help promises black, so
+  // black is given, as RGB (/C [0 0 0]). A highlight without one is yellow.
+  if (colour.empty() && o.kind != "highlight") colour = {0, 0, 0};
   EditSession session(o.edit);
 
   // The text between the two points, as the page's structured text selects it.

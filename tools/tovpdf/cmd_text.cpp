@@ -24,6 +24,7 @@ namespace {
 struct TextOptions {
   std::string file;
   std::string page;
+  std::string pages;
   std::string from;
   std::string to;
   bool quads = false;
@@ -40,8 +41,9 @@ std::string PageText(ITovDocument* doc, int32_t index) {
   return ToU8(text->GetChars());
 }
 
-// Without points: the page's whole text, or every page's (each followed by
-// a form feed, as pdftotext writes them).
+// Without points: the page's whole text, or several pages' (every page
+// without --page or --pages), each followed by a form feed and a line feed,
+// as mutool draw -F txt writes them.
 void PrintWholeText(const TextOptions& o) {
   Ref<ITovDocument> doc = OpenOrExit(o.file);
   const bool one = !o.page.empty();
@@ -49,7 +51,7 @@ void PrintWholeText(const TextOptions& o) {
   if (one)
     pages.push_back(PageIndexOrExit(doc.get(), o.page, "--page"));
   else
-    pages = PageListOrExit(doc.get(), "", "--page");
+    pages = PageListOrExit(doc.get(), o.pages, "--pages");
   Json list = Json::array();
   for (int32_t index : pages) {
     const std::string text = PageText(doc.get(), index);
@@ -58,7 +60,7 @@ void PrintWholeText(const TextOptions& o) {
       continue;
     }
     std::fputs(text.c_str(), stdout);
-    if (!one) std::fputc('\f', stdout);
+    if (!one) std::fputs("\f\n", stdout);
   }
   if (o.json) {
     Json document = JsonDocument();
@@ -123,6 +125,9 @@ void PrintText(const TextOptions& o, const TovPoint* from, const TovPoint* to) {
 
 void RunText(const TextOptions& o) {
   if (o.from.empty() != o.to.empty()) UsageError("give both --from and --to, or neither");
+  if (!o.page.empty() && !o.pages.empty()) UsageError("give --page or --pages, not both");
+  if (!o.pages.empty() && (!o.from.empty() || o.quads))
+    UsageError("--from, --to and --quads take one page: give it with --page, not --pages");
   TovPoint from{}, to{};
   const bool points = !o.from.empty();
   if (points) {
@@ -143,18 +148,21 @@ void AddTextCommand(CLI::App& app) {
   CLI::App* cmd = AddCommand(
       app, {"text", "Print the whole text of a page (or of every page), or the text between two points.",
             "Without points: the page's text in reading order, as MuPDF orders its blocks and lines\n"
-            "(mutool draw -F txt prints the same), a line feed after every line and a blank line\n"
-            "after every block: its contents, annotations and form fields. Without --page every\n"
-            "page, each followed by a form feed (as pdftotext). With --from and --to: the text\n"
+            "a line feed after every line and a blank line after every block: its contents,\n"
+            "annotations and form fields. Without --page every page (--pages: those pages), each\n"
+            "followed by a form feed and a line feed: what mutool draw -F txt prints for them,\n"
+            "byte for byte (one page alone has no form feed). With --from and --to: the text\n"
             "selected between the two points, in points from the page's top-left corner with y\n"
             "growing downward, through the page's structured text; --quads adds the boxes of the\n"
             "selection (from corner to corner without points) and the number of highlights,\n"
             "underlines and strike-outs that it touches.",
             "tovpdf text book.pdf --page 2\n"
             "tovpdf text book.pdf > book.txt\n"
+            "tovpdf text book.pdf --pages 3-5,9 > some.txt\n"
             "tovpdf text book.pdf --page 2 --from 72,130 --to 400,160 --quads"});
   AddPdfArgument(cmd, &o->file);
   AddPageOption(cmd, &o->page, "the page, from 1 (N: the last page); default every page (1 with points)");
+  AddPagesOption(cmd, &o->pages, "the pages to print, like 1-5,8 or 3-N (default: every page)");
   cmd->add_option("--from", o->from, "where the selection starts: X,Y in points")->type_name("X,Y");
   cmd->add_option("--to", o->to, "where it ends: X,Y in points")->type_name("X,Y");
   cmd->add_flag("--quads", o->quads, "also print the boxes of the selection");

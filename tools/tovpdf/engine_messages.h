@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// The engine's warnings and errors as the command-line host shows them: on
+// The engine's warnings as the command-line host shows them (its errors are
+// said by the command in plain words): on
 // standard error, each line prefixed with the file it is about
 // ("tovpdf: book.pdf: warning: ..."), or not at all with -q.
 #ifndef TOVPDF_TOOLS_ENGINE_MESSAGES_H

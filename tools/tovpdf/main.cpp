@@ -8,6 +8,7 @@
 #include "tovpdf/engine_messages.h"
 #include "tovpdf/exit_status.h"
 #include "tovpdf/options.h"
+#include "tovpdf/parse_messages.h"
 #include "tovpdf/password.h"
 
 #ifndef TOVPDF_VERSION
@@ -16,14 +17,28 @@
 
 namespace {
 
+// "tovpdf" or "tovpdf COMMAND": whose help an error points to.
+std::string CommandLineName(const CLI::App& app) {
+  return app.get_subcommands().empty() ? "tovpdf" : "tovpdf " + app.get_subcommands()[0]->get_name();
+}
+
+// Every error is one line on standard error: what is wrong, naming the file
+// or the option; a wrong command line also names the help that shows the
+// right one.
+int ErrorLine(const std::string& message, int status, const std::string& help) {
+  std::fflush(stdout);
+  if (status == cli::kExitUsage)
+    std::fprintf(stderr, "tovpdf: %s (see '%s --help')\n", message.c_str(), help.c_str());
+  else
+    std::fprintf(stderr, "tovpdf: %s\n", message.c_str());
+  return status;
+}
+
 // What a command line that names no command, or an unknown one, is told.
 int NoCommand(const CLI::App& app, const std::string& what) {
-  std::fprintf(stderr, "tovpdf: %s\n", what.c_str());
   std::string names;
   for (const CLI::App* sub : app.get_subcommands({})) names += (names.empty() ? "" : ", ") + sub->get_name();
-  std::fprintf(stderr, "commands: %s\nRun 'tovpdf --help' for what each does, 'tovpdf COMMAND --help' for one.\n",
-               names.c_str());
-  return cli::kExitUsage;
+  return ErrorLine(what + "; the commands are " + names, cli::kExitUsage, "tovpdf");
 }
 
 }  // namespace
@@ -80,16 +95,13 @@ int main(int argc, char** argv) {
       for (int i = 1; i < argc; ++i)
         if (argv[i][0] != '-') return NoCommand(app, std::string("unknown command '") + argv[i] + "'");
     }
-    std::fprintf(stderr, "tovpdf: %s\nRun 'tovpdf --help' for the commands and their options.\n", e.what());
-    return cli::kExitUsage;
+    const std::string where = CommandLineName(app);
+    return ErrorLine(cli::PlainParseMessage(e.what(), where), cli::kExitUsage, where);
   } catch (const CLI::ParseError& e) {
-    const std::string where = app.get_subcommands().empty() ? "tovpdf" : "tovpdf " + app.get_subcommands()[0]->get_name();
-    std::fprintf(stderr, "%s: %s\nRun '%s --help' for its options.\n", where.c_str(), e.what(), where.c_str());
-    return cli::kExitUsage;
+    const std::string where = CommandLineName(app);
+    return ErrorLine(cli::PlainParseMessage(e.what(), where), cli::kExitUsage, where);
   } catch (const cli::CommandFailure& failure) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "tovpdf: %s\n", failure.what());
-    return failure.status();
+    return ErrorLine(failure.what(), failure.status(), CommandLineName(app));
   }
   if (app.get_subcommands().empty()) return NoCommand(app, "no command given");
   return cli::kExitOk;

@@ -21,15 +21,22 @@ namespace {
 bool gStandardOutputTaken = false;
 
 // The temporary files that exist now, so that an interrupt (Ctrl-C, a kill)
-// removes them too. Fixed storage: the handler may only call unlink.
-constexpr int kMaxLive = 16;
+// removes them too: blocks of fixed slots, chained, which are never freed
+// or moved, so that the handler, which may only call unlink, can walk them.
+// A render of many pages holds one file per page until the last is drawn.
+constexpr int kBlockSlots = 64;
 constexpr size_t kMaxPath = 4096;
-char gLive[kMaxLive][kMaxPath];
-std::atomic<bool> gUsed[kMaxLive];
+struct LiveBlock {
+  char path[kBlockSlots][kMaxPath];
+  std::atomic<bool> used[kBlockSlots];
+  std::atomic<LiveBlock*> next{nullptr};
+};
+LiveBlock gFirstBlock;
 
 void RemoveLiveAndReraise(int signal) {
-  for (int i = 0; i < kMaxLive; ++i)
-    if (gUsed[i].load()) unlink(gLive[i]);
+  for (LiveBlock* b = &gFirstBlock; b != nullptr; b = b->next.load())
+    for (int i = 0; i < kBlockSlots; ++i)
+      if (b->used[i].load()) unlink(b->path[i]);
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
@@ -44,17 +51,21 @@ void InstallHandlersOnce() {
 
 void Remember(const std::string& path) {
   if (path.size() >= kMaxPath) return;
-  for (int i = 0; i < kMaxLive; ++i) {
-    if (gUsed[i].load()) continue;
-    std::memcpy(gLive[i], path.c_str(), path.size() + 1);
-    gUsed[i].store(true);
-    return;
+  for (LiveBlock* b = &gFirstBlock;; b = b->next.load()) {
+    for (int i = 0; i < kBlockSlots; ++i) {
+      if (b->used[i].load()) continue;
+      std::memcpy(b->path[i], path.c_str(), path.size() + 1);
+      b->used[i].store(true);
+      return;
+    }
+    if (b->next.load() == nullptr) b->next.store(new LiveBlock());
   }
 }
 
 void Forget(const std::string& path) {
-  for (int i = 0; i < kMaxLive; ++i)
-    if (gUsed[i].load() && path == gLive[i]) gUsed[i].store(false);
+  for (LiveBlock* b = &gFirstBlock; b != nullptr; b = b->next.load())
+    for (int i = 0; i < kBlockSlots; ++i)
+      if (b->used[i].load() && path == b->path[i]) b->used[i].store(false);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -67,6 +78,24 @@ std::string FolderOf(const std::string& path) {
 std::string NameOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a write to path reaches: path itself, or, when path is a
+// symbolic link (to a link ...), the file it points to, which need not
+// exist yet. A rename over the link would replace the link by a file. Empty
+// for a loop of links.
+std::string FollowLinks(const std::string& path) {
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    std::vector<char> buffer(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
+    const ssize_t n = readlink(at.c_str(), buffer.data(), buffer.size() - 1);
+    if (n <= 0) return at;
+    const std::string to(buffer.data(), static_cast<size_t>(n));
+    at = (to[0] == '/' || at.find('/') == std::string::npos) ? to : FolderOf(at) + "/" + to;
+  }
+  return std::string();
 }
 
 unsigned UsualMode() {
@@ -89,6 +118,12 @@ bool WriteAll(int fd, const char* data, size_t size) {
 
 }  // namespace
 
+std::string WriteErrorText(int error) {
+  if (error == ENOSPC) return "the disk is full";
+  if (error == EDQUOT) return "the disk quota is used up";
+  return std::strerror(error);
+}
+
 bool StandardOutputTaken() { return gStandardOutputTaken; }
 
 std::FILE* MessageStream() { return gStandardOutputTaken ? stderr : stdout; }
@@ -106,10 +141,12 @@ OutputFile::OutputFile(const std::string& target, const std::string& suffix, boo
     gStandardOutputTaken = true;
   } else {
     if (target.empty()) UsageError("an output file name is empty");
-    folder = FolderOf(target);
-    name = NameOf(target);
+    file_ = FollowLinks(target);
+    if (file_.empty()) Fail("cannot write " + target + ": its symbolic links go round in a loop");
+    folder = FolderOf(file_);
+    name = NameOf(file_);
     struct stat st {};
-    if (stat(target.c_str(), &st) == 0) {
+    if (stat(file_.c_str(), &st) == 0) {
       if (S_ISDIR(st.st_mode)) Fail("cannot write " + target + ": it is a folder");
       mode_ = st.st_mode & 07777;
     } else {
@@ -127,7 +164,7 @@ OutputFile::OutputFile(const std::string& target, const std::string& suffix, boo
     const int error = errno;
     Fail("cannot write " + Name() + ": " +
          (error == EACCES || error == EROFS ? "the folder " + folder + " may not be written"
-                                            : std::string(std::strerror(error))));
+                                            : WriteErrorText(error)));
   }
   close(fd);
   temp_ = buffer.data();
@@ -160,20 +197,20 @@ void OutputFile::Commit() {
       }
     }
     close(fd);
-    if (!ok) Fail("cannot write to standard output: " + std::string(std::strerror(errno)));
+    if (!ok) Fail("cannot write to standard output: " + WriteErrorText(errno));
     return;  // the destructor removes the temporary file
   }
   fchmod(fd, static_cast<mode_t>(mode_));
   const bool synced = !flush_ || fsync(fd) == 0;
   close(fd);
-  if (!synced) Fail("cannot write " + target_ + ": " + std::strerror(errno));
-  if (std::rename(temp_.c_str(), target_.c_str()) != 0)
-    Fail("cannot write " + target_ + ": " + std::strerror(errno));
+  if (!synced) Fail("cannot write " + target_ + ": " + WriteErrorText(errno));
+  if (std::rename(temp_.c_str(), file_.c_str()) != 0)
+    Fail("cannot write " + target_ + ": " + WriteErrorText(errno));
   committed_ = true;
   Forget(temp_);
   if (!flush_) return;
   // The rename itself reaches the disk with the folder.
-  const int dir = open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = open(FolderOf(file_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     fsync(dir);
     close(dir);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // Every file a command writes goes through OutputFile: it is written under a
-// temporary name beside its target and renamed over the target only when the
+// temporary name beside its target (beside the file it points to, for a
+// symbolic link, which stays a link) and renamed over the target only when the
 // command has succeeded, so a failed or interrupted command leaves the
 // target as it was (an existing file byte for byte, a missing one missing)
 // and no temporary file behind.
@@ -44,11 +45,16 @@ class OutputFile {
 
  private:
   std::string target_;
+  std::string file_;  // the file written: target_, or the file its symbolic link points to
   std::string temp_;
   bool flush_ = false;
   bool committed_ = false;
   unsigned mode_ = 0;  // permissions for the target
 };
+
+// What a failed write says for errno error: "the disk is full" for ENOSPC,
+// else the system's text.
+std::string WriteErrorText(int error);
 
 // True when a command writes its main output to standard output: messages
 // then go to standard error, so that nothing mixes into the output.

@@ -3,6 +3,14 @@
 
 #include <png.h>
 
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "tovpdf/output_file.h"
+
 #include "tovpdf/host.h"
 #include "tovpdf/values.h"
 
@@ -28,6 +36,45 @@ std::vector<uint8_t> ToStraightRgba(const uint8_t* bgra, size_t pixels) {
   return rgba;
 }
 
+bool PictureFormatOf(const std::string& name, PictureFormat* out) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || name.find('/', dot) != std::string::npos) return false;
+  std::string ext = name.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const struct {
+    const char* ext;
+    PictureFormat format;
+  } kFormats[] = {{"png", PictureFormat::kPng},
+                  {"pnm", PictureFormat::kPnm},
+                  {"ppm", PictureFormat::kPnm},
+                  {"pgm", PictureFormat::kPgm},
+                  {"pam", PictureFormat::kPam}};
+  for (const auto& f : kFormats) {
+    if (ext != f.ext) continue;
+    *out = f.format;
+    return true;
+  }
+  return false;
+}
+
+bool HasTransparency(PictureFormat format) { return format == PictureFormat::kPng || format == PictureFormat::kPam; }
+
+namespace {
+
+// Writes bytes to path, or ends the command with the reason.
+void WriteBytes(const std::string& path, const std::string& head, const uint8_t* data, size_t size) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) Fail("cannot write the picture: " + WriteErrorText(errno));
+  bool ok = std::fwrite(head.data(), 1, head.size(), f) == head.size() &&
+            (size == 0 || std::fwrite(data, 1, size, f) == size);
+  ok = std::fflush(f) == 0 && ok;
+  const int error = errno;
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) Fail("cannot write the picture: " + WriteErrorText(error != 0 ? error : errno));
+}
+
+}  // namespace
+
 void WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -37,11 +84,55 @@ void WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int wid
   // Fewer filter trials and a lighter compression: several times faster to
   // write for a slightly larger file.
   image.flags = PNG_IMAGE_FLAG_FAST;
-  if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), width * 4, nullptr))
-    Fail(std::string("cannot write the PNG picture: ") + image.message);
+  // Made in memory and written here, so that a write that fails says why
+  // (libpng's own file writer says only "write error").
+  png_alloc_size_t size = 0;
+  if (!png_image_write_get_memory_size(image, size, 0, rgba.data(), width * 4, nullptr))
+    Fail(std::string("cannot make the PNG picture: ") + image.message);
+  std::unique_ptr<uint8_t, decltype(&std::free)> bytes(static_cast<uint8_t*>(std::malloc(size)), &std::free);
+  if (!bytes) Fail("cannot make the PNG picture: out of memory");
+  if (!png_image_write_to_memory(&image, bytes.get(), &size, 0, rgba.data(), width * 4, nullptr))
+    Fail(std::string("cannot make the PNG picture: ") + image.message);
+  WriteBytes(path, "", bytes.get(), size);
 }
 
-PngSize WritePagePng(ITovPage* page, float zoom, bool transparent, const std::string& path, Drawing drawing) {
+void WritePicture(const std::string& path, PictureFormat format, const std::vector<uint8_t>& rgba, int width,
+                  int height, bool alpha) {
+  if (format == PictureFormat::kPng) {
+    WritePng(path, rgba, width, height);
+    return;
+  }
+  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+  const std::string size = std::to_string(width) + " " + std::to_string(height);
+  std::string head;
+  std::vector<uint8_t> samples;
+  if (format == PictureFormat::kPgm) {
+    head = "P5\n" + size + "\n255\n";
+    samples.resize(pixels);
+    for (size_t i = 0; i < pixels; ++i) {
+      const uint8_t* p = rgba.data() + i * 4;
+      // The engine's own RGB to grey (mutool draw's .pgm of an RGB page).
+      samples[i] = static_cast<uint8_t>(((p[0] + 1) * 77 + (p[1] + 1) * 150 + (p[2] + 1) * 28) >> 8);
+    }
+  } else if (format == PictureFormat::kPam && alpha) {
+    head = "P7\nWIDTH " + std::to_string(width) + "\nHEIGHT " + std::to_string(height) +
+           "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    WriteBytes(path, head, rgba.data(), rgba.size());
+    return;
+  } else {
+    head = format == PictureFormat::kPam ? "P7\nWIDTH " + std::to_string(width) + "\nHEIGHT " +
+                                               std::to_string(height) +
+                                               "\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n"
+                                         : "P6\n" + size + "\n255\n";
+    samples.resize(pixels * 3);
+    for (size_t i = 0; i < pixels; ++i)
+      for (int c = 0; c < 3; ++c) samples[i * 3 + c] = rgba[i * 4 + c];
+  }
+  WriteBytes(path, head, samples.data(), samples.size());
+}
+
+PngSize WritePagePng(ITovPage* page, float zoom, bool transparent, const std::string& path, Drawing drawing,
+                     PictureFormat format) {
   Ref<ITovBitmap> bitmap;
   if (drawing == Drawing::kModuleAnnotations) {
     bitmap = Ref<ITovBitmap>(page->Render(zoom, transparent ? 0 : 1));
@@ -60,7 +151,7 @@ PngSize WritePagePng(ITovPage* page, float zoom, bool transparent, const std::st
     Fail("page " + std::to_string(page->GetPageIndex() + 1) + " has no pixels at zoom " + PlainNumber(zoom));
   const std::vector<uint8_t> rgba =
       ToStraightRgba(bitmap->GetPixels(), static_cast<size_t>(width) * static_cast<size_t>(height));
-  WritePng(path, rgba, width, height);
+  WritePicture(path, format, rgba, width, height, transparent);
   return PngSize{width, height};
 }
 
