@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "tests/support/jbig2_coders.h"
+#include "tests/support/jbig2_generic_region_coder.h"
+#include "tests/support/jbig2_integer_coders.h"
 #include "tests/support/jbig2_mq_encoder.h"
 
 namespace tovtest {

@@ -2,7 +2,7 @@
 // test fixtures: no file header, a page stream holds one page's segments
 // and a globals stream the segments its pages share. The arithmetic coded
 // segments code their data with the MQ encoder and the coders of
-// jbig2_coders.h.
+// jbig2_integer_coders.h and jbig2_generic_region_coder.h.
 #ifndef TOVPDF_TESTS_SUPPORT_JBIG2_SEGMENTS_H
 #define TOVPDF_TESTS_SUPPORT_JBIG2_SEGMENTS_H
 
