@@ -3,6 +3,7 @@
 // PDF. Each must give the very bitmap the writer coded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -17,6 +18,7 @@
 #include "tests/support/jbig2_writer.h"
 #include "tests/support/mutool.h"
 #include "tests/support/oracles.h"
+#include "tests/support/pdf_builder.h"
 #include "tests/support/poppler.h"
 
 namespace tovtest {
@@ -359,6 +361,71 @@ TEST(Jbig2WriterTest, GenericCodesHaveStuffedBytes) {
   const std::string& s = f.pictures[2].stream;
   ASSERT_GT(s.size(), 2u);
   EXPECT_NE(s.substr(0, s.size() - 2).find('\xFF'), std::string::npos);
+}
+
+// A text region whose coded values cross every range boundary of the
+// integer coder (T.88 Table A.1: 0..3, 4..19, 20..83, 84..339, 340..4435,
+// 4436 and up), both signs: strip steps (IADT), first-glyph moves (IAFS)
+// and glyph gaps (IADS), with overlapping glyphs and a strip above the one
+// before. jbig2dec and Poppler must place every glyph where it was meant.
+TEST(Jbig2WriterTest, IntegerRangesDecodeInTextRegions) {
+  std::vector<MonoBitmap> shapes = {MonoBitmap(1, 1), MonoBitmap(3, 2), MonoBitmap(1, 2)};
+  for (MonoBitmap& s : shapes) std::fill(s.pixels.begin(), s.pixels.end(), 1);
+  shapes[1].Set(1, 0, 0);  // a notch, so that a mix-up of symbols shows
+  std::vector<int> order;
+  const std::string dictionary = Jbig2SymbolDictionary(shapes, &order);
+  std::vector<MonoBitmap> symbols;
+  for (int i : order) symbols.push_back(shapes[i]);
+
+  const int bottoms[] = {5, 8, 12, 31, 51, 134, 218, 557, 897, 894, 810, 830};
+  const int firsts[] = {3, 7, 3, 23, 3, 87, 3, 343, 3, 4439, 3, 5};
+  const int gaps[] = {0, 3, 4, 19, 20, 83, 84, 339, 340, 4435, 4436, -1, -3, -4, -20};
+  std::vector<std::vector<Jbig2Glyph>> lines;
+  int width = 0;
+  for (size_t l = 0; l < sizeof bottoms / sizeof bottoms[0]; ++l) {
+    std::vector<Jbig2Glyph> line;
+    uint32_t id = static_cast<uint32_t>(l % symbols.size());
+    line.push_back({id, firsts[l], bottoms[l]});
+    if (l == 0) {
+      for (int gap : gaps) {
+        const Jbig2Glyph& last = line.back();
+        id = (id + 1) % symbols.size();
+        line.push_back({id, last.x + static_cast<int>(symbols[last.id].width) - 1 + gap, bottoms[l]});
+      }
+    }
+    for (const Jbig2Glyph& g : line) width = std::max(width, g.x + symbols[g.id].width + 2);
+    lines.push_back(line);
+  }
+  const int height = 900;
+  MonoBitmap want(width, height);
+  for (const auto& line : lines)
+    for (const Jbig2Glyph& g : line) want.Or(symbols[g.id], g.x, g.bottom - symbols[g.id].height + 1);
+
+  Jbig2Picture p;
+  p.globals = Jbig2Segment(0, kJbig2SymbolDictionary, {}, 0, dictionary);
+  p.stream = Jbig2Segment(1, kJbig2PageInformation, {}, 1, Jbig2PageInformation(width, height)) +
+             Jbig2Segment(2, kJbig2ImmediateTextRegion, {0}, 1, Jbig2TextRegion(width, height, 0, 0, symbols, lines));
+  const MonoBitmap got = DecodeWithJbig2dec(p);
+  EXPECT_TRUE(got == want) << "jbig2dec: " << Diff(got, want);
+
+  PdfBuilder b;
+  const int globals = b.AddStream("", p.globals);
+  const int image = b.AddStream("/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+                                    std::to_string(height) +
+                                    " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode "
+                                    "/DecodeParms << /JBIG2Globals " +
+                                    std::to_string(globals) + " 0 R >>",
+                                p.stream);
+  const int content = b.AddStream("", "q 100 0 0 10 0 0 cm /Im Do Q");
+  const int page = b.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 10] /Resources << /XObject << /Im " +
+                         std::to_string(image) + " 0 R >> >> /Contents " + std::to_string(content) + " 0 R >>");
+  const int pages = b.Add("<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+  const int catalog = b.Add("<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+  TempDir dir;
+  WriteFile(dir.File("ranges.pdf"), b.Build(catalog));
+  const std::vector<MonoBitmap> images = ImagesWithPdfimages(dir.File("ranges.pdf"));
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_TRUE(images[0] == want) << "pdfimages: " << Diff(images[0], want);
 }
 
 // Bad requests are refused, not coded into broken streams.
