@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # Installing and packaging: `cmake --install BUILD --prefix P` and the Debian
-# packages that CPack makes (libtovpdf, libtovpdf-dev, tovpdf, libtovpdf-dbg).
+# packages that CPack makes (libtovpdf0, libtovpdf-dev, tovpdf, libtovpdf0-dbg).
 #
 #  * The library is installed stripped; its debug information goes beside it
 #    as LIBDIR/.debug/libtovpdf.so.VERSION.debug, which the stripped file
@@ -33,7 +33,18 @@ install(FILES ${stripped} ${stripped_dir}/libtovpdf.so.0
   DESTINATION ${CMAKE_INSTALL_LIBDIR}
   PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
   COMPONENT runtime)
-install(FILES ${debug_file} DESTINATION ${CMAKE_INSTALL_LIBDIR}/.debug COMPONENT debug)
+# Beside the library in .debug; in the system's prefix (a package) in
+# Debian's folder of debug files, /usr/lib/debug/PATH, where gdb looks too.
+install(CODE "
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    set(debug_dir \"/usr/lib/debug/usr/${CMAKE_INSTALL_LIBDIR}\")
+  else()
+    set(debug_dir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/.debug\")
+  endif()
+  # (file(INSTALL) puts DESTDIR before an absolute destination itself.)
+  file(INSTALL \"${debug_file}\" DESTINATION \"\${debug_dir}\"
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+" COMPONENT debug)
 install(FILES ${stripped_dir}/libtovpdf.so DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
 install(FILES ${PROJECT_SOURCE_DIR}/include/tovpdf/tovpdf.h ${PROJECT_SOURCE_DIR}/include/tovpdf/tovpdf_reader.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tovpdf COMPONENT dev)
@@ -61,12 +72,49 @@ install(CODE "
 # ---------------------------------------------------------------------------
 # Debian packages: cpack -G DEB in the build folder (scripts/check-debian-packages).
 # ---------------------------------------------------------------------------
+set(TOVPDF_MAINTAINER "TovPdf developers <tovpdf-devel@tovpdf.org>")
+
+# Each package's copyright file (the module's, MuPDF's and what the library
+# carries of it) and changelog, in its documentation folder as Debian's
+# policy asks. The engine's part is read from Debian's own copyright file of
+# the engine linked.
+set(debian_dir ${CMAKE_BINARY_DIR}/debian)
+get_filename_component(mupdf_prefix ${MUPDF_INCLUDE_DIR} DIRECTORY)
+find_file(TOVPDF_MUPDF_COPYRIGHT copyright PATHS ${mupdf_prefix}/share/doc/libmupdf-dev /usr/share/doc/libmupdf-dev
+  NO_DEFAULT_PATH REQUIRED)
+add_custom_command(
+  OUTPUT ${debian_dir}/copyright
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${debian_dir}
+  COMMAND ${PROJECT_SOURCE_DIR}/scripts/make-debian-copyright ${TOVPDF_MUPDF_COPYRIGHT} ${debian_dir}/copyright
+  DEPENDS ${PROJECT_SOURCE_DIR}/scripts/make-debian-copyright ${PROJECT_SOURCE_DIR}/cmake/debian/copyright.head
+          ${TOVPDF_MUPDF_COPYRIGHT}
+  COMMENT "The Debian packages' copyright file"
+  VERBATIM)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${debian_dir}/changelog @ONLY)
+find_program(TOVPDF_GZIP NAMES gzip REQUIRED)
+add_custom_command(
+  OUTPUT ${debian_dir}/changelog.gz
+  COMMAND ${TOVPDF_GZIP} -9nf -k ${debian_dir}/changelog
+  DEPENDS ${debian_dir}/changelog
+  VERBATIM)
+add_custom_target(tovpdf_debian_docs ALL DEPENDS ${debian_dir}/copyright ${debian_dir}/changelog.gz)
+set(TOVPDF_DEBIAN_PACKAGES runtime libtovpdf0 dev libtovpdf-dev cli tovpdf debug libtovpdf0-dbg)
+while(TOVPDF_DEBIAN_PACKAGES)
+  list(POP_FRONT TOVPDF_DEBIAN_PACKAGES component package)
+  install(FILES ${debian_dir}/copyright ${debian_dir}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
+    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+    COMPONENT ${component})
+endwhile()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tovpdf)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "TovPdf developers")
-set(CPACK_PACKAGE_CONTACT "TovPdf developers <tovpdf@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "PDF module for pen-enabled e-paper readers")
+set(CPACK_PACKAGE_CONTACT "${TOVPDF_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TOVPDF_MAINTAINER}")
+# (No package-wide summary: CPack would put it before each package's own
+# description.)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_PREFIX /usr)
 # The install scripts see the packaging prefix itself (and a DESTDIR), so
@@ -79,32 +127,70 @@ set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Quick to make; dpkg reads it as well as xz.
 set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
+# Files and folders owned by root, whoever builds the packages.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libtovpdf)
-set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
-  "PDF module for pen-enabled e-paper readers (shared library)\n libtovpdf.so: open, render, select text, ink, mark and save PDF files through\n reference-counted interfaces; MuPDF inside, hidden.")
-# The library's own dependencies (FreeType, HarfBuzz, OpenJPEG, ...) from
-# what it links, through dpkg-shlibdeps.
+# The library. Its package is named by its soname (libtovpdf.so.0), as
+# Debian's policy names shared-library packages; the shlibs file tells
+# dpkg-shlibdeps what a program linked against it depends on, and the ldconfig
+# trigger updates the loader's cache (CPack adds the trigger with the shlibs).
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libtovpdf0)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "PDF engine module for pen-enabled e-paper readers
+libtovpdf is the PDF module of a document reader for pen tablets with
+e-paper screens. Through a small family of reference-counted C++
+interfaces it opens PDF files, renders pages into BGRA bitmaps, selects
+and copies text, draws pen strokes as ink annotations, highlights,
+underlines and strikes out text, finds and erases annotations, saves by
+appending an incremental update, writes page thumbnails in the background
+and makes PDF files from folders of pictures.
+
+The MuPDF engine is linked in and hidden. This package holds the shared
+library.")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+# CJK, symbol and other fallback fonts come from the system (fontconfig).
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-droid-fallback, fonts-noto-core")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libtovpdf-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libtovpdf (= ${PROJECT_VERSION})")
-set(CPACK_COMPONENT_DEV_DESCRIPTION
-  "PDF module for pen-enabled e-paper readers (development files)\n The public headers tovpdf/tovpdf.h and tovpdf/tovpdf_reader.h, the link to the library and tovpdf.pc.")
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libtovpdf0 (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_DEV_DESCRIPTION "PDF engine module for pen-enabled e-paper readers - development files
+libtovpdf is the PDF module of a document reader for pen tablets with
+e-paper screens: rendering, text selection, ink and text-markup
+annotations and incremental saving through reference-counted C++
+interfaces.
+
+This package holds what a host needs to build against the library: the
+headers tovpdf/tovpdf.h and tovpdf/tovpdf_reader.h, the link to the shared
+library and the pkg-config file tovpdf.pc.")
 
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME tovpdf)
 set(CPACK_DEBIAN_CLI_PACKAGE_SECTION graphics)
-# Its one library of this project is libtovpdf itself, which dpkg-shlibdeps
+# Its one library of this project is libtovpdf0 itself, which dpkg-shlibdeps
 # cannot look up before it is installed.
 set(CPACK_DEBIAN_CLI_PACKAGE_DEPENDS
-  "libtovpdf (= ${PROJECT_VERSION}), libpng16-16, libstdc++6, libgcc-s1, libc6")
-set(CPACK_COMPONENT_CLI_DESCRIPTION
-  "command-line host of the TovPdf module\n tovpdf info, render, thumbs, text, images2pdf, ink, mark, annots, erase, save.")
+  "libtovpdf0 (>= ${PROJECT_VERSION}), libpng16-16, libstdc++6, libgcc-s1, libc6")
+set(CPACK_DEBIAN_CLI_DESCRIPTION "command-line tool for PDF files on pen-enabled e-paper readers
+tovpdf does from a shell what a reader does through libtovpdf: show a PDF
+file's metadata and pages, render a page to PNG, write thumbnails of every
+page, print and search the text, list the outline, links and page labels,
+draw ink strokes, highlight, underline or strike out text, list and erase
+annotations and append them to the file as an incremental update, and make
+a PDF file from a folder of pictures.")
 
-set(CPACK_DEBIAN_DEBUG_PACKAGE_NAME libtovpdf-dbg)
+set(CPACK_DEBIAN_DEBUG_PACKAGE_NAME libtovpdf0-dbg)
 set(CPACK_DEBIAN_DEBUG_PACKAGE_SECTION debug)
-set(CPACK_DEBIAN_DEBUG_PACKAGE_DEPENDS "libtovpdf (= ${PROJECT_VERSION})")
-set(CPACK_COMPONENT_DEBUG_DESCRIPTION "debug information of libtovpdf\n For gdb: it finds the file beside the library by its debug link.")
+set(CPACK_DEBIAN_DEBUG_PACKAGE_DEPENDS "libtovpdf0 (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_DEBUG_DESCRIPTION "PDF engine module for pen-enabled e-paper readers - debugging symbols
+libtovpdf is the PDF module of a document reader for pen tablets with
+e-paper screens.
+
+This package holds the debug information of the shared library, which gdb
+finds through the library's debug link.")
+
+# Installed-Size and the ldconfig trigger, mended after CPack (see the script).
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebianFixup.cmake)
 
 include(CPack)
