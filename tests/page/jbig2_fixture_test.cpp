@@ -172,7 +172,7 @@ std::string Diff(const MonoBitmap& got, const MonoBitmap& want) {
 // The variants: the writer's table, then magnified letters, a 2 x 2
 // generic picture stretched over its page, a generic picture large enough
 // for long codes, and striped generic pictures (a last stripe shorter than
-// the others, and a single stripe).
+// the others, a single stripe, and a page of unknown height).
 std::vector<Jbig2Variant> Variants() {
   std::vector<Jbig2Variant> v(std::begin(kJbig2Variants), std::end(kJbig2Variants));
   v.push_back({"large_glyphs", {false, false, 5, 1, 0, 0, 0}});
@@ -180,6 +180,7 @@ std::vector<Jbig2Variant> Variants() {
   v.push_back({"large_generic", {false, true, 1, 1, 333, 257, 0}});
   v.push_back({"striped_generic", {false, true, 1, 1, 0, 0, 16}});
   v.push_back({"striped_generic_stretched", {true, false, 2, 1, 97, 64, 64}});
+  v.push_back({"striped_unknown_height", {false, true, 1, 1, 0, 0, 30, true}});
   return v;
 }
 
@@ -441,6 +442,8 @@ TEST(Jbig2WriterTest, RefusesWhatItCannotCode) {
       {"negative generic width", [] { MakeJbig2Fixture({false, false, 1, 1, -1, 0, 0}); }},
       {"huge generic height", [] { MakeJbig2Fixture({false, false, 1, 1, 0, 5000, 0}); }},
       {"negative stripe", [] { MakeJbig2Fixture({false, false, 1, 1, 0, 0, -1}); }},
+      {"unknown height, not striped", [] { MakeJbig2Fixture({false, false, 1, 1, 0, 0, 0, true}); }},
+      {"page of unknown height, not striped", [] { Jbig2PageInformation(8, -1, 0); }},
       {"empty dictionary", [] { Jbig2SymbolDictionary({}, nullptr); }},
       {"empty symbol", [] { Jbig2SymbolDictionary({MonoBitmap(0, 3)}, nullptr); }},
       {"five referred-to segments", [] { Jbig2Segment(9, kJbig2ImmediateTextRegion, {0, 1, 2, 3, 4}, 1, ""); }},

@@ -82,7 +82,9 @@ std::string Jbig2Segment(uint32_t number, Jbig2SegmentType type, const std::vect
 std::string Jbig2PageInformation(int width, int height, int stripeHeight) {
   std::string out;
   Put32(out, static_cast<uint32_t>(width));
-  Put32(out, static_cast<uint32_t>(height));
+  if (height < 0 && stripeHeight <= 0)
+    throw std::invalid_argument("Jbig2PageInformation: a page of unknown height is striped");
+  Put32(out, height < 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(height));
   Put32(out, 0);  // resolution unknown
   Put32(out, 0);
   // Page segment flags (7.4.8.5): default pixel 0 (white), default

@@ -35,9 +35,10 @@ std::string Jbig2Segment(uint32_t number, Jbig2SegmentType type, const std::vect
 
 // Purpose: the data of a page information segment (T.88 7.4.8): a page of
 //   width x height pixels, white by default, combination operator OR.
-// Params: stripeHeight - 0: the page is not striped; otherwise the page is
-//   striped with stripes of at most that many rows (end-of-stripe segments
-//   then follow its regions).
+// Params: height - the page's rows; -1: not known yet (striped pages only:
+//   the page ends with its last stripe); stripeHeight - 0: the page is not
+//   striped; otherwise the page is striped with stripes of at most that many
+//   rows (end-of-stripe segments then follow its regions).
 std::string Jbig2PageInformation(int width, int height, int stripeHeight = 0);
 
 // Purpose: the data of an end-of-stripe segment (T.88 7.4.9).

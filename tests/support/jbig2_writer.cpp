@@ -150,12 +150,12 @@ MonoBitmap GenericBitmap(int w, int h) {
   return b;
 }
 
-// A generic picture's page segments: the page information, then its
-// bitmap as one region, or (striped) one region per stripe, each followed
-// by the end of its stripe.
-std::string GenericStream(const MonoBitmap& bitmap, int stripe) {
+// A generic picture's page segments: the page information (with the
+// page's height or, striped, without), then its bitmap as one region, or
+// (striped) one region per stripe, each followed by the end of its stripe.
+std::string GenericStream(const MonoBitmap& bitmap, int stripe, bool heightUnknown) {
   std::string out = Jbig2Segment(0, kJbig2PageInformation, {}, 1,
-                                 Jbig2PageInformation(bitmap.width, bitmap.height, stripe));
+                                 Jbig2PageInformation(bitmap.width, heightUnknown ? -1 : bitmap.height, stripe));
   if (stripe == 0) return out + Jbig2Segment(1, kJbig2ImmediateGenericRegion, {}, 1, Jbig2GenericRegion(bitmap, 0, 0));
   uint32_t number = 1;
   for (int top = 0; top < bitmap.height; top += stripe) {
@@ -186,7 +186,8 @@ std::string DrawImage(const Jbig2Picture& p, double pageHeight) {
 
 Jbig2Fixture MakeJbig2Fixture(const Jbig2PdfOptions& o) {
   if (o.glyphScale < 1 || o.glyphScale > 16 || o.textRepeat < 1 || o.textRepeat > 200 || o.genericWidth < 0 || o.genericHeight < 0 ||
-      o.genericWidth > 4096 || o.genericHeight > 4096 || o.genericStripe < 0 || o.genericStripe > 4096)
+      o.genericWidth > 4096 || o.genericHeight > 4096 || o.genericStripe < 0 || o.genericStripe > 4096 ||
+      (o.genericHeightUnknown && o.genericStripe == 0))
     throw std::invalid_argument("MakeJbig2Fixture: options out of range");
   Jbig2Fixture f;
   const Dictionary d = MakeDictionary(o.glyphScale);
@@ -204,7 +205,7 @@ Jbig2Fixture MakeJbig2Fixture(const Jbig2PdfOptions& o) {
   const int gw = o.genericWidth ? o.genericWidth : 150;
   const int gh = o.genericHeight ? o.genericHeight : (o.oddHeight ? 101 : 100);
   generic.bitmap = GenericBitmap(gw, gh);
-  generic.stream = GenericStream(generic.bitmap, o.genericStripe);
+  generic.stream = GenericStream(generic.bitmap, o.genericStripe, o.genericHeightUnknown);
 
   if (o.stretch) {
     f.pageWidths = {612, 612};

@@ -28,10 +28,12 @@
 //                  page has);
 //   genericWidth/genericHeight  the size of the generic picture (e.g. 2 x 2
 //                  stretched over the page);
-//   genericStripe  > 0: the generic picture's page is striped, as scanners
-//                  write pages whose height they learn at the end: one
-//                  generic region per stripe of that many rows, each
-//                  followed by an end-of-stripe segment.
+//   genericStripe  > 0: the generic picture's page is striped: one generic
+//                  region per stripe of that many rows, each followed by an
+//                  end-of-stripe segment;
+//   genericHeightUnknown  with genericStripe: the page information gives no
+//                  height (0xFFFFFFFF), as a scanner that learns the height
+//                  at the end writes it: the stripes make the page.
 #ifndef TOVPDF_TESTS_SUPPORT_JBIG2_WRITER_H
 #define TOVPDF_TESTS_SUPPORT_JBIG2_WRITER_H
 
@@ -50,6 +52,7 @@ struct Jbig2PdfOptions {
   int genericWidth = 0;  // 0: 150
   int genericHeight = 0; // 0: 100, or 101 with oddHeight
   int genericStripe = 0; // 0: one region for the whole picture
+  bool genericHeightUnknown = false;
 };
 
 // One picture of the fixture.
