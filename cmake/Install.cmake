@@ -47,6 +47,7 @@ install(CODE "
 " COMPONENT debug)
 install(FILES ${stripped_dir}/libtovpdf.so DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
 install(FILES ${PROJECT_SOURCE_DIR}/include/tovpdf/tovpdf.h ${PROJECT_SOURCE_DIR}/include/tovpdf/tovpdf_reader.h
+  ${PROJECT_SOURCE_DIR}/include/tovpdf/tovpdf_epaper.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tovpdf COMPONENT dev)
 
 # tovpdf.pc, for the prefix of this install (CMAKE_INSTALL_PREFIX is the

@@ -4,10 +4,12 @@
 #include "document/cpdf_document.h"
 #include "document/document_facts.h"
 #include "engine/engine_messages.h"
+#include "module/cpdf_epaper.h"
 #include "module/cpdf_reader.h"
 #include "module/tovpdf_module.h"
 #include "object/live_objects.h"
 #include "tovpdf/tovpdf.h"
+#include "tovpdf/tovpdf_epaper.h"
 #include "tovpdf/tovpdf_reader.h"
 
 extern "C" TOVPDF_EXPORT ITovModule* TOVPDF_CALL TovGetModule(void) {
@@ -32,6 +34,8 @@ extern "C" TOVPDF_EXPORT void TOVPDF_CALL TovSetMessageCallback(TovMessageCallba
 }
 
 extern "C" TOVPDF_EXPORT ITovReader* TOVPDF_CALL TovGetReader(void) { return CpdfReader::Instance(); }
+
+extern "C" TOVPDF_EXPORT ITovEpaper* TOVPDF_CALL TovGetEpaper(void) { return CpdfEpaper::Instance(); }
 
 namespace {
 

@@ -1,0 +1,196 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "page/grey_page.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "engine/engine_call.h"
+#include "object/holders.h"
+#include "page/band_drawing.h"
+#include "page/cpdf_grey_bitmap.h"
+#include "page/grey_drawing.h"
+#include "page/render_threads.h"
+
+namespace tov::page {
+
+namespace {
+
+// The annotation recording of one grey drawing, done on the calling thread
+// while the render threads draw the contents, under the document lock (the
+// annotations are objects of the engine document), into a list drawn over
+// the contents afterwards.
+struct GreyAnnotRecording {
+  CpdfPage* page;
+  const GreyRequest* request;
+  std::vector<pdf_annot*>* engineAnnots;  // room for every module annotation, reserved
+  fz_display_list* list = nullptr;        // null when there is nothing to draw
+
+  static void Run(void* data) noexcept { static_cast<GreyAnnotRecording*>(data)->Record(); }
+
+  void Record() noexcept {
+    tov::engine::DocumentLockScope lock(page->Document());
+    fz_context* ctx = page->Context();
+    fz_page* enginePage = page->EnginePage();
+    const bool all = request->allAnnotations;
+    const bool widgets = request->widgets;
+    if (!all) {
+      for (const tov::annot::ModuleAnnotation* annot : page->AnnotManager().Annotations())
+        if (pdf_annot* engineAnnot = annot->EngineAnnot()) engineAnnots->push_back(engineAnnot);  // within the reserve
+      if (engineAnnots->empty()) return;
+    } else if (enginePage == nullptr) {
+      return;
+    }
+    pdf_annot* const* annots = engineAnnots->data();
+    const size_t count = engineAnnots->size();
+    fz_display_list* recorded = nullptr;
+    fz_device* dev = nullptr;
+    bool closed = false;
+    fz_cookie cookie;
+    std::memset(&cookie, 0, sizeof cookie);
+    EngineTry(
+        ctx,
+        [&] {
+          recorded = fz_new_display_list(ctx, fz_infinite_rect);
+          dev = fz_new_list_device(ctx, recorded);
+          if (all) {
+            fz_run_page_annots(ctx, enginePage, dev, fz_identity, &cookie);
+            if (widgets) fz_run_page_widgets(ctx, enginePage, dev, fz_identity, &cookie);
+          } else {
+            for (size_t i = 0; i < count; ++i) pdf_run_annot(ctx, annots[i], dev, fz_identity, &cookie);
+          }
+          fz_close_device(ctx, dev);
+          closed = true;
+        },
+        [&] { FinishDevice(ctx, dev, closed); });
+    // An error keeps what was recorded before it.
+    list = recorded;
+  }
+};
+
+// The output rows made from the grey drawing, in parts of rows on the
+// render threads.
+struct LevelJob {
+  const fz_pixmap* pix;
+  const GreyLook* look;
+  uint8_t* rows;
+  int stride;
+  int parts;
+};
+
+void MakeLevelPart(void* data, int part, fz_context*) noexcept {
+  const LevelJob& job = *static_cast<const LevelJob*>(data);
+  const int h = job.pix->h;
+  const int first = static_cast<int>(static_cast<int64_t>(h) * part / job.parts);
+  const int last = static_cast<int>(static_cast<int64_t>(h) * (part + 1) / job.parts);
+  MakeGreyRows(job.pix->samples, static_cast<int>(job.pix->stride), job.pix->w, h, *job.look, job.rows,
+               job.stride, first, last);
+}
+
+// The pixel area of a page of bounds at zoom, as Render lays it out.
+fz_irect PixelArea(const fz_rect& bounds, float zoom) {
+  return fz_round_rect(fz_transform_rect(bounds, fz_scale(zoom, zoom)));
+}
+
+}  // namespace
+
+int32_t RenderPageGrey(CpdfPage& page, const GreyRequest& request, ITovGreyBitmap** out) noexcept {
+  *out = nullptr;
+  fz_context* ctx = page.Context();
+  if (ctx == nullptr) return TOV_FAILED;
+  try {
+    cmmReleasePtr<CpdfGreyBitmap> bitmap(NewObject<CpdfGreyBitmap>());
+    std::vector<pdf_annot*> engineAnnots;
+    engineAnnots.reserve(page.AnnotManager().Annotations().size());
+    const fz_matrix ctm = fz_scale(request.zoom, request.zoom);
+    const fz_irect area = PixelArea(page.Bounds(), request.zoom);
+    fz_display_list* contents = page.ContentsList();
+    GreyAnnotRecording annots = {&page, &request, &engineAnnots};
+    const bool drawAnnots = contents != nullptr &&
+                            (request.allAnnotations || !page.AnnotManager().Annotations().empty());
+    fz_pixmap* pix =
+        DrawGreyContents(ctx, contents, ctm, area, drawAnnots ? &GreyAnnotRecording::Run : nullptr, &annots);
+    if (annots.list != nullptr) {
+      DrawGreyOverlay(ctx, pix, annots.list, ctm);
+      fz_drop_display_list(ctx, annots.list);
+    }
+    if (pix == nullptr) return TOV_FAILED;
+    if (IsPlainGrey(request.look)) {
+      bitmap->TakePixmap(ctx, pix);
+      *out = bitmap.Detach();
+      return TOV_OK;
+    }
+    const int width = pix->w, height = pix->h;
+    const int stride = GreyStride(width, request.look.bitsPerPixel);
+    const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
+    std::unique_ptr<uint8_t[]> rows(new (std::nothrow) uint8_t[bytes > 0 ? bytes : 1]);
+    if (rows == nullptr) {
+      fz_drop_pixmap(ctx, pix);
+      return TOV_FAILED;
+    }
+    // Rows depend on the drawing only, so they are made in parts at once;
+    // error diffusion runs down the page in one part.
+    LevelJob job = {pix, &request.look, rows.get(), stride, 1};
+    if (request.look.dither != GreyDither::kDiffusion) job.parts = BandCount(width, height);
+    RenderThreads* threads = job.parts > 1 ? RenderThreads::Shared(ctx) : nullptr;
+    if (threads == nullptr) {
+      for (int part = 0; part < job.parts; ++part) MakeLevelPart(&job, part, ctx);
+    } else {
+      threads->Run(MakeLevelPart, nullptr, &job, job.parts, ctx);
+    }
+    fz_drop_pixmap(ctx, pix);
+    bitmap->TakeRows(std::move(rows), width, height, stride, request.look.bitsPerPixel);
+    *out = bitmap.Detach();
+    return TOV_OK;
+  } catch (const std::bad_alloc&) {
+    return TOV_FAILED;
+  }
+}
+
+float ContentBoxZoom(float width, float height) noexcept {
+  const double area = static_cast<double>(width) * static_cast<double>(height);
+  if (!(area > 0)) return 4.0f;
+  const double zoom = std::sqrt(static_cast<double>(kContentBoxPixels) / area);
+  return static_cast<float>(std::min(4.0, zoom));
+}
+
+int32_t FindContentBox(CpdfPage& page, StextRect* out) noexcept {
+  std::memset(out, 0, sizeof *out);
+  fz_context* ctx = page.Context();
+  fz_display_list* contents = page.ContentsList();
+  if (ctx == nullptr || contents == nullptr) return TOV_FAILED;
+  const fz_rect bounds = page.Bounds();
+  const float zoom = ContentBoxZoom(bounds.x1 - bounds.x0, bounds.y1 - bounds.y0);
+  fz_pixmap* pix =
+      DrawGreyContents(ctx, contents, fz_scale(zoom, zoom), PixelArea(bounds, zoom), nullptr, nullptr);
+  if (pix == nullptr) return TOV_FAILED;
+  int left = pix->w, right = -1, top = -1, bottom = -1;
+  for (int y = 0; y < pix->h; ++y) {
+    const uint8_t* row = pix->samples + static_cast<size_t>(y) * pix->stride;
+    int x0 = 0;
+    while (x0 < pix->w && row[x0] == 255) ++x0;
+    if (x0 == pix->w) continue;
+    int x1 = pix->w - 1;
+    while (row[x1] == 255) --x1;
+    if (top < 0) top = y;
+    bottom = y;
+    left = std::min(left, x0);
+    right = std::max(right, x1);
+  }
+  const int px = pix->x, py = pix->y;
+  fz_drop_pixmap(ctx, pix);
+  if (top < 0) return TOV_FAILED;
+  // Pixel (x, y) covers x .. x + 1, y .. y + 1 of device space.
+  fz_rect box = {(px + left) / zoom, (py + top) / zoom, (px + right + 1) / zoom, (py + bottom + 1) / zoom};
+  box = fz_intersect_rect(box, bounds);
+  out->left = box.x0;
+  out->right = box.x1;
+  out->top = box.y0;
+  out->bottom = box.y1;
+  return TOV_DONE;
+}
+
+}  // namespace tov::page
