@@ -2,7 +2,9 @@
 // tovpdf render FILE [--page PAGE | --pages PAGES] [--zoom Z | -r DPI | -w W
 // -h H] [--transparent] -o OUT: renders pages through the module and writes
 // each as a picture (.png, or .pnm, .pgm, .pam by OUT's name); with several
-// pages OUT holds %d, the page's number, as mutool draw's -o does.
+// pages OUT holds %d, the page's number, as mutool draw's -o does. With
+// --gray8 or --gray4 (grey_output.h) the pages are drawn in grey for an
+// e-paper screen and written as PGM or grey PNG pictures.
 #include <cstdio>
 #include <vector>
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "tovpdf/commands.h"
+#include "tovpdf/grey_output.h"
 #include "tovpdf/host.h"
 #include "tovpdf/json_output.h"
 #include "tovpdf/options.h"
@@ -33,6 +36,7 @@ struct RenderOptions {
   bool transparent = false;
   bool allAnnotations = false;
   bool widgets = false;
+  GreyRenderOptions grey;
   std::string output;
 };
 
@@ -87,15 +91,21 @@ std::string NameForPage(const std::string& name, int32_t number) {
 }
 
 void RunRender(const RenderOptions& o) {
+  const bool grey = GreyAsked(o.grey);
+  const std::string greyExtension = grey ? GreyExtensionOrExit(o.output) : std::string();
   PictureFormat format = PictureFormat::kPng;
-  if (o.output != "-" && !PictureFormatOf(o.output, &format))
+  if (!grey && o.output != "-" && !PictureFormatOf(o.output, &format))
     UsageError("-o takes a name ending in .png, .pnm, .pgm or .pam (or - for standard output), not '" + o.output +
                "'");
-  if (o.transparent && !HasTransparency(format))
+  if (!grey && o.transparent && !HasTransparency(format))
     UsageError("--transparent needs a picture that keeps transparency (.png or .pam), not '" + o.output + "'");
   if (!o.page.empty() && !o.pages.empty()) UsageError("give --page or --pages, not both");
+  const Drawing drawing = o.widgets          ? Drawing::kAllAndWidgets
+                          : o.allAnnotations ? Drawing::kAllAnnotations
+                                             : Drawing::kModuleAnnotations;
   // Every value is read before anything is opened or written.
   ZoomFor(o, 1, 1);
+  const TovGreyOptions greyOptions = grey ? GreyOptionsOrExit(o.grey, drawing, o.transparent) : TovGreyOptions{};
   Ref<ITovDocument> doc = OpenOrExit(o.file);
   std::vector<int32_t> indices;
   if (!o.pages.empty())
@@ -110,9 +120,6 @@ void RunRender(const RenderOptions& o) {
                " pages: put %d in the name for the page's number (page-%d.png)");
   if (indices.size() > 1 && o.output == "-") UsageError("-o - takes one page; give a name with %d for several");
 
-  const Drawing drawing = o.widgets          ? Drawing::kAllAndWidgets
-                          : o.allAnnotations ? Drawing::kAllAnnotations
-                                             : Drawing::kModuleAnnotations;
   // Every picture waits under its temporary name until the last page is
   // drawn: a run that fails half-way writes none of them.
   std::vector<std::unique_ptr<OutputFile>> files;
@@ -124,7 +131,9 @@ void RunRender(const RenderOptions& o) {
     StextRect bounds{};
     page->GetBounds(&bounds);
     const float zoom = ZoomFor(o, bounds.right - bounds.left, bounds.bottom - bounds.top);
-    const PngSize size = WritePagePng(page.get(), zoom, o.transparent, files.back()->path(), drawing, format);
+    const PngSize size =
+        grey ? WritePageGrey(page.get(), zoom, greyOptions, files.back()->path(), greyExtension)
+             : WritePagePng(page.get(), zoom, o.transparent, files.back()->path(), drawing, format);
     char line[256];
     std::snprintf(line, sizeof line, ": page %d at zoom %s (%s dpi), %d x %d pixels", index + 1,
                   FloatText(zoom).c_str(), PlainNumber(std::round(zoom * 7200.0) / 100).c_str(), size.width,
@@ -152,11 +161,16 @@ void AddRenderCommand(CLI::App& app) {
             "--all-annotations draws every annotation of the file (notes, free text, stamps,\n"
             "shapes, squiggly lines ...) as the page pictures of 'thumbs' do; --widgets adds the\n"
             "form fields.\n"
+            "--gray8 and --gray4 draw in grey on white for an e-paper screen (256 or 16 levels) and\n"
+            "write a PGM (-o NAME.pgm, or - for standard output) or a grey PNG (-o NAME.png);\n"
+            "--gamma darkens (above 1) or lightens the greys, --dither ordered|diffusion dithers\n"
+            "pictures and shadings to 16 levels (text stays crisp), --invert draws white on black.\n"
             "Here -h is the height: the help is --help.",
             "tovpdf render book.pdf --page 3 -r 150 -o page3.png\n"
             "tovpdf render book.pdf --pages 1-N -o page-%d.png\n"
             "tovpdf render book.pdf --pages 2-4 -r 300 -o scan-%03d.pgm\n"
-            "tovpdf render book.pdf --page N -w 480 -h 480 -o last.png"});
+            "tovpdf render book.pdf --page N -w 480 -h 480 -o last.png\n"
+            "tovpdf render book.pdf --page 3 --zoom 2 --gray4 --dither ordered -o page3.png"});
   // -h is the height here, as in mutool draw.
   cmd->set_help_flag("--help", "show this help and exit");
   AddPdfArgument(cmd, &o->file);
@@ -171,6 +185,7 @@ void AddRenderCommand(CLI::App& app) {
   cmd->add_flag("--transparent", o->transparent, "leave the background transparent instead of white");
   cmd->add_flag("--all-annotations", o->allAnnotations, "draw every annotation of the file, not only the module's kinds");
   cmd->add_flag("--widgets", o->widgets, "also draw the form fields (implies --all-annotations)");
+  AddGreyRenderOptions(cmd, &o->grey);
   AddOutputOption(cmd, &o->output,
                   "the picture to write (.png, .pnm, .pgm or .pam; with --pages, %d for the page's number)")
       ->required();

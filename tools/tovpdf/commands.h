@@ -21,6 +21,7 @@ void AddTocCommand(CLI::App& app);
 void AddLinksCommand(CLI::App& app);
 void AddSearchCommand(CLI::App& app);
 void AddLabelsCommand(CLI::App& app);
+void AddBboxCommand(CLI::App& app);
 
 }  // namespace cli
 
