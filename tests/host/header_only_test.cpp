@@ -62,3 +62,20 @@ TEST(HeaderOnlyHost, ReachesTheReaderExtension) {
   EXPECT_EQ(reader->GetDocumentReader(nullptr), nullptr);
   EXPECT_EQ(reader->GetPageReader(nullptr), nullptr);
 }
+
+// The e-paper extension's header: its record and its entry point.
+#include <tovpdf/tovpdf_epaper.h>
+
+TEST(HeaderOnlyHost, ReachesTheEpaperExtension) {
+  static_assert(sizeof(TovGreyOptions) == 20, "size, bits, flags, dither, gamma");
+  ITovEpaper* epaper = TovGetEpaper();
+  ASSERT_NE(epaper, nullptr);
+  EXPECT_EQ(TovGetEpaper(), epaper);
+  EXPECT_EQ(epaper->GetVersion(), 1);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(epaper->GetClassName())), u"CpdfEpaper");
+  ITovGreyBitmap* out = reinterpret_cast<ITovGreyBitmap*>(0x1);
+  EXPECT_EQ(epaper->RenderGrey(nullptr, 1.0f, nullptr, &out), TOV_E_INVALIDARG);
+  EXPECT_EQ(out, nullptr);
+  StextRect box{};
+  EXPECT_EQ(epaper->GetContentBox(nullptr, &box), TOV_E_INVALIDARG);
+}
