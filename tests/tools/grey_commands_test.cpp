@@ -149,7 +149,7 @@ TEST_F(GreyCommands, RefusesGreyOptionsThatDoNotHoldTogether) {
       "--gray8 --gray4 -o x.pgm", "--gamma 2 -o x.pgm",        "--invert -o x.pgm",
       "--gray8 --gamma 0 -o x.pgm", "--gray8 --gamma 11 -o x.pgm", "--gray8 --gamma dark -o x.pgm",
       "--gray4 --dither random -o x.pgm", "--gray8 --transparent -o x.png", "--gray8 -o x.jpg",
-      "-o x.pgm",
+      "--gray8 -o x.pam",
   };
   for (const char* args : cases) {
     const tovtest::CliResult r = tovtest::RunCli(dir_, "render " + tovtest::ShellQuote(pdf_) + " " + args);
