@@ -4,6 +4,7 @@
 //
 //   create the engine annotation on the page (engine/annotation_creation.h)
 //   set its properties (the kind's own engine calls)
+//   stamp it with a unique name, its dates and the author (annot/note_stamp.h)
 //   build its appearance stream
 //   load the module's object from it
 //   and, when any step fails, delete it again
@@ -14,7 +15,10 @@
 
 #include <mupdf/pdf.h>
 
+#include <new>
+
 #include "annot/module_annotation.h"
+#include "annot/note_stamp.h"
 #include "engine/annotation_creation.h"
 #include "engine/engine_call.h"
 
@@ -35,10 +39,17 @@ void DiscardCreatedAnnotation(fz_context* ctx, pdf_page* page, pdf_annot* annot)
 template <class Set>
 bool WriteNewAnnotation(fz_context* ctx, pdf_page* page, enum pdf_annot_type type,
                         ModuleAnnotation& object, Set&& set) noexcept {
+  NoteStamp stamp;
+  try {
+    stamp = NewNoteStamp();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   pdf_annot* annot = nullptr;
   const int code = EngineTry(ctx, [&] {
     annot = tov::engine::CreateEngineAnnotation(ctx, page, type);
     set(annot);
+    ApplyNoteStamp(ctx, annot, stamp);
     // The engine of this version has no public pdf_update_appearance and
     // builds appearance streams in its update pass: the setters asked for
     // one, pdf_update_annot builds it now (so the next render shows the

@@ -234,6 +234,35 @@ ITovInkAnnot* CpdfAnnotManager::AddInk(const TovPoint* points, int32_t count, co
   return edit.Register(ink);
 }
 
+ITovInkAnnot* CpdfAnnotManager::WriteInk(const InkStrokeList& strokes, const float colour[4],
+                                         int32_t colourCount, float width,
+                                         const tov::annot::NoteProperties* props) {
+  ITovInkAnnot* written = nullptr;
+  {
+    Edit edit(*this, Edit::kCreate);
+    if (!edit.Ready()) return nullptr;
+    cmmReleasePtr<CpdfInkAnnot> ink(NewObject<CpdfInkAnnot>());
+    if (!ink->Write(edit.Context(), edit.Page(), strokes, colour, colourCount, width)) return nullptr;
+    CpdfInkAnnot* object = ink.Get();
+    if (props != nullptr) {
+      fz_context* ctx = edit.Context();
+      pdf_annot* annot = object->EngineAnnot();
+      const int code = EngineTry(ctx, [&] {
+        tov::annot::WriteNoteProperties(ctx, annot, *props);
+        pdf_update_annot(ctx, annot);
+      });
+      if (code != 0) {
+        // Not listed yet: deleted again, the object forgets it.
+        EngineTry(ctx, [&] { tov::engine::DeleteAnnotation(ctx, edit.Page(), annot); });
+        object->ForgetEngineAnnot();
+        return nullptr;
+      }
+    }
+    written = edit.Register(ink);
+  }
+  return written;
+}
+
 ITovStextAnnot* CpdfAnnotManager::AddTextMark(int32_t typeCode, ITovStextQuadList* quads,
                                               const int32_t* color, int32_t colorCount) {
   // The engine takes no other colour counts; refusing them first also means

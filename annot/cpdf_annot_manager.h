@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "annot/module_annotation.h"
+#include "annot/note_properties.h"
+#include "annot/stroke.h"
 #include "engine/document_access.h"
 #include "tovpdf/tovpdf.h"
 
@@ -60,6 +62,20 @@ class CpdfAnnotManager final : public ITovAnnotManager {
   // Appends an object that is already in the PDF, taking over one reference:
   // the page load's objects. Nothing changes in the PDF or the modified mark.
   void Adopt(tov::annot::ModuleAnnotation* annot);
+
+  // --- for the notebook extension (no slot of the host's table) ----------
+  const tov::engine::DocumentAccess& Document() const noexcept { return document_; }
+  int32_t PageIndex() const noexcept { return pageIndex_; }
+  // The page's PDF view; null for a page that is not a PDF page.
+  pdf_page* PdfPage() const noexcept { return pdfPage_; }
+  // Writes one ink annotation of these strokes, points as they are (no
+  // preparation), with the colour and border width, then (when props is not
+  // null) its name, author, contents, dates and opacity as props gives them,
+  // and lists it. The new object, borrowed; null (the PDF and the list as
+  // they were) when a stroke is refused (see CpdfInkAnnot::Write), the
+  // engine fails or memory runs out.
+  ITovInkAnnot* WriteInk(const InkStrokeList& strokes, const float colour[4], int32_t colourCount,
+                         float width, const tov::annot::NoteProperties* props);
 
   // ITovAnnotManager
   ITovAnnot* CreateFromRecord(const uint32_t* record, int32_t size) override;

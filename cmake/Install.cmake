@@ -48,6 +48,7 @@ install(CODE "
 install(FILES ${stripped_dir}/libtovpdf.so DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
 install(FILES ${PROJECT_SOURCE_DIR}/include/tovpdf/tovpdf.h ${PROJECT_SOURCE_DIR}/include/tovpdf/tovpdf_reader.h
   ${PROJECT_SOURCE_DIR}/include/tovpdf/tovpdf_epaper.h
+  ${PROJECT_SOURCE_DIR}/include/tovpdf/tovpdf_notes.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tovpdf COMPONENT dev)
 
 # tovpdf.pc, for the prefix of this install (CMAKE_INSTALL_PREFIX is the
@@ -164,8 +165,8 @@ annotations and incremental saving through reference-counted C++
 interfaces.
 
 This package holds what a host needs to build against the library: the
-headers tovpdf/tovpdf.h and tovpdf/tovpdf_reader.h, the link to the shared
-library and the pkg-config file tovpdf.pc.")
+headers tovpdf/tovpdf.h, tovpdf/tovpdf_reader.h, tovpdf/tovpdf_epaper.h and
+tovpdf/tovpdf_notes.h, the link to the shared library and the pkg-config file tovpdf.pc.")
 
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME tovpdf)
 set(CPACK_DEBIAN_CLI_PACKAGE_SECTION graphics)

@@ -7,9 +7,11 @@
 #include "module/cpdf_epaper.h"
 #include "module/cpdf_reader.h"
 #include "module/tovpdf_module.h"
+#include "notebook/cpdf_notebook.h"
 #include "object/live_objects.h"
 #include "tovpdf/tovpdf.h"
 #include "tovpdf/tovpdf_epaper.h"
+#include "tovpdf/tovpdf_notes.h"
 #include "tovpdf/tovpdf_reader.h"
 
 extern "C" TOVPDF_EXPORT ITovModule* TOVPDF_CALL TovGetModule(void) {
@@ -36,6 +38,12 @@ extern "C" TOVPDF_EXPORT void TOVPDF_CALL TovSetMessageCallback(TovMessageCallba
 extern "C" TOVPDF_EXPORT ITovReader* TOVPDF_CALL TovGetReader(void) { return CpdfReader::Instance(); }
 
 extern "C" TOVPDF_EXPORT ITovEpaper* TOVPDF_CALL TovGetEpaper(void) { return CpdfEpaper::Instance(); }
+
+extern "C" TOVPDF_EXPORT ITovNotebook* TOVPDF_CALL TovGetNotebook(void) {
+  // The notebook works on documents and pages of the module: none without its engine.
+  if (CTovpdfModule::Instance() == nullptr) return nullptr;
+  return CpdfNotebook::Instance();
+}
 
 namespace {
 

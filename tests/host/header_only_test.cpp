@@ -79,3 +79,17 @@ TEST(HeaderOnlyHost, ReachesTheEpaperExtension) {
   StextRect box{};
   EXPECT_EQ(epaper->GetContentBox(nullptr, &box), TOV_E_INVALIDARG);
 }
+
+// The notebook extension's header, alone beside the core one.
+#include <tovpdf/tovpdf_notes.h>
+
+TEST(HeaderOnlyHost, ReachesTheNotebookExtension) {
+  static_assert(sizeof(TovNoteInfo) == 72, "kind, flags, box, colour, count, opacity, two dates, an id");
+  ITovNotebook* notebook = TovGetNotebook();
+  ASSERT_NE(notebook, nullptr);
+  EXPECT_EQ(TovGetNotebook(), notebook);
+  EXPECT_EQ(notebook->GetVersion(), 1);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(notebook->GetClassName())), u"CpdfNotebook");
+  EXPECT_EQ(notebook->ListNotes(nullptr), nullptr);
+  EXPECT_EQ(notebook->RemoveNote(nullptr, 0), TOV_E_INVALIDARG);
+}

@@ -14,6 +14,7 @@
 // complete and the deleting destructor) and shows that nothing else is
 // virtual.
 #include <tovpdf/tovpdf.h>
+#include <tovpdf/tovpdf_notes.h>
 #include <tovpdf/tovpdf_reader.h>
 
 #include <gtest/gtest.h>
@@ -242,6 +243,35 @@ const std::vector<Row>& Table() {
       SLOT(ITovText, 4, int32_t, GetLength, ()),
       SLOT(ITovText, 5, const tovchar_t*, GetChars, ()),
       NEXT(ITovText, 8),  // destructor at 6
+
+      BASE_SLOTS(ITovNotebook),
+      SLOT(ITovNotebook, 4, int32_t, GetVersion, ()),
+      SLOT(ITovNotebook, 5, int32_t, SetAuthor, (const tovchar_t*)),
+      SLOT(ITovNotebook, 6, ITovNoteList*, ListNotes, (ITovPage*)),
+      SLOT(ITovNotebook, 7, int32_t, RemoveNote, (ITovPage*, int32_t)),
+      SLOT(ITovNotebook, 8, int32_t, EraseStrokes, (ITovPage*, const TovPoint*, int32_t, float, ITovNoteChange**)),
+      NEXT(ITovNotebook, 11),  // destructor at 9
+
+      BASE_SLOTS(ITovNoteList),
+      SLOT(ITovNoteList, 4, int32_t, GetCount, ()),
+      SLOT(ITovNoteList, 5, int32_t, GetNote, (int32_t, TovNoteInfo*)),
+      SLOT(ITovNoteList, 6, const tovchar_t*, GetNoteText, (int32_t, int32_t)),
+      NEXT(ITovNoteList, 9),  // destructor at 7
+
+      BASE_SLOTS(ITovNoteChange),
+      SLOT(ITovNoteChange, 4, int32_t, GetPageIndex, ()),
+      SLOT(ITovNoteChange, 5, int32_t, GetRemovedCount, ()),
+      SLOT(ITovNoteChange, 6, int32_t, GetAddedCount, ()),
+      SLOT(ITovNoteChange, 7, int32_t, GetRemovedRecord, (int32_t, uint32_t*, uint32_t)),
+      SLOT(ITovNoteChange, 8, int32_t, GetAddedRecord, (int32_t, uint32_t*, uint32_t)),
+      SLOT(ITovNoteChange, 9, uint64_t, GetRemovedId, (int32_t)),
+      SLOT(ITovNoteChange, 10, uint64_t, GetAddedId, (int32_t)),
+      SLOT(ITovNoteChange, 11, const tovchar_t*, GetRemovedName, (int32_t)),
+      SLOT(ITovNoteChange, 12, const tovchar_t*, GetAddedName, (int32_t)),
+      SLOT(ITovNoteChange, 13, int32_t, Undo, (ITovPage*)),
+      SLOT(ITovNoteChange, 14, int32_t, Redo, (ITovPage*)),
+      SLOT(ITovNoteChange, 15, int32_t, IsUndone, ()),
+      NEXT(ITovNoteChange, 18),  // destructor at 16
   };
   return rows;
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 
 #include "tests/support/files.h"
@@ -38,6 +39,16 @@ class CliOutputs : public ::testing::Test {
 
   std::string Quote(const std::string& path) const { return "'" + path + "'"; }
 
+  // A PDF's bytes with what differs between two runs of the same edit held
+  // fixed: every annotation's name (a fresh random UUID each time) and its
+  // dates (the clock). Both keep their length, so the offsets still match.
+  static std::string WithoutStamps(const std::string& bytes) {
+    static const std::regex name(R"(/NM\([0-9a-f-]{36}\))");
+    static const std::regex date(R"(/(CreationDate|M)\(D:[0-9]{14}Z\))");
+    std::string out = std::regex_replace(bytes, name, "/NM(xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx)");
+    return std::regex_replace(out, date, "/$1(D:00000000000000Z)");
+  }
+
   tovtest::TempDir dir_;
   std::string pdf_;
 };
@@ -62,7 +73,7 @@ TEST_F(CliOutputs, StandardOutputGetsTheSameBytesAsAFile) {
     ASSERT_EQ(toFile.status, 0) << c.args << "\n" << toFile.err;
     const tovtest::CliResult toStdout = tovtest::RunCli(dir_, c.args + " -");
     ASSERT_EQ(toStdout.status, 0) << c.args << "\n" << toStdout.err;
-    EXPECT_EQ(toStdout.out, tovtest::ReadFile(file)) << c.args;
+    EXPECT_EQ(WithoutStamps(toStdout.out), WithoutStamps(tovtest::ReadFile(file))) << c.args;
     // The messages went to standard error, out of the way of the output.
     EXPECT_NE(toStdout.err.find("standard output"), std::string::npos) << toStdout.err;
   }
@@ -84,7 +95,7 @@ TEST_F(CliOutputs, PointsComeFromAFileOrStandardInput) {
   const tovtest::CliResult fromInput =
       tovtest::RunCli(dir_, "ink " + Quote(pdf_) + " --points @- -o " + Quote(dir_.File("b.pdf")), points);
   ASSERT_EQ(fromInput.status, 0) << fromInput.err;
-  EXPECT_EQ(tovtest::ReadFile(dir_.File("a.pdf")), tovtest::ReadFile(dir_.File("b.pdf")));
+  EXPECT_EQ(WithoutStamps(tovtest::ReadFile(dir_.File("a.pdf"))), WithoutStamps(tovtest::ReadFile(dir_.File("b.pdf"))));
 }
 
 TEST_F(CliOutputs, EngineWarningsNameTheFileAndQuietDropsThem) {

@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// tovpdf_notes.h - the pen notebook: every annotation of a page whatever
+// program made it, the author of the notes this module writes, and erasing
+// part of a stroke, with changes that undo and redo exactly.
+//
+// This is an extension, like tovpdf_reader.h. It changes nothing of
+// tovpdf.h or tovpdf_reader.h: no slot of an existing interface moves,
+// changes or is added, and the core's annotation kinds, ids and records keep
+// their bytes. Everything here is reached through one more export,
+// TovGetNotebook, and the interfaces below. The binary contract is the one
+// of tovpdf.h: slot N is the N-th virtual function declared, the IBaseObject
+// slots first; the destructor slot comes last; text is UTF-16 (tovchar_t).
+//
+//   ITovNotebook* notebook = TovGetNotebook();              // borrowed, never released
+//   notebook->SetAuthor(u"Ada");                            // /T of every note written from now on
+//   ITovNoteList* notes = notebook->ListNotes(page);        // every annotation of the page
+//   ITovNoteChange* change = nullptr;
+//   notebook->EraseStrokes(page, points, n, 6.0f, &change); // cuts what the eraser crossed
+//   change->Undo(page); change->Redo(page);                 // exactly before, exactly after
+//
+// Every annotation the module writes (the core's strokes and text marks
+// included) carries a unique name (/NM, a random UUID that stays with it),
+// its creation and modification dates (/CreationDate, /M) and, once the host
+// has set one, its author (/T), so that other readers show, sort and track
+// it. The core annotation manager keeps listing only its own kinds.
+//
+// Pages: the functions that take a page accept only live pages of this
+// module (looked up in the module's list, never read through before they are
+// found); anything else gives TOV_E_INVALIDARG or null.
+//
+// Threads: as for the core, the host calls from one thread at a time.
+#ifndef TOVPDF_TOVPDF_NOTES_H
+#define TOVPDF_TOVPDF_NOTES_H
+
+#include "tovpdf/tovpdf.h"
+
+// TovNoteInfo::kind: the annotation's subtype.
+enum : int32_t {
+  TOV_NOTE_UNKNOWN = -1,
+  TOV_NOTE_TEXT = 0,  // a sticky note
+  TOV_NOTE_LINK = 1,
+  TOV_NOTE_FREE_TEXT = 2,
+  TOV_NOTE_LINE = 3,
+  TOV_NOTE_SQUARE = 4,
+  TOV_NOTE_CIRCLE = 5,
+  TOV_NOTE_POLYGON = 6,
+  TOV_NOTE_POLY_LINE = 7,
+  TOV_NOTE_HIGHLIGHT = 8,
+  TOV_NOTE_UNDERLINE = 9,
+  TOV_NOTE_SQUIGGLY = 10,
+  TOV_NOTE_STRIKE_OUT = 11,
+  TOV_NOTE_REDACT = 12,
+  TOV_NOTE_STAMP = 13,
+  TOV_NOTE_CARET = 14,
+  TOV_NOTE_INK = 15,
+  TOV_NOTE_POPUP = 16,
+  TOV_NOTE_FILE_ATTACHMENT = 17,
+  TOV_NOTE_SOUND = 18,
+  TOV_NOTE_MOVIE = 19,
+  TOV_NOTE_RICH_MEDIA = 20,
+  TOV_NOTE_WIDGET = 21,
+  TOV_NOTE_SCREEN = 22,
+  TOV_NOTE_PRINTER_MARK = 23,
+  TOV_NOTE_TRAP_NET = 24,
+  TOV_NOTE_WATERMARK = 25,
+  TOV_NOTE_3D = 26,
+  TOV_NOTE_PROJECTION = 27,
+};
+
+// ITovNoteList::GetNoteText fields.
+enum : int32_t {
+  TOV_NOTE_FIELD_SUBTYPE = 0,   // the PDF subtype name ("Ink", "Text", "FreeText", ...)
+  TOV_NOTE_FIELD_CONTENTS = 1,  // /Contents
+  TOV_NOTE_FIELD_AUTHOR = 2,    // /T
+  TOV_NOTE_FIELD_NAME = 3,      // /NM
+  TOV_NOTE_FIELD_CREATED = 4,   // /CreationDate as the file writes it ("D:20261221210000Z")
+  TOV_NOTE_FIELD_MODIFIED = 5,  // /M as the file writes it
+};
+
+// One annotation of a page.
+struct TovNoteInfo {
+  int32_t kind;         // TOV_NOTE_*
+  uint32_t flags;       // the annotation's /F bits (2 hidden, 4 print, ...)
+  StextRect rect;       // the bounds of its appearance in page space
+  float colour[4];      // /C, colourCount components 0..1 (0 1 3 or 4)
+  int32_t colourCount;
+  float opacity;        // /CA, 1 when the file gives none
+  int64_t created;      // /CreationDate as seconds since 1970 UTC; 0 when missing or unreadable
+  int64_t modified;     // /M likewise
+  uint64_t coreId;      // the core manager's id (ITovAnnotManager::GetId) when it lists
+                        // the annotation (ink, highlight, underline, strike-out); else 0
+};
+
+struct ITovNotebook;
+struct ITovNoteList;
+struct ITovNoteChange;
+
+// A snapshot of a page's annotations in the file's order. One reference of
+// its own; it holds no reference on the page and may outlive it.
+struct ITovNoteList : IBaseObject {
+  virtual int32_t GetCount() = 0;  // 4
+  // 5: annotation `index` into *out: 1; 0 (out untouched) out of range or for a null out.
+  virtual int32_t GetNote(int32_t index, TovNoteInfo* out) = 0;
+  // 6: a text of annotation `index` (TOV_NOTE_FIELD_*), "" when it has none;
+  // valid until the list is released. Null out of range or for an unknown field.
+  virtual const tovchar_t* GetNoteText(int32_t index, int32_t field) = 0;
+
+ protected:
+  virtual ~ITovNoteList() = default;  // 7
+};
+
+// One change of a page's annotations: what it removed and what it added,
+// each as the core's record of an ink annotation (ITovAnnot::Serialize's
+// bytes, with the width the record rounds) and with its name (/NM). The
+// change keeps everything it needs to restore either side exactly (points,
+// colour, the exact width, opacity, author, contents, dates and name), so it
+// works on the page it was made on and, after a save, on the same page of
+// the file opened again. One reference of its own; it holds no reference on
+// the page.
+struct ITovNoteChange : IBaseObject {
+  virtual int32_t GetPageIndex() = 0;   // 4: the page it changed (0-based)
+  virtual int32_t GetRemovedCount() = 0;  // 5
+  virtual int32_t GetAddedCount() = 0;    // 6
+  // 7, 8: the record of removed (added) annotation `index`, as Serialize
+  // writes it: null buffer: the size; capacity too small or index out of
+  // range: -1 and nothing written.
+  virtual int32_t GetRemovedRecord(int32_t index, uint32_t* buffer, uint32_t capacity) = 0;
+  virtual int32_t GetAddedRecord(int32_t index, uint32_t* buffer, uint32_t capacity) = 0;
+  // 9, 10: the core id the annotation has (had) on its page; 0 out of range.
+  // The added ones are the new ids of what the change made of the removed.
+  virtual uint64_t GetRemovedId(int32_t index) = 0;
+  virtual uint64_t GetAddedId(int32_t index) = 0;
+  // 11, 12: the annotation's /NM; valid until the change is released. Null out of range.
+  virtual const tovchar_t* GetRemovedName(int32_t index) = 0;
+  virtual const tovchar_t* GetAddedName(int32_t index) = 0;
+  // 13: takes the change back on page (the page it was made on, or the
+  // page of that index in the document opened again): the added
+  // annotations go, the removed come back with their names, records and ids.
+  // TOV_DONE; TOV_FAILED when the change is undone already, when an added
+  // annotation is no longer on the page (nothing is changed then) or the
+  // engine fails; TOV_E_INVALIDARG for a page that is not a live page of
+  // this module or has another index.
+  virtual int32_t Undo(ITovPage* page) = 0;
+  // 14: makes an undone change again (the same annotations, names and ids as
+  // the first time). Results as for Undo, TOV_FAILED when it is not undone.
+  virtual int32_t Redo(ITovPage* page) = 0;
+  // 15: 1 while the change is undone, else 0.
+  virtual int32_t IsUndone() = 0;
+
+ protected:
+  virtual ~ITovNoteChange() = default;  // 16
+};
+
+// The notebook extension's entry point (TovGetNotebook). Borrowed: never
+// release it.
+struct ITovNotebook : IBaseObject {
+  // 4: the version of this extension's tables: 1.
+  virtual int32_t GetVersion() = 0;
+  // 5: the author (/T) of every annotation the module writes from now on;
+  // null or "" for none. TOV_DONE; TOV_FAILED when memory runs out.
+  virtual int32_t SetAuthor(const tovchar_t* author) = 0;
+  // 6: every annotation of page in the file's order, whatever program made
+  // it (pop-ups and form fields included). A new list; null for a page that
+  // is not a live page of this module and when the engine fails.
+  virtual ITovNoteList* ListNotes(ITovPage* page) = 0;
+  // 7: removes annotation `index` of ListNotes' order from page, whatever
+  // its kind (with its pop-up, when it has one). One the core manager lists
+  // goes from its list too (its objects forget the PDF as after
+  // ITovAnnotManager::Remove). TOV_DONE; TOV_E_INVALIDARG for a page that
+  // is not a live page of this module or an index out of range; TOV_FAILED
+  // when the engine fails (the page is then as it was).
+  virtual int32_t RemoveNote(ITovPage* page, int32_t index) = 0;
+  // 8: erases what an eraser of this radius crossed along the polyline of
+  // count points (page space): every ink stroke of the page (the module's
+  // and other programs') that the area within radius of the polyline meets
+  // is cut exactly where it enters and leaves that area; the runs outside
+  // stay, as the paths of one new ink annotation per annotation cut, with
+  // its colour, exact width, opacity, author, contents and creation date; an
+  // annotation with nothing left goes; strokes the area misses stay as they
+  // are. One point erases a disc. Returns the number of ink annotations
+  // changed (0: nothing was crossed, nothing changed) and, when out is not
+  // null and something changed, the change in *out (one reference; else
+  // *out is null). TOV_E_INVALIDARG (nothing changed) for a page that is not
+  // a live page of this module, no points, a coordinate or radius that is
+  // not finite, or a radius of 0 or less; TOV_FAILED when the engine fails
+  // (the annotations changed before the failure are restored).
+  virtual int32_t EraseStrokes(ITovPage* page, const TovPoint* points, int32_t count, float radius,
+                               ITovNoteChange** out) = 0;
+
+ protected:
+  virtual ~ITovNotebook() = default;  // 9
+};
+
+extern "C" {
+// The notebook extension's entry point. Borrowed (no reference). Null only
+// when the module cannot start its engine.
+TOVPDF_EXPORT ITovNotebook* TOVPDF_CALL TovGetNotebook(void);
+}
+
+#endif  // TOVPDF_TOVPDF_NOTES_H

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "notebook/cpdf_note_change.h"
+
+#include <cstring>
+#include <new>
+
+#include "annot/cpdf_ink_annot.h"
+#include "notebook/module_page.h"
+
+namespace tov::notebook {
+
+bool SwapInk(CpdfAnnotManager& manager, const std::vector<SavedInk>& out, const std::vector<SavedInk>& in) {
+  std::vector<CpdfInkAnnot*> found;
+  for (const SavedInk& saved : out) {
+    CpdfInkAnnot* ink = FindInkByName(manager, saved.props.name);
+    if (ink == nullptr) return false;
+    found.push_back(ink);
+  }
+  for (CpdfInkAnnot* ink : found) manager.Remove(ink);
+  size_t written = 0;
+  for (; written < in.size(); ++written)
+    if (WriteSavedInk(manager, in[written]) == nullptr) break;
+  if (written == in.size()) return true;
+  // Taken back: what was written goes, what was removed comes again.
+  for (size_t i = 0; i < written; ++i)
+    if (CpdfInkAnnot* ink = FindInkByName(manager, in[i].props.name)) manager.Remove(ink);
+  for (const SavedInk& saved : out) WriteSavedInk(manager, saved);
+  return false;
+}
+
+}  // namespace tov::notebook
+
+using tov::notebook::SavedInk;
+
+namespace {
+
+const SavedInk* At(const std::vector<SavedInk>& list, int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= list.size()) return nullptr;
+  return &list[static_cast<size_t>(index)];
+}
+
+int32_t CopyRecord(const SavedInk* saved, uint32_t* buffer, uint32_t capacity) {
+  if (saved == nullptr || saved->record.empty()) return -1;
+  const uint64_t size = saved->record.size() * 4;
+  if (buffer == nullptr) return static_cast<int32_t>(size);
+  if (capacity < size) return -1;
+  std::memcpy(buffer, saved->record.data(), size);
+  return static_cast<int32_t>(size);
+}
+
+std::vector<tov::platform::Utf16String> NamesOf(const std::vector<SavedInk>& list) {
+  std::vector<tov::platform::Utf16String> names;
+  for (const SavedInk& saved : list) names.push_back(tov::platform::Utf8ToUtf16(saved.props.name.c_str()));
+  return names;
+}
+
+}  // namespace
+
+CpdfNoteChange::CpdfNoteChange(int32_t pageIndex, std::vector<SavedInk> removed, std::vector<SavedInk> added)
+    : pageIndex_(pageIndex), removed_(std::move(removed)), added_(std::move(added)) {
+  removedNames_ = NamesOf(removed_);
+  addedNames_ = NamesOf(added_);
+}
+
+int32_t CpdfNoteChange::GetPageIndex() { return pageIndex_; }
+int32_t CpdfNoteChange::GetRemovedCount() { return static_cast<int32_t>(removed_.size()); }
+int32_t CpdfNoteChange::GetAddedCount() { return static_cast<int32_t>(added_.size()); }
+
+int32_t CpdfNoteChange::GetRemovedRecord(int32_t index, uint32_t* buffer, uint32_t capacity) {
+  return CopyRecord(At(removed_, index), buffer, capacity);
+}
+
+int32_t CpdfNoteChange::GetAddedRecord(int32_t index, uint32_t* buffer, uint32_t capacity) {
+  return CopyRecord(At(added_, index), buffer, capacity);
+}
+
+uint64_t CpdfNoteChange::GetRemovedId(int32_t index) {
+  const SavedInk* saved = At(removed_, index);
+  return saved != nullptr ? saved->id : 0;
+}
+
+uint64_t CpdfNoteChange::GetAddedId(int32_t index) {
+  const SavedInk* saved = At(added_, index);
+  return saved != nullptr ? saved->id : 0;
+}
+
+const tovchar_t* CpdfNoteChange::GetRemovedName(int32_t index) {
+  if (At(removed_, index) == nullptr) return nullptr;
+  return removedNames_[static_cast<size_t>(index)].c_str();
+}
+
+const tovchar_t* CpdfNoteChange::GetAddedName(int32_t index) {
+  if (At(added_, index) == nullptr) return nullptr;
+  return addedNames_[static_cast<size_t>(index)].c_str();
+}
+
+int32_t CpdfNoteChange::Undo(ITovPage* page) { return Apply(page, true); }
+int32_t CpdfNoteChange::Redo(ITovPage* page) { return Apply(page, false); }
+int32_t CpdfNoteChange::IsUndone() { return undone_ ? 1 : 0; }
+
+int32_t CpdfNoteChange::Apply(ITovPage* page, bool undo) noexcept {
+  CpdfPage* modulePage = tov::notebook::ModulePage(page);
+  if (modulePage == nullptr || modulePage->PageIndex() != pageIndex_) return TOV_E_INVALIDARG;
+  if (undo == undone_) return TOV_FAILED;
+  CpdfAnnotManager& manager = modulePage->AnnotManager();
+  try {
+    tov::engine::DocumentLockScope lock(manager.Document());
+    const bool done = undo ? tov::notebook::SwapInk(manager, added_, removed_)
+                           : tov::notebook::SwapInk(manager, removed_, added_);
+    if (!done) return TOV_FAILED;
+  } catch (const std::bad_alloc&) {
+    return TOV_FAILED;
+  }
+  undone_ = undo;
+  return TOV_DONE;
+}

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "notebook/cpdf_notebook.h"
+
+#include <new>
+
+#include "annot/note_stamp.h"
+#include "engine/annotation_removal.h"
+#include "engine/engine_call.h"
+#include "notebook/cpdf_note_list.h"
+#include "notebook/module_page.h"
+#include "notebook/partial_erase.h"
+#include "platform/utf.h"
+
+CpdfNotebook* CpdfNotebook::Instance() {
+  // Not heap-owned: no Release destroys it.
+  static CpdfNotebook* notebook = new CpdfNotebook();
+  return notebook;
+}
+
+int32_t CpdfNotebook::GetVersion() { return 1; }
+
+int32_t CpdfNotebook::SetAuthor(const tovchar_t* author) {
+  try {
+    tov::annot::SetNoteAuthor(author != nullptr ? tov::platform::Utf16ToUtf8(author) : std::string());
+    return TOV_DONE;
+  } catch (const std::bad_alloc&) {
+    return TOV_FAILED;
+  }
+}
+
+ITovNoteList* CpdfNotebook::ListNotes(ITovPage* page) {
+  CpdfPage* modulePage = tov::notebook::ModulePage(page);
+  if (modulePage == nullptr) return nullptr;
+  try {
+    tov::engine::DocumentLockScope lock(modulePage->Document());
+    std::vector<NoteEntry> entries;
+    if (!tov::notebook::ReadNoteEntries(*modulePage, &entries)) return nullptr;
+    return NewObject<CpdfNoteList>(std::move(entries));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+int32_t CpdfNotebook::RemoveNote(ITovPage* page, int32_t index) {
+  CpdfPage* modulePage = tov::notebook::ModulePage(page);
+  if (modulePage == nullptr || index < 0) return TOV_E_INVALIDARG;
+  try {
+    CpdfAnnotManager& manager = modulePage->AnnotManager();
+    tov::engine::DocumentLockScope lock(manager.Document());
+    fz_context* ctx = manager.Document().Context();
+    pdf_page* pdfPage = manager.PdfPage();
+    if (ctx == nullptr || pdfPage == nullptr) return TOV_FAILED;
+    std::vector<pdf_annot*> annots;
+    if (!tov::notebook::PageAnnotations(ctx, pdfPage, &annots)) return TOV_FAILED;
+    if (static_cast<size_t>(index) >= annots.size()) return TOV_E_INVALIDARG;
+    pdf_annot* target = annots[static_cast<size_t>(index)];
+    // Its pop-up, an annotation of the page of its own, goes with it.
+    pdf_annot* popup = nullptr;
+    if (EngineTry(ctx, [&] {
+          pdf_obj* popupObj = pdf_dict_get(ctx, pdf_annot_obj(ctx, target), PDF_NAME(Popup));
+          if (popupObj != nullptr)
+            for (pdf_annot* a : annots)
+              if (a != target && pdf_objcmp(ctx, pdf_annot_obj(ctx, a), popupObj) == 0) popup = a;
+        }) != 0)
+      return TOV_FAILED;
+    for (pdf_annot* annot : {target, popup}) {
+      if (annot == nullptr) continue;
+      // One that the core manager lists goes through it, so that its list
+      // and objects follow.
+      ITovAnnot* listed = nullptr;
+      for (tov::annot::ModuleAnnotation* m : manager.Annotations())
+        if (m->EngineAnnot() == annot) listed = m->Interface();
+      if (listed != nullptr) {
+        manager.Remove(listed);
+        continue;
+      }
+      if (EngineTry(ctx, [&] { tov::engine::DeleteAnnotation(ctx, pdfPage, annot); }) != 0) return TOV_FAILED;
+      manager.Document().MarkModified(manager.PageIndex());
+    }
+    return TOV_DONE;
+  } catch (const std::bad_alloc&) {
+    return TOV_FAILED;
+  }
+}
+
+int32_t CpdfNotebook::EraseStrokes(ITovPage* page, const TovPoint* points, int32_t count, float radius,
+                                   ITovNoteChange** out) {
+  if (out != nullptr) *out = nullptr;
+  CpdfPage* modulePage = tov::notebook::ModulePage(page);
+  if (modulePage == nullptr || points == nullptr || count <= 0) return TOV_E_INVALIDARG;
+  try {
+    tov::notebook::Eraser eraser;
+    eraser.points.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) eraser.points.push_back(fz_make_point(points[i].x, points[i].y));
+    eraser.radius = radius;
+    return tov::notebook::ErasePartially(*modulePage, eraser, out);
+  } catch (const std::bad_alloc&) {
+    return TOV_FAILED;
+  }
+}

@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "notebook/stroke_cut.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tov::notebook {
+
+namespace {
+
+// A gap or a run shorter than this (in page units) is taken for none: it is
+// what rounding leaves where a stroke only touches the eraser's edge.
+constexpr double kNoLength = 1e-6;
+
+struct Vec {
+  double x, y;
+};
+
+Vec V(fz_point p) { return Vec{p.x, p.y}; }
+
+// The parameter interval [*lo, *hi] of the line a + t (b - a) that lies in
+// the disc of radius r around c; false when the line misses it.
+bool LineInDisc(Vec a, Vec d, Vec c, double r, double* lo, double* hi) {
+  const double fx = a.x - c.x, fy = a.y - c.y;
+  const double A = d.x * d.x + d.y * d.y;
+  const double B = 2 * (fx * d.x + fy * d.y);
+  const double C = fx * fx + fy * fy - r * r;
+  if (A == 0) {
+    if (C > 0) return false;
+    *lo = -INFINITY;
+    *hi = INFINITY;
+    return true;
+  }
+  const double disc = B * B - 4 * A * C;
+  if (disc < 0) return false;
+  const double s = std::sqrt(disc);
+  *lo = (-B - s) / (2 * A);
+  *hi = (-B + s) / (2 * A);
+  return true;
+}
+
+// Clips [*lo, *hi] to where n . (a + t d) - k lies in [min, max].
+bool ClipSlab(Vec a, Vec d, Vec n, double min, double max, double* lo, double* hi) {
+  const double base = n.x * a.x + n.y * a.y;
+  const double rate = n.x * d.x + n.y * d.y;
+  if (rate == 0) return base >= min && base <= max;
+  double t0 = (min - base) / rate, t1 = (max - base) / rate;
+  if (t0 > t1) std::swap(t0, t1);
+  *lo = std::max(*lo, t0);
+  *hi = std::min(*hi, t1);
+  return *lo <= *hi;
+}
+
+// The parameter interval of segment a..b (t in 0..1) inside the capsule of
+// radius r around e0..e1. The capsule is convex, so this is one interval:
+// the union of the intervals in its two end discs and in its rectangle.
+bool SegmentInCapsule(Vec a, Vec b, Vec e0, Vec e1, double r, double* lo, double* hi) {
+  const Vec d{b.x - a.x, b.y - a.y};
+  double best0 = INFINITY, best1 = -INFINITY;
+  double l, h;
+  if (LineInDisc(a, d, e0, r, &l, &h)) best0 = std::min(best0, l), best1 = std::max(best1, h);
+  if (LineInDisc(a, d, e1, r, &l, &h)) best0 = std::min(best0, l), best1 = std::max(best1, h);
+  const Vec axis{e1.x - e0.x, e1.y - e0.y};
+  const double length = std::hypot(axis.x, axis.y);
+  if (length > 0) {
+    const Vec u{axis.x / length, axis.y / length};
+    const Vec n{-u.y, u.x};
+    const double along = u.x * e0.x + u.y * e0.y;
+    const double across = n.x * e0.x + n.y * e0.y;
+    l = -INFINITY;
+    h = INFINITY;
+    if (ClipSlab(a, d, u, along, along + length, &l, &h) &&
+        ClipSlab(a, d, n, across - r, across + r, &l, &h))
+      best0 = std::min(best0, l), best1 = std::max(best1, h);
+  }
+  best0 = std::max(best0, 0.0);
+  best1 = std::min(best1, 1.0);
+  if (!(best0 <= best1)) return false;
+  *lo = best0;
+  *hi = best1;
+  return true;
+}
+
+bool InsideEraser(Vec p, const Eraser& eraser) {
+  double lo, hi;
+  const size_t n = eraser.points.size();
+  if (n == 1) return SegmentInCapsule(p, p, V(eraser.points[0]), V(eraser.points[0]), eraser.radius, &lo, &hi);
+  for (size_t i = 0; i + 1 < n; ++i)
+    if (SegmentInCapsule(p, p, V(eraser.points[i]), V(eraser.points[i + 1]), eraser.radius, &lo, &hi)) return true;
+  return false;
+}
+
+// The covered parts of segment a..b, merged, in ascending order, each at
+// least kNoLength long.
+std::vector<std::pair<double, double>> CoveredParts(Vec a, Vec b, const Eraser& eraser) {
+  std::vector<std::pair<double, double>> parts;
+  const double length = std::hypot(b.x - a.x, b.y - a.y);
+  // A repeated sample: the whole of it is covered or none.
+  if (length == 0) {
+    if (InsideEraser(a, eraser)) parts.emplace_back(0.0, 1.0);
+    return parts;
+  }
+  const size_t n = eraser.points.size();
+  const size_t segments = n == 1 ? 1 : n - 1;
+  for (size_t i = 0; i < segments; ++i) {
+    const Vec e0 = V(eraser.points[i]);
+    const Vec e1 = V(eraser.points[n == 1 ? i : i + 1]);
+    double lo, hi;
+    if (SegmentInCapsule(a, b, e0, e1, eraser.radius, &lo, &hi)) parts.emplace_back(lo, hi);
+  }
+  std::sort(parts.begin(), parts.end());
+  std::vector<std::pair<double, double>> merged;
+  for (const auto& part : parts) {
+    if (!merged.empty() && part.first <= merged.back().second)
+      merged.back().second = std::max(merged.back().second, part.second);
+    else
+      merged.push_back(part);
+  }
+  std::vector<std::pair<double, double>> kept;
+  for (const auto& part : merged)
+    if ((part.second - part.first) * length >= kNoLength) kept.push_back(part);
+  return kept;
+}
+
+fz_point At(Vec a, Vec b, double t) {
+  return fz_make_point(static_cast<float>(a.x + t * (b.x - a.x)), static_cast<float>(a.y + t * (b.y - a.y)));
+}
+
+double RunLength(const std::vector<fz_point>& run) {
+  double total = 0;
+  for (size_t i = 1; i < run.size(); ++i) total += std::hypot(double(run[i].x) - run[i - 1].x, double(run[i].y) - run[i - 1].y);
+  return total;
+}
+
+}  // namespace
+
+bool IsUsableEraser(const Eraser& eraser) noexcept {
+  if (eraser.points.empty() || !std::isfinite(eraser.radius) || !(eraser.radius > 0)) return false;
+  for (const fz_point& p : eraser.points)
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+  return true;
+}
+
+CutResult CutStroke(const fz_point* points, int32_t count, const Eraser& eraser) {
+  CutResult result;
+  if (points == nullptr || count <= 0 || !IsUsableEraser(eraser)) return result;
+  if (count == 1) {
+    result.touched = InsideEraser(V(points[0]), eraser);
+    return result;
+  }
+  // The free parts of each segment (outside the area) are walked in order;
+  // a run stays open across a vertex when the free part of one segment ends
+  // at it and that of the next begins there.
+  std::vector<fz_point> run;
+  bool open = false;
+  auto close_run = [&] {
+    if (open && run.size() >= 2 && RunLength(run) >= kNoLength) result.runs.push_back(run);
+    run.clear();
+    open = false;
+  };
+  for (int32_t i = 0; i + 1 < count; ++i) {
+    const Vec a = V(points[i]), b = V(points[i + 1]);
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    const auto covered = CoveredParts(a, b, eraser);
+    if (!covered.empty()) result.touched = true;
+    double from = 0;
+    for (size_t k = 0; k <= covered.size(); ++k) {
+      const double to = k < covered.size() ? covered[k].first : 1.0;
+      if (to > from && ((to - from) * length >= kNoLength || covered.empty())) {
+        if (!(open && from == 0)) {
+          close_run();
+          run.push_back(from == 0 ? points[i] : At(a, b, from));
+          open = true;
+        }
+        if (to == 1.0) {
+          run.push_back(points[i + 1]);
+        } else {
+          run.push_back(At(a, b, to));
+          close_run();
+        }
+      } else if (from == 0) {
+        close_run();
+      }
+      if (k < covered.size()) from = covered[k].second;
+    }
+    if (from >= 1.0) close_run();
+  }
+  close_run();
+  if (!result.touched) {
+    result.runs.clear();
+    return result;
+  }
+  // Consecutive equal points (a stroke with repeated samples) come out once.
+  for (auto& r : result.runs)
+    r.erase(std::unique(r.begin(), r.end(), [](fz_point p, fz_point q) { return p.x == q.x && p.y == q.y; }),
+            r.end());
+  return result;
+}
+
+}  // namespace tov::notebook
