@@ -62,7 +62,7 @@ EditSession::EditSession(const EditOptions& o) : o_(o) {
 }
 
 void EditSession::Finish() {
-  std::FILE* report = MessageStream();
+  std::FILE* report = report_ != nullptr ? report_ : MessageStream();
   // The picture first: when it fails, FILE has not been touched yet.
   PngSize size{};
   if (png_) size = WritePagePng(page_.get(), zoom_, false, png_->path());

@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,9 +47,13 @@ class EditSession {
   ITovAnnotManager* manager() const { return page_->GetAnnotManager(); }
   // Writes the picture, saves, puts the outputs in place; says what it did.
   void Finish();
+  // Where Finish says what it did (default: the message stream); a command
+  // that prints a JSON document sends it to standard error instead.
+  void ReportTo(std::FILE* stream) { report_ = stream; }
 
  private:
   const EditOptions& o_;
+  std::FILE* report_ = nullptr;
   float zoom_ = 1.0f;
   std::unique_ptr<OutputFile> copy_;
   std::unique_ptr<OutputFile> png_;

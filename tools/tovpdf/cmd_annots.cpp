@@ -11,6 +11,7 @@
 #include "tovpdf/annot_edit.h"
 #include "tovpdf/commands.h"
 #include "tovpdf/json_output.h"
+#include "tovpdf/notebook_commands.h"
 #include "tovpdf/options.h"
 
 namespace cli {
@@ -21,6 +22,7 @@ struct AnnotsOptions {
   std::string file;
   std::string pages;
   bool json = false;
+  bool all = false;  // every kind, through the notebook extension
 };
 
 // What a host reads of one annotation: its record and, for text marks, the
@@ -67,6 +69,7 @@ Json Describe(ITovAnnotManager* m, ITovAnnot* a) {
 void RunAnnots(const AnnotsOptions& o) {
   Ref<ITovDocument> doc = OpenOrExit(o.file);
   const std::vector<int32_t> wanted = PageListOrExit(doc.get(), o.pages, "--pages");
+  if (o.all) return RunAllAnnots(doc.get(), o.file, wanted, !o.pages.empty(), o.json);
   Json pages = Json::array();
   for (int32_t i : wanted) {
     Ref<ITovPage> page = LoadPageOrExit(doc.get(), i);
@@ -118,6 +121,9 @@ void AddAnnotsCommand(CLI::App& app) {
   AddPdfArgument(cmd, &o->file);
   cmd->add_option("--pages,--page", o->pages, "only these pages, like 1-5,8 or 3-N (default: every page)")
       ->type_name("PAGES");
+  cmd->add_flag("--all", o->all,
+                "every annotation whatever its kind or program (notes, text boxes, shapes ...), with its\n"
+                "rectangle, colour, opacity, flags, contents, author, /NM name and dates");
   AddJsonFlag(cmd, &o->json);
   cmd->callback([o] { RunAnnots(*o); });
 }
