@@ -21,133 +21,184 @@ constexpr uint8_t kBayer[8][8] = {
 // The nearest of the 16 levels (0..15) to an 8-bit grey.
 inline int NearestLevel(int v) noexcept { return (v + 8) / 17; }
 
-// The grey after the contrast curve, for every 8-bit grey.
-void MakeCurve(float gamma, uint8_t curve[256]) noexcept {
+// Everything a pixel's output takes, per 8-bit grey of the drawing, so that
+// the rows are table look-ups.
+struct Tables {
+  uint8_t curve[256];    // after the contrast curve
+  uint8_t plain[256];    // the 8-bit output without dithering (curve, night)
+  uint8_t nearest[256];  // the nearest level of the curved grey
+  uint8_t out8[16];      // a level as an 8-bit output (night folded in)
+  uint8_t out4[16];      // a level as a nibble (night folded in)
+};
+
+void MakeTables(const GreyLook& look, Tables* t) noexcept {
   for (int v = 0; v < 256; ++v) {
-    if (gamma == 1.0f) {
-      curve[v] = static_cast<uint8_t>(v);
-    } else {
-      const double out = 255.0 * std::pow(v / 255.0, static_cast<double>(gamma));
-      curve[v] = static_cast<uint8_t>(std::lround(std::min(255.0, std::max(0.0, out))));
+    int c = v;
+    if (look.gamma != 1.0f) {
+      const double out = 255.0 * std::pow(v / 255.0, static_cast<double>(look.gamma));
+      c = static_cast<int>(std::lround(std::min(255.0, std::max(0.0, out))));
     }
+    t->curve[v] = static_cast<uint8_t>(c);
+    t->plain[v] = static_cast<uint8_t>(look.invert ? 255 - c : c);
+    t->nearest[v] = static_cast<uint8_t>(NearestLevel(c));
+  }
+  for (int level = 0; level < 16; ++level) {
+    const int shown = look.invert ? 15 - level : level;
+    t->out8[level] = static_cast<uint8_t>(shown * 17);
+    t->out4[level] = static_cast<uint8_t>(shown);
   }
 }
 
-// Writes the pixels of one output row, as levels or as 8-bit greys.
-class RowSink {
- public:
-  RowSink(uint8_t* row, int width, const GreyLook& look) noexcept
-      : row_(row), width_(width), four_(look.bitsPerPixel == 4), invert_(look.invert) {
-    if (four_) std::memset(row, 0, static_cast<size_t>((width + 1) / 2));
+// Writes a row of levels (0..15) as the output form.
+void EmitLevels(const uint8_t* levels, int width, const GreyLook& look, const Tables& t, uint8_t* row) noexcept {
+  if (look.bitsPerPixel == 4) {
+    int x = 0;
+    for (; x + 1 < width; x += 2)
+      row[x >> 1] = static_cast<uint8_t>(t.out4[levels[x]] << 4 | t.out4[levels[x + 1]]);
+    if (x < width) row[x >> 1] = static_cast<uint8_t>(t.out4[levels[x]] << 4);
+  } else {
+    for (int x = 0; x < width; ++x) row[x] = t.out8[levels[x]];
   }
-  // A pixel on one of the 16 levels.
-  void Level(int x, int level) noexcept {
-    if (invert_) level = 15 - level;
-    if (four_)
-      row_[x >> 1] |= static_cast<uint8_t>((x & 1) != 0 ? level : level << 4);
-    else
-      row_[x] = static_cast<uint8_t>(level * 17);
-  }
-  // A pixel kept at its 8-bit grey (8-bit output without dithering).
-  void Grey(int x, int v) noexcept {
-    if (four_) {
-      Level(x, NearestLevel(v));
-      return;
-    }
-    row_[x] = static_cast<uint8_t>(invert_ ? 255 - v : v);
-  }
-  int Width() const noexcept { return width_; }
+}
 
- private:
-  uint8_t* row_;
-  int width_;
-  bool four_;
-  bool invert_;
+// Scratch rows of one call: the sharp marks, the levels, and the column
+// extremes of the 3 x 3 test.
+struct Scratch {
+  uint8_t* sharp;
+  uint8_t* levels;
+  uint8_t* colMax;
+  uint8_t* colMin;
 };
 
 // Whether each pixel of row y is sharp: the span of its 3 x 3 neighbourhood
 // (clamped at the drawing's edges) is at least kSharpContrast. Written to
-// sharp[0 .. width - 1] as 0 or 1.
-void SharpRow(const uint8_t* src, int stride, int width, int height, int y, uint8_t* sharp) noexcept {
+// s.sharp[0 .. width - 1] as 0 or 1. Loops of plain byte arithmetic, which
+// the compiler turns into vector instructions.
+void SharpRow(const uint8_t* src, int stride, int width, int height, int y, const Scratch& s) noexcept {
   const uint8_t* up = src + static_cast<size_t>(std::max(0, y - 1)) * stride;
   const uint8_t* mid = src + static_cast<size_t>(y) * stride;
   const uint8_t* down = src + static_cast<size_t>(std::min(height - 1, y + 1)) * stride;
-  auto colMax = [&](int x) { return std::max(up[x], std::max(mid[x], down[x])); };
-  auto colMin = [&](int x) { return std::min(up[x], std::min(mid[x], down[x])); };
-  int prevMax = colMax(0), prevMin = colMin(0);
-  int curMax = prevMax, curMin = prevMin;
+  uint8_t* hi = s.colMax;
+  uint8_t* lo = s.colMin;
   for (int x = 0; x < width; ++x) {
-    const int next = std::min(width - 1, x + 1);
-    const int nextMax = colMax(next), nextMin = colMin(next);
-    const int hi = std::max(prevMax, std::max(curMax, nextMax));
-    const int lo = std::min(prevMin, std::min(curMin, nextMin));
-    sharp[x] = hi - lo >= kSharpContrast ? 1 : 0;
-    prevMax = curMax;
-    prevMin = curMin;
-    curMax = nextMax;
-    curMin = nextMin;
+    hi[x] = std::max(up[x], std::max(mid[x], down[x]));
+    lo[x] = std::min(up[x], std::min(mid[x], down[x]));
   }
+  uint8_t* sharp = s.sharp;
+  if (width == 1) {
+    sharp[0] = hi[0] - lo[0] >= kSharpContrast ? 1 : 0;
+    return;
+  }
+  for (int x = 1; x + 1 < width; ++x) {
+    const int h = std::max(hi[x - 1], std::max(hi[x], hi[x + 1]));
+    const int l = std::min(lo[x - 1], std::min(lo[x], lo[x + 1]));
+    sharp[x] = h - l >= kSharpContrast ? 1 : 0;
+  }
+  sharp[0] = std::max(hi[0], hi[1]) - std::min(lo[0], lo[1]) >= kSharpContrast ? 1 : 0;
+  const int e = width - 1;
+  sharp[e] = std::max(hi[e - 1], hi[e]) - std::min(lo[e - 1], lo[e]) >= kSharpContrast ? 1 : 0;
 }
 
-void PlainRows(const uint8_t* src, int srcStride, int width, const GreyLook& look, const uint8_t* curve,
-               uint8_t* dst, int dstStride, int first, int last) noexcept {
-  for (int y = first; y < last; ++y) {
-    const uint8_t* in = src + static_cast<size_t>(y) * srcStride;
-    RowSink out(dst + static_cast<size_t>(y) * dstStride, width, look);
-    for (int x = 0; x < width; ++x) out.Grey(x, curve[in[x]]);
-  }
+// True when rows y - 1 .. y + 1 (clamped) are all paper white: every pixel
+// of row y is then settled white, with no sharp neighbour.
+bool WhiteRows(const uint8_t* src, int stride, int width, int height, int y) noexcept {
+  const uint8_t* up = src + static_cast<size_t>(std::max(0, y - 1)) * stride;
+  const uint8_t* mid = src + static_cast<size_t>(y) * stride;
+  const uint8_t* down = src + static_cast<size_t>(std::min(height - 1, y + 1)) * stride;
+  uint8_t all = 255;
+  for (int x = 0; x < width; ++x) all &= static_cast<uint8_t>(up[x] & mid[x] & down[x]);
+  return all == 255;
 }
 
-void OrderedRows(const uint8_t* src, int srcStride, int width, int height, const GreyLook& look,
-                 const uint8_t* curve, uint8_t* sharp, uint8_t* dst, int dstStride, int first,
-                 int last) noexcept {
-  // Threshold t of cell (x, y): the level below v * 15 / 255 rises by one
-  // where the fraction exceeds (2 * bayer + 1) / 128, so that a flat area's
-  // mean stays v.
-  int threshold[8][8];
-  for (int j = 0; j < 8; ++j)
-    for (int i = 0; i < 8; ++i) threshold[j][i] = (2 * kBayer[j][i] + 1) * 255 / 128;
+// Writes a row of levels that are all `level`.
+void EmitFlat(int level, int width, const GreyLook& look, const Tables& t, uint8_t* row) noexcept {
+  if (look.bitsPerPixel == 4)
+    std::memset(row, t.out4[level] << 4 | t.out4[level], static_cast<size_t>((width + 1) / 2));
+  else
+    std::memset(row, t.out8[level], static_cast<size_t>(width));
+  if (look.bitsPerPixel == 4 && (width & 1) != 0) row[width >> 1] &= 0xF0;
+}
+
+void PlainRows(const uint8_t* src, int srcStride, int width, const GreyLook& look, const Tables& t, uint8_t* dst,
+               int dstStride, int first, int last) noexcept {
   for (int y = first; y < last; ++y) {
     const uint8_t* in = src + static_cast<size_t>(y) * srcStride;
-    RowSink out(dst + static_cast<size_t>(y) * dstStride, width, look);
-    SharpRow(src, srcStride, width, height, y, sharp);
-    const int* t = threshold[y & 7];
-    for (int x = 0; x < width; ++x) {
-      const int v = curve[in[x]];
-      if (sharp[x] != 0)
-        out.Level(x, NearestLevel(v));
-      else
-        out.Level(x, (v * 15 + t[x & 7]) / 255);
+    uint8_t* row = dst + static_cast<size_t>(y) * dstStride;
+    if (look.bitsPerPixel == 4) {
+      int x = 0;
+      for (; x + 1 < width; x += 2)
+        row[x >> 1] = static_cast<uint8_t>(t.out4[t.nearest[in[x]]] << 4 | t.out4[t.nearest[in[x + 1]]]);
+      if (x < width) row[x >> 1] = static_cast<uint8_t>(t.out4[t.nearest[in[x]]] << 4);
+    } else {
+      for (int x = 0; x < width; ++x) row[x] = t.plain[in[x]];
     }
   }
 }
 
-void DiffusionRows(const uint8_t* src, int srcStride, int width, int height, const GreyLook& look,
-                   const uint8_t* curve, uint8_t* sharp, int* here, int* below, uint8_t* dst,
-                   int dstStride) noexcept {
+void OrderedRows(const uint8_t* src, int srcStride, int width, int height, const GreyLook& look, const Tables& t,
+                 const Scratch& s, uint8_t* dst, int dstStride, int first, int last) noexcept {
+  // The level of grey v in cell (i, j): the level below v * 15 / 255 rises
+  // by one where the fraction exceeds (2 * bayer + 1) / 128, so that a flat
+  // area's mean stays v. A table of every cell (16 KB), made once a call.
+  std::unique_ptr<uint8_t[]> cells(new (std::nothrow) uint8_t[64 * 256]);
+  if (cells == nullptr) {  // rounded instead
+    for (int y = first; y < last; ++y) {
+      const uint8_t* in = src + static_cast<size_t>(y) * srcStride;
+      for (int x = 0; x < width; ++x) s.levels[x] = t.nearest[in[x]];
+      EmitLevels(s.levels, width, look, t, dst + static_cast<size_t>(y) * dstStride);
+    }
+    return;
+  }
+  for (int j = 0; j < 8; ++j)
+    for (int i = 0; i < 8; ++i) {
+      const int threshold = (2 * kBayer[j][i] + 1) * 255 / 128;
+      uint8_t* table = cells.get() + (j * 8 + i) * 256;
+      for (int v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>((t.curve[v] * 15 + threshold) / 255);
+    }
+  for (int y = first; y < last; ++y) {
+    const uint8_t* cell = cells.get() + (y & 7) * 8 * 256;
+    const uint8_t* in = src + static_cast<size_t>(y) * srcStride;
+    if (WhiteRows(src, srcStride, width, height, y)) {
+      EmitFlat(t.nearest[255], width, look, t, dst + static_cast<size_t>(y) * dstStride);
+      continue;
+    }
+    SharpRow(src, srcStride, width, height, y, s);
+    for (int x = 0; x < width; ++x) s.levels[x] = s.sharp[x] != 0 ? t.nearest[in[x]] : cell[(x & 7) * 256 + in[x]];
+    EmitLevels(s.levels, width, look, t, dst + static_cast<size_t>(y) * dstStride);
+  }
+}
+
+void DiffusionRows(const uint8_t* src, int srcStride, int width, int height, const GreyLook& look, const Tables& t,
+                   const Scratch& s, int* here, int* below, uint8_t* dst, int dstStride) noexcept {
   // here[x + 1] is the error (in 16ths of a grey step) that row y carries
   // to pixel x; below[] collects what it passes on to row y + 1.
   std::memset(here, 0, sizeof(int) * static_cast<size_t>(width + 2));
   for (int y = 0; y < height; ++y) {
     std::memset(below, 0, sizeof(int) * static_cast<size_t>(width + 2));
     const uint8_t* in = src + static_cast<size_t>(y) * srcStride;
-    RowSink out(dst + static_cast<size_t>(y) * dstStride, width, look);
-    SharpRow(src, srcStride, width, height, y, sharp);
+    // Paper white is settled: it takes no error and passes none on.
+    if (WhiteRows(src, srcStride, width, height, y)) {
+      EmitFlat(t.nearest[255], width, look, t, dst + static_cast<size_t>(y) * dstStride);
+      std::swap(here, below);
+      continue;
+    }
+    SharpRow(src, srcStride, width, height, y, s);
     for (int x = 0; x < width; ++x) {
-      const int v = curve[in[x]];
-      if (sharp[x] != 0 || v % 17 == 0) {
-        out.Level(x, NearestLevel(v));
+      const int v = t.curve[in[x]];
+      if (s.sharp[x] != 0 || v % 17 == 0) {
+        s.levels[x] = t.nearest[in[x]];
         continue;
       }
       const int want = std::min(255 * 16, std::max(0, v * 16 + here[x + 1]));
       const int level = NearestLevel((want + 8) / 16);
-      out.Level(x, level);
+      s.levels[x] = static_cast<uint8_t>(level);
       const int err = want - level * 17 * 16;
       here[x + 2] += err * 7 / 16;
       below[x] += err * 3 / 16;
       below[x + 1] += err * 5 / 16;
       below[x + 2] += err / 16;
     }
+    EmitLevels(s.levels, width, look, t, dst + static_cast<size_t>(y) * dstStride);
     std::swap(here, below);
   }
 }
@@ -167,39 +218,36 @@ void MakeGreyRows(const uint8_t* src, int srcStride, int width, int height, cons
   first = std::max(0, first);
   last = std::min(height, last);
   if (width <= 0 || first >= last) return;
-  uint8_t curve[256];
-  MakeCurve(look.gamma, curve);
+  Tables tables;
+  MakeTables(look, &tables);
   if (look.dither == GreyDither::kNone) {
-    PlainRows(src, srcStride, width, look, curve, dst, dstStride, first, last);
+    PlainRows(src, srcStride, width, look, tables, dst, dstStride, first, last);
     return;
   }
-  // Scratch rows; without the memory the page is rounded instead of dithered.
-  std::unique_ptr<uint8_t[]> sharp(new (std::nothrow) uint8_t[static_cast<size_t>(width)]);
-  if (sharp == nullptr) {
+  // Scratch rows; without the memory the page is rounded to the levels
+  // instead of dithered.
+  const size_t w = static_cast<size_t>(width);
+  std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[4 * w]);
+  if (scratch == nullptr) {
     GreyLook rounded = look;
     rounded.dither = GreyDither::kNone;
-    PlainRows(src, srcStride, width, rounded, curve, dst, dstStride, first, last);
-    // Dithered 8-bit output holds levels only: round those too.
-    if (look.bitsPerPixel == 8)
-      for (int y = first; y < last; ++y)
-        for (int x = 0; x < width; ++x) {
-          uint8_t& b = dst[static_cast<size_t>(y) * dstStride + x];
-          b = static_cast<uint8_t>(NearestLevel(b) * 17);
-        }
+    for (int v = 0; v < 256; ++v) tables.plain[v] = tables.out8[tables.nearest[v]];
+    PlainRows(src, srcStride, width, rounded, tables, dst, dstStride, first, last);
     return;
   }
+  const Scratch s = {scratch.get(), scratch.get() + w, scratch.get() + 2 * w, scratch.get() + 3 * w};
   if (look.dither == GreyDither::kDiffusion) {
-    std::unique_ptr<int[]> errors(new (std::nothrow) int[2 * static_cast<size_t>(width + 2)]);
+    std::unique_ptr<int[]> errors(new (std::nothrow) int[2 * (w + 2)]);
     if (errors != nullptr) {
-      DiffusionRows(src, srcStride, width, height, look, curve, sharp.get(), errors.get(),
-                    errors.get() + width + 2, dst, dstStride);
+      DiffusionRows(src, srcStride, width, height, look, tables, s, errors.get(), errors.get() + w + 2, dst,
+                    dstStride);
       return;
     }
     // Without the error rows: ordered dithering over every row.
     first = 0;
     last = height;
   }
-  OrderedRows(src, srcStride, width, height, look, curve, sharp.get(), dst, dstStride, first, last);
+  OrderedRows(src, srcStride, width, height, look, tables, s, dst, dstStride, first, last);
 }
 
 }  // namespace tov::page

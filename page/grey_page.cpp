@@ -90,6 +90,11 @@ void MakeLevelPart(void* data, int part, fz_context*) noexcept {
                job.stride, first, last);
 }
 
+// From this many pixels on, the output rows are made in parts on the render
+// threads, one part a thread: the rows cost a few nanoseconds a pixel, and
+// waking the threads some tens of microseconds.
+constexpr int64_t kMinLevelPartPixels = 200 * 1000;
+
 // The pixel area of a page of bounds at zoom, as Render lays it out.
 fz_irect PixelArea(const fz_rect& bounds, float zoom) {
   return fz_round_rect(fz_transform_rect(bounds, fz_scale(zoom, zoom)));
@@ -134,7 +139,8 @@ int32_t RenderPageGrey(CpdfPage& page, const GreyRequest& request, ITovGreyBitma
     // Rows depend on the drawing only, so they are made in parts at once;
     // error diffusion runs down the page in one part.
     LevelJob job = {pix, &request.look, rows.get(), stride, 1};
-    if (request.look.dither != GreyDither::kDiffusion) job.parts = BandCount(width, height);
+    if (request.look.dither != GreyDither::kDiffusion && static_cast<int64_t>(width) * height >= kMinLevelPartPixels)
+      job.parts = std::max(1, std::min(RenderThreads::ConfiguredCount(), height / kMinBandRows));
     RenderThreads* threads = job.parts > 1 ? RenderThreads::Shared(ctx) : nullptr;
     if (threads == nullptr) {
       for (int part = 0; part < job.parts; ++part) MakeLevelPart(&job, part, ctx);

@@ -212,6 +212,20 @@ TEST_F(GreyRender, FourBitsHoldTheNearestLevelHighNibbleFirst) {
   bitmap->Release();
   EXPECT_EQ(mismatches, 0);
   EXPECT_EQ(oddTails, 0);
+  // Dithered rows (white ones written whole, the others pixel by pixel) end
+  // in half a byte too.
+  for (uint32_t dither : {TOV_DITHER_ORDERED, TOV_DITHER_DIFFUSION})
+    for (uint32_t flags : {0u, uint32_t{TOV_GREY_INVERT}}) {
+      const TovGreyOptions dithered = Options(4, dither, 1.0f, flags);
+      ASSERT_EQ(epaper_->RenderGrey(page, 1.0f, &dithered, &bitmap), TOV_OK);
+      long tails = 0;
+      for (int y = 0; y < bitmap->GetHeight(); ++y)
+        tails += (bitmap->GetPixels()[static_cast<size_t>(y) * stride + stride - 1] & 15) != 0;
+      EXPECT_EQ(tails, 0) << "dither " << dither << ", flags " << flags;
+      // The paper's corner: white, or black at night.
+      EXPECT_EQ(bitmap->GetPixels()[0], flags != 0 ? 0x00 : 0xFF) << "dither " << dither;
+      bitmap->Release();
+    }
 }
 
 TEST_F(GreyRender, TheCurveAndNightChangeEachGreyAsDocumented) {

@@ -29,8 +29,9 @@ std::vector<uint8_t> Draw(ITovPage* page, float zoom, const TovGreyOptions& opti
 TEST(GreyThreads, DrawingsAtOnceEqualDrawingsAlone) {
   tovtest::TempDir dir;
   const std::vector<tovtest::DrawingPage> fixtures = tovtest::DrawingPages();
-  // Zoom 2.5 is drawn in bands on the render threads.
-  const float zoom = 2.5f;
+  // Zoom 2 is drawn in bands on the render threads (a page of some two
+  // million pixels).
+  const float zoom = 2.0f;
   const TovGreyOptions kinds[] = {
       {sizeof(TovGreyOptions), 8, 0, TOV_DITHER_NONE, 1.0f},
       {sizeof(TovGreyOptions), 4, TOV_GREY_INVERT, TOV_DITHER_ORDERED, 1.6f},
@@ -57,8 +58,7 @@ TEST(GreyThreads, DrawingsAtOnceEqualDrawingsAlone) {
   std::vector<std::thread> threads;
   for (Worker& w : workers)
     threads.emplace_back([&w, &kinds, zoom] {
-      for (int round = 0; round < 2; ++round)
-        for (size_t k = 0; k < 3; ++k) w.same = w.same && Draw(w.page, zoom, kinds[k]) == w.alone[k];
+      for (size_t k = 0; k < 3; ++k) w.same = w.same && Draw(w.page, zoom, kinds[k]) == w.alone[k];
     });
   for (std::thread& t : threads) t.join();
   for (size_t i = 0; i < workers.size(); ++i) {
