@@ -10,6 +10,7 @@
 #include "annot/annot_types.h"
 #include "annot/cpdf_ink_annot.h"
 #include "annot/cpdf_stext_annot.h"
+#include "annot/multiply_appearance.h"
 #include "engine/annotation_removal.h"
 #include "engine/engine_call.h"
 #include "object/holders.h"
@@ -250,6 +251,11 @@ ITovInkAnnot* CpdfAnnotManager::WriteInk(const InkStrokeList& strokes, const flo
       const int code = EngineTry(ctx, [&] {
         tov::annot::WriteNoteProperties(ctx, annot, *props);
         pdf_update_annot(ctx, annot);
+        // The engine's appearance first (it builds one on every change),
+        // then the highlighter's in its place.
+        if (props->multiply)
+          tov::annot::WriteMultiplyAppearance(ctx, annot, strokes, colour, colourCount, width,
+                                              props->hasStrokeOpacity ? props->strokeOpacity : 1.0f);
       });
       if (code != 0) {
         // Not listed yet: deleted again, the object forgets it.

@@ -70,8 +70,8 @@ class CpdfAnnotManager final : public ITovAnnotManager {
   pdf_page* PdfPage() const noexcept { return pdfPage_; }
   // Writes one ink annotation of these strokes, points as they are (no
   // preparation), with the colour and border width, then (when props is not
-  // null) its name, author, contents, dates and opacity as props gives them,
-  // and lists it. The new object, borrowed; null (the PDF and the list as
+  // null) its name, author, contents, dates and opacity as props gives them
+  // (and a highlighter's appearance when props says so), and lists it. The new object, borrowed; null (the PDF and the list as
   // they were) when a stroke is refused (see CpdfInkAnnot::Write), the
   // engine fails or memory runs out.
   ITovInkAnnot* WriteInk(const InkStrokeList& strokes, const float colour[4], int32_t colourCount,

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "annot/multiply_appearance.h"
 #include "engine/engine_call.h"
 
 namespace tov::annot {
@@ -19,6 +20,7 @@ struct RawProperties {
   const char* modified = "";
   float strokeOpacity = 1.0f, fillOpacity = 1.0f;
   bool hasStroke = false, hasFill = false;
+  bool multiply = false;
 };
 
 void PutOrDelete(fz_context* ctx, pdf_obj* obj, pdf_obj* key, const std::string& value) {
@@ -44,6 +46,7 @@ bool ReadNoteProperties(fz_context* ctx, pdf_annot* annot, NoteProperties* out) 
     if (pdf_is_number(ctx, ca)) raw.hasStroke = true, raw.strokeOpacity = pdf_to_real(ctx, ca);
     pdf_obj* fill = pdf_dict_get(ctx, obj, PDF_NAME(ca));
     if (pdf_is_number(ctx, fill)) raw.hasFill = true, raw.fillOpacity = pdf_to_real(ctx, fill);
+    raw.multiply = HasMultiplyAppearance(ctx, annot);
   });
   if (code != 0) return false;
   try {
@@ -59,6 +62,7 @@ bool ReadNoteProperties(fz_context* ctx, pdf_annot* annot, NoteProperties* out) 
   out->fillOpacity = raw.fillOpacity;
   out->hasStrokeOpacity = raw.hasStroke;
   out->hasFillOpacity = raw.hasFill;
+  out->multiply = raw.multiply;
   return true;
 }
 

@@ -23,6 +23,9 @@ struct NoteProperties {
   float fillOpacity = 1.0f;    // /ca
   bool hasStrokeOpacity = false;
   bool hasFillOpacity = false;
+  // A highlighter stroke: its appearance multiplies at strokeOpacity
+  // (annot/multiply_appearance.h).
+  bool multiply = false;
 };
 
 // Reads the properties of annot: the engine work keeps to the engine's own

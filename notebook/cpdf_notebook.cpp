@@ -7,6 +7,7 @@
 #include "engine/annotation_removal.h"
 #include "engine/engine_call.h"
 #include "notebook/cpdf_note_list.h"
+#include "notebook/highlighter.h"
 #include "notebook/module_page.h"
 #include "notebook/partial_erase.h"
 #include "platform/utf.h"
@@ -97,4 +98,16 @@ int32_t CpdfNotebook::EraseStrokes(ITovPage* page, const TovPoint* points, int32
   } catch (const std::bad_alloc&) {
     return TOV_FAILED;
   }
+}
+
+int32_t CpdfNotebook::SetHighlighterOpacity(float opacity) {
+  return tov::notebook::SetHighlighterOpacity(opacity) ? TOV_DONE : TOV_E_INVALIDARG;
+}
+
+int32_t CpdfNotebook::AddHighlighter(ITovPage* page, const TovPoint* points, int32_t count,
+                                     const int32_t* color, float width, ITovNoteChange** out) {
+  if (out != nullptr) *out = nullptr;
+  CpdfPage* modulePage = tov::notebook::ModulePage(page);
+  if (modulePage == nullptr) return TOV_E_INVALIDARG;
+  return tov::notebook::AddHighlighterStroke(*modulePage, points, count, color, width, out);
 }

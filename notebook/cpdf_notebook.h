@@ -20,6 +20,9 @@ class CpdfNotebook : public cmmBaseObject<CpdfNotebook, ITovNotebook, &glszBNCpd
   int32_t RemoveNote(ITovPage* page, int32_t index) override;
   int32_t EraseStrokes(ITovPage* page, const TovPoint* points, int32_t count, float radius,
                        ITovNoteChange** out) override;
+  int32_t SetHighlighterOpacity(float opacity) override;
+  int32_t AddHighlighter(ITovPage* page, const TovPoint* points, int32_t count, const int32_t* color,
+                         float width, ITovNoteChange** out) override;
 
  private:
   CpdfNotebook() noexcept = default;

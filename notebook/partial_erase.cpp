@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "notebook/partial_erase.h"
 
-#include <chrono>
 #include <cstring>
 #include <new>
 
@@ -9,22 +8,13 @@
 #include "annot/note_stamp.h"
 #include "engine/engine_call.h"
 #include "notebook/cpdf_note_change.h"
+#include "notebook/pdf_now.h"
 #include "notebook/saved_ink.h"
 #include "page/cpdf_page.h"
 
 namespace tov::notebook {
 
 namespace {
-
-// The PDF date of now ("D:YYYYMMDDHHmmSSZ").
-std::string DateNow(fz_context* ctx) {
-  const int64_t now = static_cast<int64_t>(
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-          .count());
-  char text[40] = {0};
-  if (EngineTry(ctx, [&] { pdf_format_date(ctx, now, text, sizeof text); }) != 0) text[0] = 0;
-  return text;
-}
 
 // What is left of ink after the eraser: its strokes the eraser missed as
 // they are and the runs of those it cut, in stroke order. touched is false
@@ -75,7 +65,7 @@ int32_t ErasePartially(CpdfPage& page, const Eraser& eraser, ITovNoteChange** ou
     }
     if (cuts.empty()) return 0;
 
-    const std::string now = DateNow(ctx);
+    const std::string now = PdfDateNow(ctx);
     std::vector<SavedInk> wanted;  // the survivors, as they are to be written
     for (const Cut& cut : cuts) {
       SavedInk before;

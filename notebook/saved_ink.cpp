@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "annot/cpdf_ink_annot.h"
+#include "tovpdf/tovpdf_notes.h"
 
 namespace tov::notebook {
 
@@ -24,6 +25,16 @@ bool SaveInk(CpdfAnnotManager& manager, CpdfInkAnnot& ink, SavedInk* out) {
   if (size > 0) {
     saved.record.resize(static_cast<size_t>(size) / 4);
     if (ink.Serialize(saved.record.data(), static_cast<uint32_t>(size)) != size) saved.record.clear();
+  }
+  // A highlighter stroke's record: the ink record under its own tag, with
+  // the opacity before the closing tag.
+  if (saved.props.multiply && saved.record.size() >= 7) {
+    uint32_t opacity = 0;
+    std::memcpy(&opacity, &saved.props.strokeOpacity, 4);
+    saved.record.back() = opacity;
+    saved.record.push_back(TOV_RECORD_HIGHLIGHTER);
+    saved.record[0] = TOV_RECORD_HIGHLIGHTER;
+    saved.record[1] = static_cast<uint32_t>(saved.record.size());
   }
   saved.id = manager.GetId(&ink);
   *out = std::move(saved);

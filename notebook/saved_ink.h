@@ -27,7 +27,9 @@ struct SavedInk {
   int32_t colourCount = 0;
   float width = 0;
   tov::annot::NoteProperties props;
-  std::vector<uint32_t> record;  // the core record (empty when it has none)
+  // The record: the core's ink record, or a highlighter's
+  // (TOV_RECORD_HIGHLIGHTER); empty when it has none.
+  std::vector<uint32_t> record;
   uint64_t id = 0;               // the core id on its page
 };
 

@@ -67,6 +67,16 @@ enum : int32_t {
   TOV_NOTE_PROJECTION = 27,
 };
 
+// The record of a highlighter stroke (ITovNoteChange's records): the ink
+// record of tovpdf.h (envelope, stroke headers, points) with this tag in
+// word 0 and in the last word, and one more word just before the closing
+// tag: the opacity, as the bits of a float. The core manager sees a
+// highlighter stroke as ink; its Serialize writes the ink record, as for
+// every ink annotation.
+enum : uint32_t {
+  TOV_RECORD_HIGHLIGHTER = 0x6E706C68u,  // bytes 68 6C 70 6E
+};
+
 // ITovNoteList::GetNoteText fields.
 enum : int32_t {
   TOV_NOTE_FIELD_SUBTYPE = 0,   // the PDF subtype name ("Ink", "Text", "FreeText", ...)
@@ -110,8 +120,9 @@ struct ITovNoteList : IBaseObject {
 };
 
 // One change of a page's annotations: what it removed and what it added,
-// each as the core's record of an ink annotation (ITovAnnot::Serialize's
-// bytes, with the width the record rounds) and with its name (/NM). The
+// each as its record (an ink annotation's is ITovAnnot::Serialize's bytes,
+// with the width the record rounds; a highlighter stroke's is
+// TOV_RECORD_HIGHLIGHTER's) and with its name (/NM). The
 // change keeps everything it needs to restore either side exactly (points,
 // colour, the exact width, opacity, author, contents, dates and name), so it
 // works on the page it was made on and, after a save, on the same page of
@@ -186,9 +197,28 @@ struct ITovNotebook : IBaseObject {
   // (the annotations changed before the failure are restored).
   virtual int32_t EraseStrokes(ITovPage* page, const TovPoint* points, int32_t count, float radius,
                                ITovNoteChange** out) = 0;
+  // 9: the opacity of the highlighter strokes drawn from now on: above 0
+  // and at most 1; 0.35 until the host sets one. TOV_DONE; TOV_E_INVALIDARG
+  // (nothing changed) for any other value.
+  virtual int32_t SetHighlighterOpacity(float opacity) = 0;
+  // 10: one highlighter stroke over the polyline of count points (page
+  // space): an ink annotation (the core manager lists it as ink) whose
+  // appearance is the whole polyline as one path, with a flat nib (butt
+  // caps, round joins) of this width, multiplied onto the page (/BM
+  // /Multiply) at the highlighter opacity, so that the text under it stays
+  // dark and a stroke that crosses itself does not darken where it does.
+  // color is R, G, B (0..255), null for a yellow. Points are kept as given
+  // (repeated ones once). It carries a name, dates and the author like
+  // every note. TOV_DONE and, when out is not null, the change that added it
+  // (one reference; undo removes it, redo draws it again); TOV_E_INVALIDARG
+  // (nothing written) for a page that is not a live page of this module, no
+  // points, a coordinate that is not finite, or a width that is not above 0
+  // and at most 100; TOV_FAILED when the engine fails.
+  virtual int32_t AddHighlighter(ITovPage* page, const TovPoint* points, int32_t count,
+                                 const int32_t* color, float width, ITovNoteChange** out) = 0;
 
  protected:
-  virtual ~ITovNotebook() = default;  // 9
+  virtual ~ITovNotebook() = default;  // 11
 };
 
 extern "C" {

@@ -250,7 +250,10 @@ const std::vector<Row>& Table() {
       SLOT(ITovNotebook, 6, ITovNoteList*, ListNotes, (ITovPage*)),
       SLOT(ITovNotebook, 7, int32_t, RemoveNote, (ITovPage*, int32_t)),
       SLOT(ITovNotebook, 8, int32_t, EraseStrokes, (ITovPage*, const TovPoint*, int32_t, float, ITovNoteChange**)),
-      NEXT(ITovNotebook, 11),  // destructor at 9
+      SLOT(ITovNotebook, 9, int32_t, SetHighlighterOpacity, (float)),
+      SLOT(ITovNotebook, 10, int32_t, AddHighlighter,
+           (ITovPage*, const TovPoint*, int32_t, const int32_t*, float, ITovNoteChange**)),
+      NEXT(ITovNotebook, 13),  // destructor at 11
 
       BASE_SLOTS(ITovNoteList),
       SLOT(ITovNoteList, 4, int32_t, GetCount, ()),

@@ -77,6 +77,27 @@ TEST_F(NotebookCommands, PartialEraseCutsAndAnnotsAllListsEveryKind) {
   EXPECT_EQ(img.Count(144, 90, 157, 110, 0, 0, 0, 80), 0);
 }
 
+TEST_F(NotebookCommands, InkHighlighterMultipliesAtItsOpacity) {
+  const std::string marked = dir_.File("marked.pdf");
+  tovtest::CliResult r = tovtest::RunCli(
+      dir_, "ink " + Q(pdf_) + " --points '20,100 280,100' --highlighter --opacity 0.4 --width 20 -o " + Q(marked));
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = tovtest::RunCli(dir_, "annots " + Q(marked) + " --all --json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json listed = nlohmann::json::parse(r.out);
+  const nlohmann::json& ink = listed["pages"][0]["annotations"][1];
+  EXPECT_EQ(ink["subtype"], "Ink");
+  EXPECT_FLOAT_EQ(ink["opacity"].get<float>(), 0.4f);
+  EXPECT_EQ(tovtest::RunQuiet("qpdf --check " + Q(marked)), 0);
+  // Poppler: the yellow multiplied at 40 % on white, as wide as the pen.
+  const tovtest::RgbImage img = tovtest::RenderWithPoppler(marked, 0, 72);
+  ASSERT_TRUE(img.ok());
+  EXPECT_GT(img.Count(30, 92, 270, 108, 255, 245, 153, 30), 3000);
+  EXPECT_EQ(img.Count(30, 115, 270, 130, 255, 245, 153, 30), 0);
+  EXPECT_EQ(tovtest::RunCli(dir_, "ink " + Q(pdf_) + " --points '1,1' --opacity 0.5").status, 2);
+  EXPECT_EQ(tovtest::RunCli(dir_, "ink " + Q(pdf_) + " --points '1,1' --highlighter --opacity 0").status, 2);
+}
+
 TEST_F(NotebookCommands, PartialEraseUsageErrors) {
   const char* cases[] = {
       " --points '1,1 2,2' --partial",                      // no radius

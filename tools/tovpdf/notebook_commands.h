@@ -19,6 +19,11 @@ namespace cli {
 // json) and finishes the session.
 void RunPartialErase(EditSession& session, const std::vector<TovPoint>& points, float radius, bool json);
 
+// ink --highlighter: one highlighter stroke on the session's page (colour
+// empty: the yellow), reported, and the session finished.
+void RunHighlighter(EditSession& session, const std::vector<TovPoint>& points, const std::vector<int32_t>& colour,
+                    float width, float opacity);
+
 // annots --all: every annotation of the pages (indices from 0), whatever
 // its kind, with its rectangle, colour, opacity, contents, author, dates
 // and name; only pages that have some when listAll is false.
