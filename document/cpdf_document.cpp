@@ -13,6 +13,7 @@
 #include "object/live_objects.h"
 #include "object/strings.h"
 #include "page/cpdf_page.h"
+#include "page/render_threads.h"
 #include "platform/debug_output.h"
 #include "platform/secrets.h"
 #include "tovpdf/tovpdf_reader.h"
@@ -52,6 +53,8 @@ CpdfDocument::~CpdfDocument() {
     if (ctx != nullptr) fz_drop_document(ctx, engineDoc_);
     engineDoc_ = nullptr;
   }
+  // The render threads' glyph caches hold the fonts of the pages they drew.
+  tov::page::RenderThreads::DropCachedGlyphs();
 }
 
 pdf_document* CpdfDocument::Pdf() const noexcept {

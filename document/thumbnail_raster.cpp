@@ -7,6 +7,7 @@
 #include "document/page_image_png.h"
 #include "engine/engine_call.h"
 #include "page/alpha_probe.h"
+#include "page/band_filter_device.h"
 #include "page/opaque_pixels.h"
 #include "platform/thread_priority.h"
 
@@ -142,6 +143,7 @@ bool ThumbnailRaster::Draw(fz_context* ctx, ThumbnailJob* job) noexcept {
   fz_pixmap* pix = nullptr;
   fz_pixmap* opaque = nullptr;
   fz_device* dev = nullptr;
+  fz_device* guard = nullptr;  // in front of dev: pictures that share decoders one at a time
   bool closed = false;
   fz_cookie cookie;
   std::memset(&cookie, 0, sizeof cookie);
@@ -153,6 +155,8 @@ bool ThumbnailRaster::Draw(fz_context* ctx, ThumbnailJob* job) noexcept {
   const bool contentsCut = job->contentsCut;
   fz_pixmap* target = nullptr;
   auto finishDevice = [&] {
+    fz_drop_device(ctx, guard);
+    guard = nullptr;
     if (dev != nullptr && !closed) EngineTry(ctx, [&] { fz_close_device(ctx, dev); });
     fz_drop_device(ctx, dev);
     dev = nullptr;
@@ -172,7 +176,8 @@ bool ThumbnailRaster::Draw(fz_context* ctx, ThumbnailJob* job) noexcept {
         ctx,
         [&] {
           dev = fz_new_draw_device(ctx, fz_identity, target);
-          fz_run_display_list(ctx, list, dev, scale, fz_infinite_rect, &cookie);
+          guard = tov::page::NewPictureGuardDevice(ctx, dev);
+          fz_run_display_list(ctx, list, guard, scale, fz_infinite_rect, &cookie);
           fz_close_device(ctx, dev);
           closed = true;
         },
@@ -189,7 +194,8 @@ bool ThumbnailRaster::Draw(fz_context* ctx, ThumbnailJob* job) noexcept {
         ctx,
         [&] {
           dev = fz_new_draw_device(ctx, fz_identity, target);
-          fz_run_display_list(ctx, annots, dev, scale, fz_infinite_rect, &cookie);
+          guard = tov::page::NewPictureGuardDevice(ctx, dev);
+          fz_run_display_list(ctx, annots, guard, scale, fz_infinite_rect, &cookie);
           fz_close_device(ctx, dev);
           closed = true;
         },

@@ -4,6 +4,7 @@
 #include "engine/engine_call.h"
 #include "engine/engine_messages.h"
 #include "engine/system_fonts.h"
+#include "engine/image_decoding.h"
 
 namespace tov::engine {
 
@@ -27,6 +28,7 @@ bool EngineContext::Make() noexcept {
   // the font hooks).
   RouteEngineMessages(ctx);
   InstallSystemFonts(ctx);
+  DecodeWholePictures(ctx);
   ctx_ = ctx;
   bgr_ = fz_device_bgr(ctx);
   return true;

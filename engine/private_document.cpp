@@ -6,6 +6,7 @@
 #include "engine/engine_call.h"
 #include "engine/engine_messages.h"
 #include "engine/file_stream.h"
+#include "engine/image_decoding.h"
 #include "engine/incremental_save.h"
 #include "engine/system_fonts.h"
 
@@ -43,6 +44,7 @@ bool PrivateDocument::Open(tov::platform::FileHandle file, int32_t pageCount, Th
   if (ctx == nullptr) return false;
   // The same fonts as the host's context, so that its pages draw alike.
   InstallSystemFonts(ctx);
+  DecodeWholePictures(ctx);
   fz_document* doc = nullptr;
   fz_stream* stream = nullptr;
   int32_t count = -1;

@@ -6,6 +6,7 @@
 
 #include "engine/engine_call.h"
 #include "page/alpha_probe.h"
+#include "page/band_plan.h"
 #include "page/band_filter_device.h"
 #include "page/opaque_pixels.h"
 #include "page/render_threads.h"
@@ -21,23 +22,18 @@ struct BandJob {
   bool white;
   bool withoutAlpha;  // on white, drawn without alpha and widened
   int bands;
+  const int* rows;  // bands + 1 boundaries: band i is rows[i] .. rows[i + 1]
   void (*aside)(void*) noexcept;
   void* asideData;
 };
-
-// The rows of band `part` of `bands` over rows y0 .. y0 + height.
-void BandRows(int y0, int height, int bands, int part, int* top, int* bottom) {
-  *top = y0 + static_cast<int>(static_cast<int64_t>(height) * part / bands);
-  *bottom = y0 + static_cast<int>(static_cast<int64_t>(height) * (part + 1) / bands);
-}
 
 // Draws one band: its rows of the pixmap, background first.
 void DrawBand(void* data, int part, fz_context* ctx) noexcept {
   const BandJob& job = *static_cast<const BandJob*>(data);
   fz_pixmap* pix = job.pix;
   const int width = pix->w;
-  int top = 0, bottom = 0;
-  BandRows(pix->y, pix->h, job.bands, part, &top, &bottom);
+  const int top = job.rows[part];
+  const int bottom = job.rows[part + 1];
   if (bottom <= top) return;
   uint8_t* rows = pix->samples + static_cast<size_t>(top - pix->y) * pix->stride;
   const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(bottom - top);
@@ -70,9 +66,9 @@ void DrawBand(void* data, int part, fz_context* ctx) noexcept {
         dev = fz_new_draw_device(ctx, fz_identity, band);
         // One of several bands: the glyphs outside it are left out before
         // the draw device looks them up.
-        if (banded) filter = NewBandFilterDevice(ctx, dev, fz_rect_from_irect(bandArea));
-        fz_run_display_list(ctx, list, filter != nullptr ? filter : dev, ctm, fz_rect_from_irect(bandArea), &cookie);
-        if (filter != nullptr) fz_close_device(ctx, filter);
+        filter = NewBandFilterDevice(ctx, dev, banded ? fz_rect_from_irect(bandArea) : fz_infinite_rect);
+        fz_run_display_list(ctx, list, filter, ctm, fz_rect_from_irect(bandArea), &cookie);
+        fz_close_device(ctx, filter);
         fz_close_device(ctx, dev);
         closed = true;
       },
@@ -138,11 +134,18 @@ void DrawContents(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_mat
 
 void DrawContentsInBands(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white,
                          bool canLowerAlpha, void (*aside)(void*) noexcept, void* asideData, int bands) noexcept {
-  BandJob job = {pix,  list, ctm, white, white && canLowerAlpha, std::max(1, std::min(bands, pix->h)),
-                 aside, asideData};
+  const int oneBand[2] = {pix->y, pix->y + pix->h};
+  BandJob job = {pix, list, ctm, white, white && canLowerAlpha, 1, oneBand, aside, asideData};
   if (pix->w <= 0 || pix->h <= 0 || pix->samples == nullptr) {  // nothing to draw into
     RunAside(&job);
     return;
+  }
+  // Where the bands meet: only on rows that every band draws as one band
+  // would (page/band_plan.h).
+  int rows[kMaxPlannedBands + 1];
+  if (bands > 1 && list != nullptr) {
+    job.bands = BandRows(ctx, list, ctm, fz_pixmap_bbox(ctx, pix), std::min(bands, pix->h), 1, rows);
+    job.rows = rows;
   }
   RenderThreads* threads = job.bands > 1 ? RenderThreads::Shared(ctx) : nullptr;
   if (threads == nullptr) {
@@ -157,6 +160,7 @@ void DrawOverlay(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matr
   if (list == nullptr || pix->w <= 0 || pix->h <= 0) return;
   const fz_irect pixArea = fz_pixmap_bbox(ctx, pix);
   fz_device* dev = nullptr;
+  fz_device* guard = nullptr;  // in front of dev: pictures that share decoders one at a time
   bool closed = false;
   fz_cookie cookie;
   std::memset(&cookie, 0, sizeof cookie);
@@ -165,11 +169,15 @@ void DrawOverlay(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matr
         ctx,
         [&] {
           dev = fz_new_draw_device(ctx, fz_identity, pix);
-          fz_run_display_list(ctx, list, dev, ctm, fz_rect_from_irect(pixArea), &cookie);
+          guard = NewPictureGuardDevice(ctx, dev);
+          fz_run_display_list(ctx, list, guard, ctm, fz_rect_from_irect(pixArea), &cookie);
           fz_close_device(ctx, dev);
           closed = true;
         },
-        [&] { FinishDevice(ctx, dev, closed); });
+        [&] {
+          fz_drop_device(ctx, guard);
+          FinishDevice(ctx, dev, closed);
+        });
     return;
   }
   // Opaque: the part of the pixmap that the list marks (with a margin, so
@@ -192,11 +200,15 @@ void DrawOverlay(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matr
         CopyArea(pix, rgb, false);
         copied = true;
         dev = fz_new_draw_device(ctx, fz_identity, rgb);
-        fz_run_display_list(ctx, list, dev, ctm, fz_rect_from_irect(area), &cookie);
+        guard = NewPictureGuardDevice(ctx, dev);
+        fz_run_display_list(ctx, list, guard, ctm, fz_rect_from_irect(area), &cookie);
         fz_close_device(ctx, dev);
         closed = true;
       },
-      [&] { FinishDevice(ctx, dev, closed); });
+      [&] {
+        fz_drop_device(ctx, guard);
+        FinishDevice(ctx, dev, closed);
+      });
   if (copied) CopyArea(pix, rgb, true);
   fz_drop_pixmap(ctx, rgb);
 }

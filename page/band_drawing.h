@@ -4,13 +4,12 @@
 //
 // Every band replays the whole list, clipped to its rows, into the band's
 // rows of the one pixmap, on its own thread and engine context; nothing is
-// copied afterwards. Text comes out exactly as from one band. Where a path
-// edge or an image crosses a band's top or bottom row, the engine's
-// rasteriser starts that edge again at the band's edge, so pixels along
-// such edges may differ slightly from a single band: at most one step of
-// anti-aliasing on path edges, and image samples whose rounding falls the
-// other way (a sample boundary one pixel off). tests/page/band_render_test
-// bounds both.
+// copied afterwards. The bands meet only on rows where every band draws
+// exactly what one band over the whole pixmap draws (page/band_plan.h), and
+// pictures are decoded whole, once, in the engine's store
+// (engine/image_decoding.h): a page draws the same bytes whatever the
+// number of bands or threads. tests/page/band_identity_threads_test holds
+// that to byte equality.
 //
 // White background, opaque: every alpha byte 255. A list that could lower
 // alpha (transparency groups, soft masks, pictures with alpha of their own:

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "engine/image_decoding.h"
+
 namespace tov::page {
 
 namespace {
@@ -38,6 +40,10 @@ bool UsableBox(fz_rect box) {
 void FillText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace* cs,
               const float* color, float alpha, fz_color_params params) {
   const fz_rect band = Self(dev)->band;
+  if (fz_is_infinite_rect(band)) {
+    fz_fill_text(ctx, Target(dev), text, ctm, cs, color, alpha, params);
+    return;
+  }
   // Count first: most text objects lie wholly inside or wholly outside.
   int kept = 0, all = 0;
   for (const fz_text_span* span = text->head; span != nullptr; span = span->next) {
@@ -109,15 +115,18 @@ void IgnoreText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix 
 void FillShade(fz_context* ctx, fz_device* dev, fz_shade* shade, fz_matrix ctm, float alpha, fz_color_params params) {
   fz_fill_shade(ctx, Target(dev), shade, ctm, alpha, params);
 }
+// Pictures: one at a time where their decoders share state.
 void FillImage(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, float alpha, fz_color_params params) {
-  fz_fill_image(ctx, Target(dev), image, ctm, alpha, params);
+  tov::engine::WithPictureDecoding(ctx, image, [&] { fz_fill_image(ctx, Target(dev), image, ctm, alpha, params); });
 }
 void FillImageMask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, fz_colorspace* cs,
                    const float* color, float alpha, fz_color_params params) {
-  fz_fill_image_mask(ctx, Target(dev), image, ctm, cs, color, alpha, params);
+  tov::engine::WithPictureDecoding(
+      ctx, image, [&] { fz_fill_image_mask(ctx, Target(dev), image, ctm, cs, color, alpha, params); });
 }
 void ClipImageMask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, fz_rect scissor) {
-  fz_clip_image_mask(ctx, Target(dev), image, ctm, scissor);
+  tov::engine::WithPictureDecoding(ctx, image,
+                                   [&] { fz_clip_image_mask(ctx, Target(dev), image, ctm, scissor); });
 }
 void PopClip(fz_context* ctx, fz_device* dev) { fz_pop_clip(ctx, Target(dev)); }
 void BeginMask(fz_context* ctx, fz_device* dev, fz_rect area, int luminosity, fz_colorspace* cs, const float* bc,
@@ -177,6 +186,10 @@ fz_device* NewBandFilterDevice(fz_context* ctx, fz_device* target, fz_rect band)
   dev->super.begin_layer = BeginLayer;
   dev->super.end_layer = EndLayer;
   return &dev->super;
+}
+
+fz_device* NewPictureGuardDevice(fz_context* ctx, fz_device* target) {
+  return NewBandFilterDevice(ctx, target, fz_infinite_rect);
 }
 
 }  // namespace tov::page

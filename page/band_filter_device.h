@@ -11,6 +11,10 @@
 // everything else goes through unchanged. A glyph left out could not have
 // marked the band: the engine culls whole text objects by the same font
 // boxes.
+//
+// It also draws the pictures whose decoders share state one at a time
+// (engine/image_decoding.h), so every drawing of the module goes through
+// it: NewPictureGuardDevice is the same device with no band.
 #ifndef TOVPDF_PAGE_BAND_FILTER_DEVICE_H
 #define TOVPDF_PAGE_BAND_FILTER_DEVICE_H
 
@@ -22,7 +26,12 @@ namespace tov::page {
 // closing or dropping it leaves target alone) with the glyphs of filled
 // text outside band (device space) left out. Engine work: raises the
 // engine's errors.
+// An infinite band leaves every glyph in.
 fz_device* NewBandFilterDevice(fz_context* ctx, fz_device* target, fz_rect band);
+
+// The device above without a band: it only draws the pictures whose
+// decoders share state one at a time. For every drawing outside the bands.
+fz_device* NewPictureGuardDevice(fz_context* ctx, fz_device* target);
 
 }  // namespace tov::page
 

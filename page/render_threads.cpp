@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "page/render_threads.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <system_error>
@@ -21,6 +22,9 @@ int ThreadsFromEnvironment() noexcept {
   if (*end != 0 || value < 1) return 0;
   return value > 256 ? 256 : static_cast<int>(value);
 }
+
+// The pool once Shared made it (null before, or when none could be made).
+std::atomic<RenderThreads*> made{nullptr};
 
 }  // namespace
 
@@ -49,7 +53,16 @@ RenderThreads* RenderThreads::Shared(fz_context* base) noexcept {
     }
     return pool;
   }();
+  made.store(shared, std::memory_order_release);
   return shared;
+}
+
+void RenderThreads::DropCachedGlyphs() noexcept {
+  RenderThreads* pool = made.load(std::memory_order_acquire);
+  if (pool == nullptr) return;
+  // No job runs while runMutex_ is held, so no thread uses its context.
+  std::lock_guard<std::mutex> one(pool->runMutex_);
+  for (fz_context* ctx : pool->contexts_) fz_purge_glyph_cache(ctx);
 }
 
 void RenderThreads::Start(fz_context* base, int threads) noexcept {

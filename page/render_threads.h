@@ -51,6 +51,13 @@ class RenderThreads {
   // context could be made (rendering then stays on the calling thread).
   static RenderThreads* Shared(fz_context* base) noexcept;
 
+  // Purpose: empties the glyph caches of the pool's threads, when a
+  //          document goes: a cached glyph keeps its font (and a Type3 font
+  //          the display lists of its glyphs) alive, for as long as the
+  //          thread's cache keeps the glyph.
+  // Waits for a running job to end first; does nothing when no pool was made.
+  static void DropCachedGlyphs() noexcept;
+
   // Threads of the pool, the caller not counted.
   int Size() const noexcept { return static_cast<int>(contexts_.size()); }
 

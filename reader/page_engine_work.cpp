@@ -5,6 +5,7 @@
 
 #include "engine/engine_call.h"
 #include "engine/stext_dehyphenate.h"
+#include "page/band_filter_device.h"
 #include "reader/link_target.h"
 
 namespace tov::reader {
@@ -152,6 +153,7 @@ fz_pixmap* DrawWithAnnotations(fz_context* ctx, fz_colorspace* bgr, fz_page* pag
   const fz_rect scissor = fz_rect_from_irect(area);
   fz_pixmap* pix = nullptr;
   fz_device* dev = nullptr;
+  fz_device* guard = nullptr;  // in front of dev: pictures that share decoders one at a time
   bool closed = false;
   fz_cookie cookie;
   std::memset(&cookie, 0, sizeof cookie);
@@ -165,15 +167,17 @@ fz_pixmap* DrawWithAnnotations(fz_context* ctx, fz_colorspace* bgr, fz_page* pag
         else
           fz_clear_pixmap(ctx, pix);
         dev = fz_new_draw_device(ctx, fz_identity, pix);
-        if (contents != nullptr) fz_run_display_list(ctx, contents, dev, ctm, scissor, &cookie);
+        guard = tov::page::NewPictureGuardDevice(ctx, dev);
+        if (contents != nullptr) fz_run_display_list(ctx, contents, guard, ctm, scissor, &cookie);
         if (page != nullptr) {
-          fz_run_page_annots(ctx, page, dev, ctm, &cookie);
-          if (widgets) fz_run_page_widgets(ctx, page, dev, ctm, &cookie);
+          fz_run_page_annots(ctx, page, guard, ctm, &cookie);
+          if (widgets) fz_run_page_widgets(ctx, page, guard, ctm, &cookie);
         }
         fz_close_device(ctx, dev);
         closed = true;
       },
       [&] {
+        fz_drop_device(ctx, guard);
         if (dev != nullptr) {
           if (!closed) EngineTry(ctx, [&] { fz_close_device(ctx, dev); });
           fz_drop_device(ctx, dev);

@@ -30,14 +30,9 @@ namespace {
 
 using tovtest::DrawingKind;
 
-// How far one BGRA image is from another of the same size: the pixels that
-// differ, the largest difference of a byte from the same pixel, and the
-// largest from the nearest of the pixel and its eight neighbours (a sample
-// boundary of a picture that moved by one pixel counts as near).
+// The pixels in which one BGRA image differs from another of the same size.
 struct PixelDiff {
   long pixels = 0;
-  int atSamePixel = 0;
-  int beyondNeighbours = 0;
 };
 
 int PixelDistance(const uint8_t* a, const uint8_t* b) {
@@ -48,25 +43,7 @@ int PixelDistance(const uint8_t* a, const uint8_t* b) {
 
 PixelDiff Compare(const uint8_t* ref, const uint8_t* got, int w, int h) {
   PixelDiff diff;
-  const size_t row = static_cast<size_t>(w) * 4;
-  for (int y = 0; y < h; ++y) {
-    if (std::memcmp(ref + y * row, got + y * row, row) == 0) continue;
-    for (int x = 0; x < w; ++x) {
-      const uint8_t* g = got + (static_cast<size_t>(y) * w + x) * 4;
-      const int d = PixelDistance(ref + (static_cast<size_t>(y) * w + x) * 4, g);
-      if (d == 0) continue;
-      ++diff.pixels;
-      diff.atSamePixel = std::max(diff.atSamePixel, d);
-      int nearest = d;
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-          const int xx = x + dx, yy = y + dy;
-          if (xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
-          nearest = std::min(nearest, PixelDistance(ref + (static_cast<size_t>(yy) * w + xx) * 4, g));
-        }
-      diff.beyondNeighbours = std::max(diff.beyondNeighbours, nearest);
-    }
-  }
+  for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) diff.pixels += PixelDistance(ref + i * 4, got + i * 4) != 0;
   return diff;
 }
 
@@ -165,27 +142,9 @@ TEST(BandRender, BandsMatchOneBandAndOneBandMatchesMutool) {
     const PixelDiff banded = Compare(one.data(), seven.data(), w, h);
     const PixelDiff render =
         c.kind == DrawingKind::kAnnotated ? PixelDiff() : Compare(one.data(), rendered, w, h);
-    for (const PixelDiff& d : {banded, render}) {
-      switch (c.kind) {
-        case DrawingKind::kText:
-        case DrawingKind::kAnnotated:
-          // Glyphs come from the glyph cache whole: no band edge shows.
-          EXPECT_EQ(d.pixels, 0);
-          break;
-        case DrawingKind::kVector:
-        case DrawingKind::kTransparency:
-          // A path edge that crosses a band edge is started again there by
-          // the rasteriser: at most one step of anti-aliasing (255 / 15).
-          EXPECT_LE(d.atSamePixel, 17);
-          EXPECT_LT(d.pixels, static_cast<long>(pixels / 100));
-          break;
-        case DrawingKind::kImages:
-          // A picture's sample boundaries may move by one pixel.
-          EXPECT_LE(d.beyondNeighbours, 17);
-          EXPECT_LT(d.pixels, static_cast<long>(pixels / 20));
-          break;
-      }
-    }
+    // Byte for byte: bands meet only where nothing draws differently for
+    // it (page/band_plan.h).
+    for (const PixelDiff& d : {banded, render}) EXPECT_EQ(d.pixels, 0);
     bitmap->Release();
     page->Release();
     doc->Release();
@@ -273,11 +232,7 @@ TEST(BandRender, TransparentBackgroundInBands) {
     const uint8_t* rendered = bitmap->GetPixels();
     // Untouched: four zero bytes (the top-left corner is blank on both pages).
     EXPECT_EQ(PixelDistance(rendered, std::vector<uint8_t>(4, 0).data()), 0);
-    const PixelDiff d = Compare(one.data(), rendered, w, h);
-    if (spec.kind == DrawingKind::kText)
-      EXPECT_EQ(d.pixels, 0);
-    else
-      EXPECT_LE(d.atSamePixel, 17);
+    EXPECT_EQ(Compare(one.data(), rendered, w, h).pixels, 0);
     bitmap->Release();
     page->Release();
     doc->Release();
