@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // How the module's engine contexts decode pictures, so that a page draws the
 // same in one band or in many, on one thread or on several.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Where a page's bands may meet so that every band draws exactly the pixels
 // that one band over the whole page draws.
 //

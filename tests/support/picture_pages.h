@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // One-page PDFs whose pictures come in every filter and form the engine
 // draws: DCT (RGB and CMYK), JPX, CCITT G4, Flate (stretched, odd sizes,
 // rotated), with a soft mask, a stencil mask, a colour-key mask, a decode

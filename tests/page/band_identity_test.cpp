@@ -1,112 +1,43 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Bands draw exactly the bytes of one band: a table of pages (text, paths,
-// shadings, transparency, annotations, pictures of every filter and form)
-// at zooms from 1 to 5.2, in band counts from 2 to 16, on opaque white and
-// on transparent black; Render on however many render threads the process
-// has (the test runs again under TOVPDF_RENDER_THREADS=1, 2, 3, 4 and 8)
-// gives the one-band bytes too; and one band is what `mutool draw` draws.
-// The real books of the oracle set are swept page by page.
+// shadings, transparency, annotations, pictures of every filter and form,
+// JBIG2 with and without shared globals) at zooms from 1 to 5.2, in band
+// counts from 2 to 16, on opaque white and on transparent black; where the
+// plan cuts pages; one band is what `mutool draw` draws; and the real books
+// of the oracle set, page by page. (Render on the render threads, under
+// several thread counts: band_threads_test.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "engine/engine_call.h"
-#include "module/tovpdf_module.h"
 #include "page/alpha_probe.h"
-#include "page/band_drawing.h"
 #include "page/band_plan.h"
-#include "page/cpdf_page.h"
-#include "page/render_threads.h"
-#include "tests/support/drawing_pages.h"
-#include "tests/support/files.h"
+#include "tests/support/band_pages.h"
 #include "tests/support/mutool.h"
-#include "tests/support/open_pdf.h"
 #include "tests/support/oracles.h"
 #include "tests/support/pdf_builder.h"
-#include "tests/support/picture_pages.h"
 
 namespace {
 
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using namespace bandtest;
 
-struct Page {
-  std::string name;
-  std::string pdf;
-  bool coversPage = false;  // one picture over the whole page
-  bool annotated = false;
-  bool pictures = false;
-};
-
-std::vector<Page> Pages() {
-  std::vector<Page> pages;
-  for (const tovtest::DrawingPage& d : tovtest::DrawingPages())
-    pages.push_back({d.name, d.pdf, false, d.kind == tovtest::DrawingKind::kAnnotated,
-                     d.kind == tovtest::DrawingKind::kImages});
-  for (const tovtest::PicturePage& p : tovtest::PicturePages())
-    pages.push_back({p.name, p.pdf, p.coversPage, false, true});
-  return pages;
-}
-
-struct Drawn {
-  int w = 0, h = 0;
-  std::vector<uint8_t> bytes;
-};
-
-// The page's contents drawn in `bands` bands, as Render draws them.
-Drawn DrawInBands(CpdfPage* page, float zoom, bool white, int bands) {
-  CTovpdfModule* module = CTovpdfModule::Instance();
-  fz_context* ctx = module->Context();
-  const fz_matrix ctm = fz_scale(zoom, zoom);
-  const fz_irect area = fz_round_rect(fz_transform_rect(page->Bounds(), ctm));
-  fz_pixmap* pix = nullptr;
-  EngineTry(ctx, [&] { pix = fz_new_pixmap_with_bbox(ctx, module->Bgr(), area, nullptr, 1); });
-  Drawn d;
-  if (pix == nullptr) return d;
-  const bool canLowerAlpha = tov::page::CanLowerAlpha(ctx, page->ContentsList());
-  tov::page::DrawContentsInBands(ctx, pix, page->ContentsList(), ctm, white, canLowerAlpha, nullptr, nullptr, bands);
-  d.w = pix->w;
-  d.h = pix->h;
-  d.bytes.assign(pix->samples, pix->samples + static_cast<size_t>(pix->w) * pix->h * 4);
-  fz_drop_pixmap(ctx, pix);
-  return d;
-}
-
-// The first row where two drawings differ, or -1.
-int FirstDifferentRow(const Drawn& a, const Drawn& b) {
-  if (a.w != b.w || a.h != b.h) return 0;
-  const size_t row = static_cast<size_t>(a.w) * 4;
-  for (int y = 0; y < a.h; ++y)
-    if (std::memcmp(a.bytes.data() + y * row, b.bytes.data() + y * row, row) != 0) return y;
-  return -1;
-}
-
-struct Opened {
-  ITovDocument* doc = nullptr;
-  CpdfPage* page = nullptr;
-  ~Opened() {
-    if (page != nullptr) page->Release();
-    if (doc != nullptr) doc->Release();
-  }
-};
-
-void Open(tovtest::TempDir& dir, const Page& spec, Opened* o) {
-  o->doc = tovtest::OpenPdfBytes(CTovpdfModule::Instance(), dir, spec.name + ".pdf", spec.pdf);
-  ASSERT_NE(o->doc, nullptr);
-  o->page = static_cast<CpdfPage*>(o->doc->LoadPage(0));
-  ASSERT_NE(o->page, nullptr);
+// Two slanted figures, one near the top and one near the bottom, a rule and
+// a frame between them.
+std::string FiguresPage() {
+  tovtest::PdfBuilder b;
+  const int catalog = b.Reserve(), tree = b.Reserve();
+  const int contents = b.AddStream("", "0 0 1 rg 100 620 m 500 650 l 300 760 l h f "
+                                       "1 0 0 rg 100 40 m 500 70 l 300 180 l h f "
+                                       "0 0 0 RG 2 w 50 400 m 550 400 l S "
+                                       "0 g 40 300 520 200 re 41 301 518 198 re f*");
+  const int page = b.Add("<< /Type /Page /Parent " + std::to_string(tree) +
+                         " 0 R /MediaBox [0 0 601 777] /Contents " + std::to_string(contents) + " 0 R >>");
+  b.Set(tree, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+  b.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R >>");
+  return b.Build(catalog);
 }
 
 TEST(BandIdentity, EveryBandCountDrawsTheBytesOfOneBand) {
@@ -144,22 +75,6 @@ TEST(BandIdentity, EveryBandCountDrawsTheBytesOfOneBand) {
   }
 }
 
-// Two slanted figures, one near the top and one near the bottom, a rule and
-// a frame between them.
-std::string FiguresPage() {
-  tovtest::PdfBuilder b;
-  const int catalog = b.Reserve(), tree = b.Reserve();
-  const int contents = b.AddStream("", "0 0 1 rg 100 620 m 500 650 l 300 760 l h f "
-                                       "1 0 0 rg 100 40 m 500 70 l 300 180 l h f "
-                                       "0 0 0 RG 2 w 50 400 m 550 400 l S "
-                                       "0 g 40 300 520 200 re 41 301 518 198 re f*");
-  const int page = b.Add("<< /Type /Page /Parent " + std::to_string(tree) +
-                         " 0 R /MediaBox [0 0 601 777] /Contents " + std::to_string(contents) + " 0 R >>");
-  b.Set(tree, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
-  b.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R >>");
-  return b.Build(catalog);
-}
-
 // How many bands the plan cuts a page into: text and rules anywhere, paths
 // and pictures only between them, a page-covering picture not at all.
 TEST(BandIdentity, PagesAreCutWhereNothingCrossesTheCut) {
@@ -195,30 +110,6 @@ TEST(BandIdentity, PagesAreCutWhereNothingCrossesTheCut) {
     EXPECT_EQ(rows[0], area.y0);
     EXPECT_EQ(rows[n], area.y1);
     for (int i = 0; i < n; ++i) EXPECT_GE(rows[i + 1] - rows[i], 16);
-  }
-}
-
-// Render (bands on the process's render threads, however many there are)
-// gives the one-band bytes; ctest runs this under several thread counts.
-TEST(BandIdentity, RenderOnThisManyThreadsIsOneBand) {
-  tovtest::TempDir dir;
-  for (const Page& spec : Pages()) {
-    if (spec.annotated) continue;  // Render draws its annotations too
-    Opened o;
-    Open(dir, spec, &o);
-    if (o.page == nullptr) continue;
-    for (const float zoom : {2.5f, 5.2049f}) {
-      const Drawn one = DrawInBands(o.page, zoom, true, 1);
-      ITovBitmap* bitmap = o.page->Render(zoom, 1);
-      ASSERT_NE(bitmap, nullptr);
-      Drawn got;
-      got.w = bitmap->GetWidth();
-      got.h = bitmap->GetHeight();
-      got.bytes.assign(bitmap->GetPixels(), bitmap->GetPixels() + static_cast<size_t>(got.w) * got.h * 4);
-      bitmap->Release();
-      EXPECT_EQ(FirstDifferentRow(one, got), -1)
-          << spec.name << " at zoom " << zoom << " on " << tov::page::RenderThreads::ConfiguredCount() << " threads";
-    }
   }
 }
 
