@@ -124,7 +124,7 @@ TEST(BandIdentity, OneBandIsWhatMutoolDraws) {
     if (spec.annotated || tov::page::CanLowerAlpha(ctx, o.page->ContentsList())) continue;
     for (const float zoom : {1.5f, 2.5f}) {
       const Drawn one = DrawInBands(o.page, zoom, true, 1);
-      const tovtest::RgbImage mutool = tovtest::RenderWithMutool(dir.File(spec.name + ".pdf"), 0, zoom);
+      const tovtest::RgbImage mutool = tovtest::RenderWithMutool(dir.File(spec.name + ".pdf"), spec.index, zoom);
       ASSERT_TRUE(mutool.ok()) << spec.name;
       ASSERT_EQ(mutool.width, one.w);
       ASSERT_EQ(mutool.height, one.h);

@@ -19,6 +19,7 @@
 #include "tests/support/drawing_pages.h"
 #include "tests/support/files.h"
 #include "tests/support/open_pdf.h"
+#include "tests/support/pdf_builder.h"
 #include "tests/support/jbig2_writer.h"
 #include "tests/support/picture_pages.h"
 
@@ -45,7 +46,29 @@ struct Page {
   bool coversPage = false;  // one picture over the whole page
   bool annotated = false;
   bool pictures = false;
+  int index = 0;  // the page of the document
 };
+
+// A page of text in a Type3 font (glyphs drawn by their own content
+// streams: a slanted triangle and a small picture), small and large.
+inline std::string Type3Page() {
+  tovtest::PdfBuilder b;
+  const int catalog = b.Reserve(), tree = b.Reserve();
+  const int glyphA = b.AddStream("", "1000 0 0 0 1000 1000 d1 0 0 m 1000 0 l 500 1000 l h f");
+  const int glyphB = b.AddStream("", "1000 0 d0 1 0 0 rg 100 100 800 800 re f 0 0 1 rg 200 100 m 800 900 l 300 900 l h f");
+  const int font = b.Add(
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+      "/CharProcs << /a " + std::to_string(glyphA) + " 0 R /b " + std::to_string(glyphB) + " 0 R >> "
+      "/Encoding << /Type /Encoding /Differences [97 /a /b] >> /FirstChar 97 /LastChar 98 /Widths [1000 1000] >>");
+  const int contents = b.AddStream("", "BT /T3 12 Tf 50 700 Td (abababab) Tj /T3 40 Tf 0 -100 Td (abab) Tj "
+                                       "/T3 300 Tf 0 -450 Td (ab) Tj ET");
+  const int page = b.Add("<< /Type /Page /Parent " + std::to_string(tree) +
+                         " 0 R /MediaBox [0 0 601 777] /Resources << /Font << /T3 " + std::to_string(font) +
+                         " 0 R >> >> /Contents " + std::to_string(contents) + " 0 R >>");
+  b.Set(tree, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+  b.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R >>");
+  return b.Build(catalog);
+}
 
 inline std::vector<Page> Pages() {
   std::vector<Page> pages;
@@ -54,6 +77,13 @@ inline std::vector<Page> Pages() {
                      d.kind == tovtest::DrawingKind::kImages});
   for (const tovtest::PicturePage& p : tovtest::PicturePages())
     pages.push_back({p.name, p.pdf, p.coversPage, false, true});
+  pages.push_back({"type3", Type3Page()});
+  // JBIG2: two pictures sharing globals (page 0), a generic region (page 1).
+  for (const tovtest::Jbig2Variant& v : tovtest::kJbig2Variants) {
+    const std::string pdf = tovtest::Jbig2PagesPdf(v.options);
+    pages.push_back({std::string("jbig2-globals-") + v.name, pdf, false, false, true, 0});
+    pages.push_back({std::string("jbig2-generic-") + v.name, pdf, false, false, true, 1});
+  }
   return pages;
 }
 
@@ -102,7 +132,7 @@ struct Opened {
 inline void Open(tovtest::TempDir& dir, const Page& spec, Opened* o) {
   o->doc = tovtest::OpenPdfBytes(CTovpdfModule::Instance(), dir, spec.name + ".pdf", spec.pdf);
   ASSERT_NE(o->doc, nullptr);
-  o->page = static_cast<CpdfPage*>(o->doc->LoadPage(0));
+  o->page = static_cast<CpdfPage*>(o->doc->LoadPage(spec.index));
   ASSERT_NE(o->page, nullptr);
 }
 
