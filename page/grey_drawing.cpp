@@ -7,6 +7,7 @@
 #include "engine/engine_call.h"
 #include "page/band_drawing.h"
 #include "page/band_filter_device.h"
+#include "page/band_plan.h"
 #include "page/render_threads.h"
 
 namespace tov::page {
@@ -18,6 +19,7 @@ struct GreyJob {
   fz_display_list* list;
   fz_matrix ctm;
   int bands;
+  const int* rows;  // bands + 1 boundaries (page/band_plan.h)
   void (*aside)(void*) noexcept;
   void* asideData;
 };
@@ -26,8 +28,8 @@ struct GreyJob {
 void DrawGreyBand(void* data, int part, fz_context* ctx) noexcept {
   const GreyJob& job = *static_cast<const GreyJob*>(data);
   fz_pixmap* pix = job.pix;
-  const int top = pix->y + static_cast<int>(static_cast<int64_t>(pix->h) * part / job.bands);
-  const int bottom = pix->y + static_cast<int>(static_cast<int64_t>(pix->h) * (part + 1) / job.bands);
+  const int top = job.rows[part];
+  const int bottom = job.rows[part + 1];
   if (bottom <= top) return;
   uint8_t* rows = pix->samples + static_cast<size_t>(top - pix->y) * pix->stride;
   std::memset(rows, 255, static_cast<size_t>(bottom - top) * pix->stride);
@@ -47,10 +49,9 @@ void DrawGreyBand(void* data, int part, fz_context* ctx) noexcept {
       [&] {
         band = fz_new_pixmap_with_bbox_and_data(ctx, pix->colorspace, bandArea, nullptr, 0, rows);
         dev = fz_new_draw_device(ctx, fz_identity, band);
-        if (banded) filter = NewBandFilterDevice(ctx, dev, fz_rect_from_irect(bandArea));
-        fz_run_display_list(ctx, list, filter != nullptr ? filter : dev, ctm, fz_rect_from_irect(bandArea),
-                            &cookie);
-        if (filter != nullptr) fz_close_device(ctx, filter);
+        filter = NewBandFilterDevice(ctx, dev, banded ? fz_rect_from_irect(bandArea) : fz_infinite_rect);
+        fz_run_display_list(ctx, list, filter, ctm, fz_rect_from_irect(bandArea), &cookie);
+        fz_close_device(ctx, filter);
         fz_close_device(ctx, dev);
         closed = true;
       },
@@ -78,12 +79,17 @@ fz_pixmap* DrawGreyContentsInBands(fz_context* ctx, fz_display_list* list, fz_ma
                                    void (*aside)(void*) noexcept, void* asideData, int bands) noexcept {
   fz_pixmap* pix = nullptr;
   EngineTry(ctx, [&] { pix = fz_new_pixmap_with_bbox(ctx, fz_device_gray(ctx), area, nullptr, 0); });
-  GreyJob job = {pix, list, ctm, 1, aside, asideData};
+  int rows[kMaxPlannedBands + 1] = {area.y0, area.y1};
+  GreyJob job = {pix, list, ctm, 1, rows, aside, asideData};
   if (pix == nullptr || pix->w <= 0 || pix->h <= 0 || pix->samples == nullptr) {
     RunGreyAside(&job);
     return pix;
   }
-  job.bands = std::max(1, std::min(bands, pix->h));
+  rows[0] = pix->y;
+  rows[1] = pix->y + pix->h;
+  // The bands meet only where they draw what one band draws.
+  if (bands > 1 && list != nullptr)
+    job.bands = BandRows(ctx, list, ctm, fz_pixmap_bbox(ctx, pix), std::min(bands, pix->h), 1, rows);
   RenderThreads* threads = job.bands > 1 ? RenderThreads::Shared(ctx) : nullptr;
   if (threads == nullptr) {
     RunGreyAside(&job);
@@ -97,6 +103,7 @@ fz_pixmap* DrawGreyContentsInBands(fz_context* ctx, fz_display_list* list, fz_ma
 void DrawGreyOverlay(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm) noexcept {
   if (pix == nullptr || list == nullptr || pix->w <= 0 || pix->h <= 0) return;
   fz_device* dev = nullptr;
+  fz_device* guard = nullptr;  // in front of dev: pictures that share decoders one at a time
   bool closed = false;
   fz_cookie cookie;
   std::memset(&cookie, 0, sizeof cookie);
@@ -104,11 +111,15 @@ void DrawGreyOverlay(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_
       ctx,
       [&] {
         dev = fz_new_draw_device(ctx, fz_identity, pix);
-        fz_run_display_list(ctx, list, dev, ctm, fz_rect_from_irect(fz_pixmap_bbox(ctx, pix)), &cookie);
+        guard = NewPictureGuardDevice(ctx, dev);
+        fz_run_display_list(ctx, list, guard, ctm, fz_rect_from_irect(fz_pixmap_bbox(ctx, pix)), &cookie);
         fz_close_device(ctx, dev);
         closed = true;
       },
-      [&] { FinishDevice(ctx, dev, closed); });
+      [&] {
+        fz_drop_device(ctx, guard);
+        FinishDevice(ctx, dev, closed);
+      });
 }
 
 }  // namespace tov::page
