@@ -27,6 +27,7 @@ struct Tables {
   uint8_t curve[256];    // after the contrast curve
   uint8_t plain[256];    // the 8-bit output without dithering (curve, night)
   uint8_t nearest[256];  // the nearest level of the curved grey
+  uint8_t settled[256];  // 1 when the curved grey lies on a level
   uint8_t out8[16];      // a level as an 8-bit output (night folded in)
   uint8_t out4[16];      // a level as a nibble (night folded in)
 };
@@ -41,6 +42,7 @@ void MakeTables(const GreyLook& look, Tables* t) noexcept {
     t->curve[v] = static_cast<uint8_t>(c);
     t->plain[v] = static_cast<uint8_t>(look.invert ? 255 - c : c);
     t->nearest[v] = static_cast<uint8_t>(NearestLevel(c));
+    t->settled[v] = c % 17 == 0 ? 1 : 0;
   }
   for (int level = 0; level < 16; ++level) {
     const int shown = look.invert ? 15 - level : level;
@@ -119,6 +121,37 @@ void EmitFlat(int level, int width, const GreyLook& look, const Tables& t, uint8
   if (look.bitsPerPixel == 4 && (width & 1) != 0) row[width >> 1] &= 0xF0;
 }
 
+// Whether pixel x of row y is sharp (as SharpRow), tested alone.
+bool SharpPixel(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int width, int x) noexcept {
+  const int l = std::max(0, x - 1), r = std::min(width - 1, x + 1);
+  int hi = 0, lo = 255;
+  for (const uint8_t* row : {up, mid, down})
+    for (int i = l; i <= r; ++i) {
+      hi = std::max(hi, static_cast<int>(row[i]));
+      lo = std::min(lo, static_cast<int>(row[i]));
+    }
+  return hi - lo >= kSharpContrast;
+}
+
+// Marks the sharp pixels of row y in s.sharp, for the pixels that are not
+// settled (a settled pixel keeps its grey whether sharp or not). Text pages
+// have few such pixels a row: they are tested one by one; rows of pictures,
+// where most are, go through SharpRow's vector loops.
+void MarkSharp(const uint8_t* src, int stride, int width, int height, int y, const Tables& t,
+               const Scratch& s) noexcept {
+  const uint8_t* mid = src + static_cast<size_t>(y) * stride;
+  int unsettled = 0;
+  for (int x = 0; x < width; ++x) unsettled += t.settled[mid[x]] == 0;
+  if (unsettled * 8 >= width) {
+    SharpRow(src, stride, width, height, y, s);
+    return;
+  }
+  const uint8_t* up = src + static_cast<size_t>(std::max(0, y - 1)) * stride;
+  const uint8_t* down = src + static_cast<size_t>(std::min(height - 1, y + 1)) * stride;
+  for (int x = 0; x < width; ++x)
+    s.sharp[x] = t.settled[mid[x]] == 0 && SharpPixel(up, mid, down, width, x) ? 1 : 0;
+}
+
 void PlainRows(const uint8_t* src, int srcStride, int width, const GreyLook& look, const Tables& t, uint8_t* dst,
                int dstStride, int first, int last) noexcept {
   for (int y = first; y < last; ++y) {
@@ -162,7 +195,7 @@ void OrderedRows(const uint8_t* src, int srcStride, int width, int height, const
       EmitFlat(t.nearest[255], width, look, t, dst + static_cast<size_t>(y) * dstStride);
       continue;
     }
-    SharpRow(src, srcStride, width, height, y, s);
+    MarkSharp(src, srcStride, width, height, y, t, s);
     for (int x = 0; x < width; ++x) s.levels[x] = s.sharp[x] != 0 ? t.nearest[in[x]] : cell[(x & 7) * 256 + in[x]];
     EmitLevels(s.levels, width, look, t, dst + static_cast<size_t>(y) * dstStride);
   }
@@ -182,7 +215,7 @@ void DiffusionRows(const uint8_t* src, int srcStride, int width, int height, con
       std::swap(here, below);
       continue;
     }
-    SharpRow(src, srcStride, width, height, y, s);
+    MarkSharp(src, srcStride, width, height, y, t, s);
     for (int x = 0; x < width; ++x) {
       const int v = t.curve[in[x]];
       if (s.sharp[x] != 0 || v % 17 == 0) {
