@@ -133,24 +133,11 @@ bool SharpPixel(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int 
   return hi - lo >= kSharpContrast;
 }
 
-// Marks the sharp pixels of row y in s.sharp, for the pixels that are not
-// settled (a settled pixel keeps its grey whether sharp or not). Text pages
-// have few such pixels a row: they are tested one by one; rows of pictures,
-// where most are, go through SharpRow's vector loops.
-void MarkSharp(const uint8_t* src, int stride, int width, int height, int y, const Tables& t,
-               const Scratch& s) noexcept {
-  const uint8_t* mid = src + static_cast<size_t>(y) * stride;
-  int unsettled = 0;
-  for (int x = 0; x < width; ++x) unsettled += t.settled[mid[x]] == 0;
-  if (unsettled * 8 >= width) {
-    SharpRow(src, stride, width, height, y, s);
-    return;
-  }
-  const uint8_t* up = src + static_cast<size_t>(std::max(0, y - 1)) * stride;
-  const uint8_t* down = src + static_cast<size_t>(std::min(height - 1, y + 1)) * stride;
-  for (int x = 0; x < width; ++x)
-    s.sharp[x] = t.settled[mid[x]] == 0 && SharpPixel(up, mid, down, width, x) ? 1 : 0;
-}
+// Rows of pictures, where most pixels are not settled, test sharpness in
+// SharpRow's vector loops; rows of text, with a few such pixels, test them
+// one by one (SharpPixel). Both give the same marks; the choice for a row
+// follows the row above.
+inline bool MostlyUnsettled(int unsettled, int width) noexcept { return unsettled * 8 >= width; }
 
 void PlainRows(const uint8_t* src, int srcStride, int width, const GreyLook& look, const Tables& t, uint8_t* dst,
                int dstStride, int first, int last) noexcept {
@@ -188,6 +175,7 @@ void OrderedRows(const uint8_t* src, int srcStride, int width, int height, const
       uint8_t* table = cells.get() + (j * 8 + i) * 256;
       for (int v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>((t.curve[v] * 15 + threshold) / 255);
     }
+  int unsettledAbove = width;
   for (int y = first; y < last; ++y) {
     const uint8_t* cell = cells.get() + (y & 7) * 8 * 256;
     const uint8_t* in = src + static_cast<size_t>(y) * srcStride;
@@ -195,8 +183,23 @@ void OrderedRows(const uint8_t* src, int srcStride, int width, int height, const
       EmitFlat(t.nearest[255], width, look, t, dst + static_cast<size_t>(y) * dstStride);
       continue;
     }
-    MarkSharp(src, srcStride, width, height, y, t, s);
-    for (int x = 0; x < width; ++x) s.levels[x] = s.sharp[x] != 0 ? t.nearest[in[x]] : cell[(x & 7) * 256 + in[x]];
+    const bool vector = MostlyUnsettled(unsettledAbove, width);
+    if (vector) SharpRow(src, srcStride, width, height, y, s);
+    const uint8_t* up = src + static_cast<size_t>(std::max(0, y - 1)) * srcStride;
+    const uint8_t* down = src + static_cast<size_t>(std::min(height - 1, y + 1)) * srcStride;
+    int unsettled = 0;
+    for (int x = 0; x < width; ++x) {
+      const int v = in[x];
+      // A settled grey is its own level in every cell.
+      if (t.settled[v] != 0) {
+        s.levels[x] = t.nearest[v];
+        continue;
+      }
+      ++unsettled;
+      const bool sharp = vector ? s.sharp[x] != 0 : SharpPixel(up, in, down, width, x);
+      s.levels[x] = sharp ? t.nearest[v] : cell[(x & 7) * 256 + v];
+    }
+    unsettledAbove = unsettled;
     EmitLevels(s.levels, width, look, t, dst + static_cast<size_t>(y) * dstStride);
   }
 }
@@ -206,6 +209,7 @@ void DiffusionRows(const uint8_t* src, int srcStride, int width, int height, con
   // here[x + 1] is the error (in 16ths of a grey step) that row y carries
   // to pixel x; below[] collects what it passes on to row y + 1.
   std::memset(here, 0, sizeof(int) * static_cast<size_t>(width + 2));
+  int unsettledAbove = width;
   for (int y = 0; y < height; ++y) {
     std::memset(below, 0, sizeof(int) * static_cast<size_t>(width + 2));
     const uint8_t* in = src + static_cast<size_t>(y) * srcStride;
@@ -215,10 +219,19 @@ void DiffusionRows(const uint8_t* src, int srcStride, int width, int height, con
       std::swap(here, below);
       continue;
     }
-    MarkSharp(src, srcStride, width, height, y, t, s);
+    const bool vector = MostlyUnsettled(unsettledAbove, width);
+    if (vector) SharpRow(src, srcStride, width, height, y, s);
+    const uint8_t* up = src + static_cast<size_t>(std::max(0, y - 1)) * srcStride;
+    const uint8_t* down = src + static_cast<size_t>(std::min(height - 1, y + 1)) * srcStride;
+    int unsettled = 0;
     for (int x = 0; x < width; ++x) {
       const int v = t.curve[in[x]];
-      if (s.sharp[x] != 0 || v % 17 == 0) {
+      if (t.settled[in[x]] != 0) {
+        s.levels[x] = t.nearest[in[x]];
+        continue;
+      }
+      ++unsettled;
+      if (vector ? s.sharp[x] != 0 : SharpPixel(up, in, down, width, x)) {
         s.levels[x] = t.nearest[in[x]];
         continue;
       }
@@ -231,6 +244,7 @@ void DiffusionRows(const uint8_t* src, int srcStride, int width, int height, con
       below[x + 1] += err * 5 / 16;
       below[x + 2] += err / 16;
     }
+    unsettledAbove = unsettled;
     EmitLevels(s.levels, width, look, t, dst + static_cast<size_t>(y) * dstStride);
     std::swap(here, below);
   }
