@@ -16,7 +16,11 @@ set(TOVPDF_LIBRARY_FILE libtovpdf.so.${PROJECT_VERSION})
 set(stripped_dir ${CMAKE_BINARY_DIR}/stripped)
 set(stripped ${stripped_dir}/${TOVPDF_LIBRARY_FILE})
 set(debug_file ${stripped_dir}/${TOVPDF_LIBRARY_FILE}.debug)
-find_program(TOVPDF_OBJCOPY NAMES objcopy REQUIRED)
+# The toolchain's objcopy (a cross build's, for its architecture's library).
+set(TOVPDF_OBJCOPY ${CMAKE_OBJCOPY})
+if(NOT TOVPDF_OBJCOPY)
+  message(FATAL_ERROR "no objcopy for ${CMAKE_CXX_COMPILER}")
+endif()
 add_custom_command(
   OUTPUT ${stripped} ${debug_file} ${stripped_dir}/libtovpdf.so.0 ${stripped_dir}/libtovpdf.so
   COMMAND ${CMAKE_COMMAND} -E make_directory ${stripped_dir}
