@@ -171,10 +171,6 @@ TEST_F(GreyRender, PlainGreyIsTheLumaOfTheColourRender) {
       ExpectLuma(Draw(page, zoom, nullptr), Luma(colour));
       colour->Release();
 
-      // RenderAll draws in one band: the band seams of a banded grey
-      // drawing (within the bounds of tests/page/band_render_test) are
-      // compared at zoom 1 only, but for the annotations' page.
-      if (zoom != 1.0f && fixture.kind != tovtest::DrawingKind::kAnnotated) continue;
       const TovGreyOptions all = Options(8, TOV_DITHER_NONE, 1.0f, TOV_GREY_ALL_ANNOTATIONS);
       ITovBitmap* everything = pr->RenderAll(zoom, 1, 0);
       ASSERT_NE(everything, nullptr);
