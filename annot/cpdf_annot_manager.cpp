@@ -269,6 +269,30 @@ ITovInkAnnot* CpdfAnnotManager::WriteInk(const InkStrokeList& strokes, const flo
   return written;
 }
 
+ITovStextAnnot* CpdfAnnotManager::WriteTextMark(ITovStextQuadList* quads, int32_t typeCode,
+                                               const float colour[4], int32_t colourCount,
+                                               const tov::annot::NoteProperties* props) {
+  if (quads == nullptr || !IsEngineColourCount(colourCount)) return nullptr;
+  Edit edit(*this, Edit::kCreate);
+  if (!edit.Ready()) return nullptr;
+  cmmReleasePtr<CpdfStextAnnot> mark(NewObject<CpdfStextAnnot>());
+  if (!mark->Write(edit.Context(), edit.Page(), quads, typeCode, colour, colourCount)) return nullptr;
+  if (props != nullptr) {
+    fz_context* ctx = edit.Context();
+    pdf_annot* annot = mark->EngineAnnot();
+    const int code = EngineTry(ctx, [&] {
+      tov::annot::WriteNoteProperties(ctx, annot, *props);
+      pdf_update_annot(ctx, annot);
+    });
+    if (code != 0) {
+      EngineTry(ctx, [&] { tov::engine::DeleteAnnotation(ctx, edit.Page(), annot); });
+      mark->ForgetEngineAnnot();
+      return nullptr;
+    }
+  }
+  return edit.Register(mark);
+}
+
 ITovStextAnnot* CpdfAnnotManager::AddTextMark(int32_t typeCode, ITovStextQuadList* quads,
                                               const int32_t* color, int32_t colorCount) {
   // The engine takes no other colour counts; refusing them first also means

@@ -77,6 +77,13 @@ class CpdfAnnotManager final : public ITovAnnotManager {
   ITovInkAnnot* WriteInk(const InkStrokeList& strokes, const float colour[4], int32_t colourCount,
                          float width, const tov::annot::NoteProperties* props);
 
+  // Writes one text mark of typeCode over the rectangles of quads (as they
+  // are: no text is selected again), colour of colourCount components, then
+  // props as for WriteInk, and lists it. The new object, borrowed; null (the
+  // PDF and the list as they were) when the engine or memory fails.
+  ITovStextAnnot* WriteTextMark(ITovStextQuadList* quads, int32_t typeCode, const float colour[4],
+                                int32_t colourCount, const tov::annot::NoteProperties* props);
+
   // ITovAnnotManager
   ITovAnnot* CreateFromRecord(const uint32_t* record, int32_t size) override;
   void* Reserved1() override;

@@ -401,6 +401,25 @@ int main(int argc, char** argv) {
     Seed(strokes, "inf-floats", StrokeInput(13, 8, 0x10, 0, FloatPoints({{0, 0}, {inf, 1}, {2, -inf}, {3, 3}})));
   }
 
+  // notebook: radius, flags, the stroke's point count, the points.
+  const fs::path notebook = root / "notebook_fuzzer";
+  {
+    auto input = [](uint8_t radius, uint8_t flags, const std::vector<TovPoint>& stroke,
+                    const std::vector<TovPoint>& eraser) {
+      return std::string{static_cast<char>(radius), static_cast<char>(flags), static_cast<char>(stroke.size())} +
+             FloatPoints(stroke) + FloatPoints(eraser);
+    };
+    const std::vector<TovPoint> line = {{72, 120}, {300, 125}, {500, 118}};
+    Seed(notebook, "across-ink-undo", input(5, 2 | 4, line, {{200, 60}, {200, 200}}));
+    Seed(notebook, "across-highlighter-undo", input(5, 1 | 2 | 4, line, {{200, 60}, {200, 200}}));
+    Seed(notebook, "one-point", input(6, 2 | 4, line, {{300, 125}}));
+    Seed(notebook, "self-crossing", input(3, 2 | 4, line, {{150, 100}, {250, 150}, {250, 100}, {150, 150}}));
+    Seed(notebook, "no-eraser", input(5, 2, line, {}));
+    Seed(notebook, "nan-radius", input(9, 2, line, {{200, 60}, {200, 200}}));
+    Seed(notebook, "huge", input(8, 1 | 2 | 4, {{-3e38f, 120}, {3e38f, 125}}, {{0, -3e38f}, {0, 3e38f}}));
+    Seed(notebook, "geometry-only", input(4, 0, line, {{100, 100}, {400, 140}}));
+  }
+
   std::printf("seeds written to %s\n", root.string().c_str());
   return 0;
 }

@@ -10,20 +10,20 @@
 namespace tov::notebook {
 
 bool SwapInk(CpdfAnnotManager& manager, const std::vector<SavedInk>& out, const std::vector<SavedInk>& in) {
-  std::vector<CpdfInkAnnot*> found;
+  std::vector<ITovAnnot*> found;
   for (const SavedInk& saved : out) {
-    CpdfInkAnnot* ink = FindInkByName(manager, saved.props.name);
-    if (ink == nullptr) return false;
-    found.push_back(ink);
+    ITovAnnot* annot = FindByName(manager, saved.props.name);
+    if (annot == nullptr) return false;
+    found.push_back(annot);
   }
-  for (CpdfInkAnnot* ink : found) manager.Remove(ink);
+  for (ITovAnnot* annot : found) manager.Remove(annot);
   size_t written = 0;
   for (; written < in.size(); ++written)
     if (WriteSavedInk(manager, in[written]) == nullptr) break;
   if (written == in.size()) return true;
   // Taken back: what was written goes, what was removed comes again.
   for (size_t i = 0; i < written; ++i)
-    if (CpdfInkAnnot* ink = FindInkByName(manager, in[i].props.name)) manager.Remove(ink);
+    if (ITovAnnot* annot = FindByName(manager, in[i].props.name)) manager.Remove(annot);
   for (const SavedInk& saved : out) WriteSavedInk(manager, saved);
   return false;
 }

@@ -8,6 +8,7 @@
 #include "engine/engine_call.h"
 #include "notebook/cpdf_note_list.h"
 #include "notebook/highlighter.h"
+#include "notebook/tracked_change.h"
 #include "notebook/module_page.h"
 #include "notebook/partial_erase.h"
 #include "platform/utf.h"
@@ -110,4 +111,16 @@ int32_t CpdfNotebook::AddHighlighter(ITovPage* page, const TovPoint* points, int
   CpdfPage* modulePage = tov::notebook::ModulePage(page);
   if (modulePage == nullptr) return TOV_E_INVALIDARG;
   return tov::notebook::AddHighlighterStroke(*modulePage, points, count, color, width, out);
+}
+
+int32_t CpdfNotebook::TrackAdded(ITovPage* page, ITovAnnot* annot, ITovNoteChange** out) {
+  CpdfPage* modulePage = tov::notebook::ModulePage(page);
+  if (modulePage == nullptr || out == nullptr) return TOV_E_INVALIDARG;
+  return tov::notebook::TrackChange(*modulePage, annot, false, out);
+}
+
+int32_t CpdfNotebook::RemoveTracked(ITovPage* page, ITovAnnot* annot, ITovNoteChange** out) {
+  CpdfPage* modulePage = tov::notebook::ModulePage(page);
+  if (modulePage == nullptr || out == nullptr) return TOV_E_INVALIDARG;
+  return tov::notebook::TrackChange(*modulePage, annot, true, out);
 }

@@ -23,6 +23,8 @@ class CpdfNotebook : public cmmBaseObject<CpdfNotebook, ITovNotebook, &glszBNCpd
   int32_t SetHighlighterOpacity(float opacity) override;
   int32_t AddHighlighter(ITovPage* page, const TovPoint* points, int32_t count, const int32_t* color,
                          float width, ITovNoteChange** out) override;
+  int32_t TrackAdded(ITovPage* page, ITovAnnot* annot, ITovNoteChange** out) override;
+  int32_t RemoveTracked(ITovPage* page, ITovAnnot* annot, ITovNoteChange** out) override;
 
  private:
   CpdfNotebook() noexcept = default;

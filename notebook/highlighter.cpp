@@ -69,10 +69,10 @@ int32_t AddHighlighterStroke(CpdfPage& page, const TovPoint* points, int32_t cou
     fz_context* ctx = manager.Document().Context();
     if (ctx == nullptr || manager.PdfPage() == nullptr) return TOV_FAILED;
     stroke.props.created = stroke.props.modified = PdfDateNow(ctx);
-    ITovInkAnnot* written = WriteSavedInk(manager, stroke);
-    if (written == nullptr) return TOV_FAILED;
+    ITovAnnot* written = WriteSavedInk(manager, stroke);
+    if (written == nullptr || written->AsInk() == nullptr) return TOV_FAILED;
     SavedInk saved;
-    if (!SaveInk(manager, *static_cast<CpdfInkAnnot*>(written), &saved)) {
+    if (!SaveInk(manager, *static_cast<CpdfInkAnnot*>(written->AsInk()), &saved)) {
       manager.Remove(written);
       return TOV_FAILED;
     }

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// SavedInk: everything of one ink annotation that writing it again needs to
-// give back the very same annotation: its points as the module reads them,
-// colour, exact border width, name, author, contents, dates and opacity, and
-// the core record and id it had. Changes keep one for each annotation they
-// removed or added, so undo and redo restore exactly.
+// SavedInk: everything of one ink annotation (or text mark) that writing it
+// again needs to give back the very same annotation: its points as the
+// module reads them (a mark's rectangles), colour, exact border width, name,
+// author, contents, dates and opacity, and the record and id it had.
+// Changes keep one for each annotation they removed or added, so undo and
+// redo restore exactly.
 #ifndef TOVPDF_NOTEBOOK_SAVED_INK_H
 #define TOVPDF_NOTEBOOK_SAVED_INK_H
 
@@ -26,6 +27,10 @@ struct SavedInk {
   float colour[4] = {0, 0, 0, 0};
   int32_t colourCount = 0;
   float width = 0;
+  // A text mark: its type code (TOV_ANNOT_HIGHLIGHT, ...) and rectangles;
+  // 0 and none for ink.
+  int32_t markType = 0;
+  std::vector<StextRect> quads;
   tov::annot::NoteProperties props;
   // The record: the core's ink record, or a highlighter's
   // (TOV_RECORD_HIGHLIGHTER); empty when it has none.
@@ -38,13 +43,20 @@ struct SavedInk {
 // The caller holds the document lock.
 bool SaveInk(CpdfAnnotManager& manager, CpdfInkAnnot& ink, SavedInk* out);
 
+// The same for a text mark listed by manager (its rectangles as the
+// module reads them: the text is never selected again). Throws
+// std::bad_alloc.
+bool SaveMark(CpdfAnnotManager& manager, tov::annot::ModuleAnnotation& mark, SavedInk* out);
+
 // Writes saved onto the manager's page again (name and all). The new
 // object, borrowed; null when the write failed (the page as it was).
 // Throws std::bad_alloc. The caller holds the document lock.
-ITovInkAnnot* WriteSavedInk(CpdfAnnotManager& manager, const SavedInk& saved);
+ITovAnnot* WriteSavedInk(CpdfAnnotManager& manager, const SavedInk& saved);
 
-// The ink annotation listed by manager whose /NM is name; null when none
-// (or for an empty name). The caller holds the document lock.
+// The annotation listed by manager whose /NM is name; null when none (or
+// for an empty name). The caller holds the document lock.
+ITovAnnot* FindByName(CpdfAnnotManager& manager, const std::string& name);
+// The same, for ink only.
 CpdfInkAnnot* FindInkByName(CpdfAnnotManager& manager, const std::string& name);
 
 }  // namespace tov::notebook

@@ -73,8 +73,16 @@ enum : int32_t {
 // tag: the opacity, as the bits of a float. The core manager sees a
 // highlighter stroke as ink; its Serialize writes the ink record, as for
 // every ink annotation.
+//
+// The record of a text mark (ITovNoteChange's records) keeps its
+// rectangles, so that it is restored as it was and not by selecting text
+// again: words 0 to 5 as in tovpdf.h's records (tag, length, the number of
+// rectangles, colour word, colour count, width), word 6 the type code
+// (TOV_ANNOT_HIGHLIGHT, _UNDERLINE or _STRIKEOUT), then each rectangle as
+// four floats' bits (left, right, top, bottom), then the tag again.
 enum : uint32_t {
   TOV_RECORD_HIGHLIGHTER = 0x6E706C68u,  // bytes 68 6C 70 6E
+  TOV_RECORD_TEXT_MARK = 0x6B726D74u,    // bytes 74 6D 72 6B
 };
 
 // ITovNoteList::GetNoteText fields.
@@ -216,9 +224,22 @@ struct ITovNotebook : IBaseObject {
   // and at most 100; TOV_FAILED when the engine fails.
   virtual int32_t AddHighlighter(ITovPage* page, const TovPoint* points, int32_t count,
                                  const int32_t* color, float width, ITovNoteChange** out) = 0;
+  // 11: the change that added annot, an annotation the page's core manager
+  // lists (a stroke of AddInk, a text mark of AddHighlight, AddUnderline or
+  // AddStrikeOut, one of CreateFromRecord or of the file): undo removes it,
+  // redo writes it again exactly as it is now (a text mark over its own
+  // rectangles, never by selecting the text again). One without /NM gets
+  // one. TOV_DONE and the change in *out (one reference); TOV_E_INVALIDARG
+  // for a page that is not a live page of this module, a null out, or an
+  // annotation its manager does not list; TOV_FAILED when the engine fails.
+  virtual int32_t TrackAdded(ITovPage* page, ITovAnnot* annot, ITovNoteChange** out) = 0;
+  // 12: removes annot (listed by the page's core manager) as
+  // ITovAnnotManager::Remove does, and gives the change: undo writes it
+  // back exactly, redo removes it again. Results as for slot 11.
+  virtual int32_t RemoveTracked(ITovPage* page, ITovAnnot* annot, ITovNoteChange** out) = 0;
 
  protected:
-  virtual ~ITovNotebook() = default;  // 11
+  virtual ~ITovNotebook() = default;  // 13
 };
 
 extern "C" {

@@ -253,7 +253,9 @@ const std::vector<Row>& Table() {
       SLOT(ITovNotebook, 9, int32_t, SetHighlighterOpacity, (float)),
       SLOT(ITovNotebook, 10, int32_t, AddHighlighter,
            (ITovPage*, const TovPoint*, int32_t, const int32_t*, float, ITovNoteChange**)),
-      NEXT(ITovNotebook, 13),  // destructor at 11
+      SLOT(ITovNotebook, 11, int32_t, TrackAdded, (ITovPage*, ITovAnnot*, ITovNoteChange**)),
+      SLOT(ITovNotebook, 12, int32_t, RemoveTracked, (ITovPage*, ITovAnnot*, ITovNoteChange**)),
+      NEXT(ITovNotebook, 15),  // destructor at 13
 
       BASE_SLOTS(ITovNoteList),
       SLOT(ITovNoteList, 4, int32_t, GetCount, ()),
