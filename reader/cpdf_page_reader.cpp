@@ -91,12 +91,10 @@ ITovBitmap* CpdfPageReader::RenderAll(float zoom, int32_t whiteBackground, uint3
   if (ctx == nullptr || bgr == nullptr) return nullptr;
   cmmReleasePtr<CpdfBitmap> bitmap(NewObject<CpdfBitmap>());
   fz_pixmap* pix = nullptr;
-  {
-    // The annotations are objects of the engine document.
-    LockScope lock(side.lock);
-    pix = tov::reader::DrawWithAnnotations(ctx, bgr, side.page, side.contents, side.bounds, zoom,
-                                           whiteBackground != 0, (flags & TOV_RENDER_WIDGETS) != 0);
-  }
+  // The annotations are objects of the engine document: only their
+  // recording takes its lock.
+  pix = tov::reader::DrawWithAnnotations(ctx, bgr, side.page, side.contents, side.bounds, zoom,
+                                         whiteBackground != 0, (flags & TOV_RENDER_WIDGETS) != 0, side.lock);
   if (pix == nullptr) return nullptr;
   bitmap->TakePixmap(ctx, pix);
   return bitmap.Detach();

@@ -5,7 +5,9 @@
 
 #include "engine/engine_call.h"
 #include "engine/stext_dehyphenate.h"
-#include "page/band_filter_device.h"
+#include "page/alpha_probe.h"
+#include "page/band_drawing.h"
+#include "reader/engine_access.h"
 #include "reader/link_target.h"
 
 namespace tov::reader {
@@ -144,45 +146,65 @@ bool ReadPlainText(fz_context* ctx, fz_page* page, tov::platform::Utf16String* o
   return true;
 }
 
+namespace {
+
+// The annotations (and widgets) of a page recorded into a list, under the
+// document lock, on the calling thread while the render threads draw the
+// contents; the list is then drawn over them without the lock.
+struct AnnotRecording {
+  fz_context* ctx;
+  fz_page* page;
+  cmmLock* lock;
+  bool widgets;
+  fz_display_list* list = nullptr;
+
+  static void Run(void* data) noexcept { static_cast<AnnotRecording*>(data)->Record(); }
+
+  void Record() noexcept {
+    if (page == nullptr) return;
+    LockScope scope(lock);
+    fz_context* c = ctx;
+    fz_display_list* recorded = nullptr;
+    fz_device* dev = nullptr;
+    bool closed = false;
+    fz_cookie cookie;
+    std::memset(&cookie, 0, sizeof cookie);
+    EngineTry(
+        c,
+        [&] {
+          recorded = fz_new_display_list(c, fz_infinite_rect);
+          dev = fz_new_list_device(c, recorded);
+          fz_run_page_annots(c, page, dev, fz_identity, &cookie);
+          if (widgets) fz_run_page_widgets(c, page, dev, fz_identity, &cookie);
+          fz_close_device(c, dev);
+          closed = true;
+        },
+        [&] { tov::page::FinishDevice(c, dev, closed); });
+    // An error keeps what was recorded before it.
+    list = recorded;
+  }
+};
+
+}  // namespace
+
 fz_pixmap* DrawWithAnnotations(fz_context* ctx, fz_colorspace* bgr, fz_page* page,
                                fz_display_list* contents, fz_rect bounds, float zoom, bool white,
-                               bool widgets) noexcept {
-  // The same pixel area and origin as Render.
+                               bool widgets, cmmLock* lock) noexcept {
+  // The same pixel area and origin as Render, and Render's drawing: the
+  // contents in bands on the render threads, opaque on white, then the
+  // annotations recorded meanwhile under the lock.
   const fz_matrix ctm = fz_scale(zoom, zoom);
   const fz_irect area = fz_round_rect(fz_transform_rect(bounds, ctm));
-  const fz_rect scissor = fz_rect_from_irect(area);
   fz_pixmap* pix = nullptr;
-  fz_device* dev = nullptr;
-  fz_device* guard = nullptr;  // in front of dev: pictures that share decoders one at a time
-  bool closed = false;
-  fz_cookie cookie;
-  std::memset(&cookie, 0, sizeof cookie);
-  EngineTry(
-      ctx,
-      [&] {
-        pix = fz_new_pixmap_with_bbox(ctx, bgr, area, nullptr, 1);
-        if (fz_pixmap_width(ctx, pix) == 0 || fz_pixmap_height(ctx, pix) == 0) return;
-        if (white)
-          fz_clear_pixmap_with_value(ctx, pix, 255);
-        else
-          fz_clear_pixmap(ctx, pix);
-        dev = fz_new_draw_device(ctx, fz_identity, pix);
-        guard = tov::page::NewPictureGuardDevice(ctx, dev);
-        if (contents != nullptr) fz_run_display_list(ctx, contents, guard, ctm, scissor, &cookie);
-        if (page != nullptr) {
-          fz_run_page_annots(ctx, page, guard, ctm, &cookie);
-          if (widgets) fz_run_page_widgets(ctx, page, guard, ctm, &cookie);
-        }
-        fz_close_device(ctx, dev);
-        closed = true;
-      },
-      [&] {
-        fz_drop_device(ctx, guard);
-        if (dev != nullptr) {
-          if (!closed) EngineTry(ctx, [&] { fz_close_device(ctx, dev); });
-          fz_drop_device(ctx, dev);
-        }
-      });
+  EngineTry(ctx, [&] { pix = fz_new_pixmap_with_bbox(ctx, bgr, area, nullptr, 1); });
+  if (pix == nullptr) return nullptr;
+  AnnotRecording annots = {ctx, page, lock, widgets};
+  const bool canLowerAlpha = white && contents != nullptr && tov::page::CanLowerAlpha(ctx, contents);
+  tov::page::DrawContents(ctx, pix, contents, ctm, white, canLowerAlpha, &AnnotRecording::Run, &annots);
+  if (annots.list != nullptr) {
+    tov::page::DrawOverlay(ctx, pix, annots.list, ctm, white);
+    fz_drop_display_list(ctx, annots.list);
+  }
   return pix;
 }
 

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "object/cmm_lock.h"
 #include "platform/utf.h"
 #include "reader/cpdf_link_list.h"
 #include "tovpdf/tovpdf_reader.h"
@@ -37,14 +38,16 @@ bool FindHits(fz_context* ctx, fz_stext_page* text, const char* needle, std::vec
 // page's box left out. False when the engine failed. Throws std::bad_alloc.
 bool ReadPlainText(fz_context* ctx, fz_page* page, tov::platform::Utf16String* out);
 
-// Draws the page at zoom into a new pixmap as Render lays it out (the
-// module's BGR with alpha, the page's box rounded out, origin at the box's
-// corner), on white or transparent: the recorded contents (or, without them,
-// nothing), then every annotation, then the widgets when asked. Null when
-// the pixmap cannot be made; an error after that keeps what was drawn.
+// Draws the page at zoom into a new pixmap as Render lays it out and draws
+// it (the module's BGR with alpha, the page's box rounded out, origin at the
+// box's corner; on white every alpha 255): the recorded contents (or,
+// without them, nothing) in bands on the render threads, then every
+// annotation, then the widgets when asked. Only the recording of the
+// annotations holds lock (the document's; null: none). Null when the pixmap
+// cannot be made; an error after that keeps what was drawn.
 fz_pixmap* DrawWithAnnotations(fz_context* ctx, fz_colorspace* bgr, fz_page* page,
                                fz_display_list* contents, fz_rect bounds, float zoom, bool white,
-                               bool widgets) noexcept;
+                               bool widgets, cmmLock* lock) noexcept;
 
 }  // namespace tov::reader
 

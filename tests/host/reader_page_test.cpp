@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/drawing_pages.h"
 #include "tests/support/files.h"
 #include "tests/support/open_pdf.h"
 #include "tests/support/oracles.h"
@@ -501,6 +502,32 @@ TEST(ReaderRender, EveryAnnotationAsThePageImagesDrawThem) {
   plain->Release();
   all->Release();
   widgets->Release();
+}
+
+// RenderAll draws as Render does: the contents in bands, opaque on white
+// (every alpha 255, over transparency groups too), so a page whose only
+// annotations are none gives Render's bytes at a zoom that bands the page.
+TEST(ReaderRender, EveryAnnotationDrawsLikeRenderOnPagesWithoutAnnotations) {
+  tovtest::TempDir dir;
+  for (const tovtest::DrawingPage& spec : tovtest::DrawingPages()) {
+    if (spec.kind == tovtest::DrawingKind::kAnnotated) continue;
+    SCOPED_TRACE(spec.name);
+    const std::string path = dir.File(std::string(spec.name) + ".pdf");
+    tovtest::WriteFile(path, spec.pdf);
+    Opened o(path, 0);
+    ASSERT_NE(o.reader, nullptr);
+    ITovBitmap* render = o.page->Render(2.5f, 1);
+    ITovBitmap* all = o.reader->RenderAll(2.5f, 1, 0);
+    ASSERT_NE(render, nullptr);
+    ASSERT_NE(all, nullptr);
+    const Pixels a = FromBitmap(render), b = FromBitmap(all);
+    EXPECT_EQ(a.rgba, b.rgba);
+    long translucent = 0;
+    for (size_t i = 3; i < b.rgba.size(); i += 4) translucent += b.rgba[i] != 255;
+    EXPECT_EQ(translucent, 0);
+    render->Release();
+    all->Release();
+  }
 }
 
 }  // namespace
