@@ -53,6 +53,7 @@ install(FILES ${stripped_dir}/libtovpdf.so DESTINATION ${CMAKE_INSTALL_LIBDIR} C
 install(FILES ${PROJECT_SOURCE_DIR}/include/tovpdf/tovpdf.h ${PROJECT_SOURCE_DIR}/include/tovpdf/tovpdf_reader.h
   ${PROJECT_SOURCE_DIR}/include/tovpdf/tovpdf_epaper.h
   ${PROJECT_SOURCE_DIR}/include/tovpdf/tovpdf_notes.h
+  ${PROJECT_SOURCE_DIR}/include/tovpdf/tovpdf_pages.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tovpdf COMPONENT dev)
 
 # tovpdf.pc, for the prefix of this install (CMAKE_INSTALL_PREFIX is the

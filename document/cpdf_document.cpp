@@ -283,6 +283,13 @@ int32_t CpdfDocument::Reserved8() { return 0; }
 
 int32_t CpdfDocument::GetPageCount() { return pageCount_; }
 
+void CpdfDocument::PageTreeChanged(int32_t newCount) noexcept {
+  pageCount_ = newCount;
+  pageOrderUnsaved_.store(1);
+  editedPages_.Note(-1);
+  modified_.store(1);
+}
+
 ITovPage* CpdfDocument::LoadRelativePage(ITovPage* page, int32_t offset) {
   if (page == nullptr) return nullptr;
   const int64_t index = static_cast<int64_t>(page->GetPageIndex()) + offset;

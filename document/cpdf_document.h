@@ -75,6 +75,16 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   // at most `bytes` bytes (a write beyond stores what fits and fails, as
   // on a full disk); -1 lifts the limit.
   void SetSaveSizeLimitForTesting(int64_t bytes) noexcept { saveSizeLimitForTesting_ = bytes; }
+  // The background page-image export (for the page operations, which
+  // refuse while it runs and rename its images after them).
+  tov::document::PageImageExport& PageImages() noexcept { return pageImages_; }
+  // After the page operations changed the page tree (under the document
+  // lock): the document has newCount pages, is modified, and every page
+  // counts as edited (background work reads them from the host's engine
+  // document, whose page order the file does not have yet).
+  void PageTreeChanged(int32_t newCount) noexcept;
+  // True from a change of the page tree until the next successful save.
+  bool PageOrderUnsaved() const noexcept { return pageOrderUnsaved_.load() != 0; }
 
  private:
   // The open routine; 0 or one of the internal failure codes. A null
@@ -110,6 +120,7 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   cmmDeletePtr<tovchar_t> widePath_;
   cmmDeletePtr<char> utf8Path_;
   std::atomic<uint8_t> modified_{0};
+  std::atomic<uint8_t> pageOrderUnsaved_{0};
   // Pages whose annotations the module changed since opening.
   EditedPages editedPages_;
 

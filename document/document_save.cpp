@@ -134,5 +134,6 @@ int32_t CpdfDocument::Save(const tovchar_t* path) {
   tov::engine::RetireWrittenSection(pdf);
   savedFileSize_ = file.end;
   modified_.store(0);
+  pageOrderUnsaved_.store(0);
   return 1;
 }

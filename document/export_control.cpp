@@ -13,6 +13,11 @@ ExportControl::ClaimResult ExportControl::Claim(ExportRun* run) noexcept {
   return ClaimResult::kClaimed;
 }
 
+bool ExportControl::Active() noexcept {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return claimed_ != nullptr;
+}
+
 void ExportControl::Unlink(ExportRun* run) noexcept {
   for (ExportRun** p = &live_; *p != nullptr; p = &(*p)->nextLive) {
     if (*p == run) {

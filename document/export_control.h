@@ -61,6 +61,9 @@ class ExportControl {
   ClaimResult Claim(ExportRun* run) noexcept;
   // Gives back a claim whose worker could not be started.
   void Unclaim(ExportRun* run) noexcept;
+  // Any thread: true while a run holds the claim (from its start until its
+  // worker released it at the end of the run).
+  bool Active() noexcept;
 
   // The worker: true once the teardown asked the run to stop.
   bool StopRequested() const noexcept { return stop_.load(std::memory_order_acquire); }

@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "document/page_image_follow.h"
 #include "document/page_image_name.h"
 #include "object/strings.h"
 #include "platform/utf.h"
@@ -24,6 +25,10 @@ constexpr int kPathUnits = 256;
 PageImageExport::PageImageExport() : control_(std::make_shared<ExportControl>()) {}
 
 PageImageExport::~PageImageExport() { Stop(); }
+
+void PageImageExport::FollowPages(const std::vector<int32_t>& newOfOld, int32_t newCount) {
+  tov::document::FollowPages(&record_, newOfOld, newCount);
+}
 
 int32_t PageImageExport::Start(const ExportSource& source, PageImageCallback callback,
                                void* userData, const tovchar_t* prefix) {

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "document/export_control.h"
 #include "document/page_image_record.h"
@@ -53,6 +54,11 @@ class PageImageExport {
   int32_t GetPath(int32_t index, tovchar_t* dst, uint8_t* annotated);
   // Record entries of the annotated variant.
   int32_t GetAnnotatedCount();
+  // True while a run is active (started and not ended).
+  bool Running() noexcept { return control_->Active(); }
+  // After a change of the page order (no run active): the images follow
+  // their pages (page_image_follow.h). Throws std::bad_alloc.
+  void FollowPages(const std::vector<int32_t>& newOfOld, int32_t newCount);
 
   // Asks a running run to stop and returns once it has ended with its -1
   // and no worker can touch the document or call the host any more. Later

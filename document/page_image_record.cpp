@@ -44,4 +44,12 @@ void PageImageRecord::Clear() {
   entries_.clear();
 }
 
+void PageImageRecord::Replace(const std::vector<uint8_t>& flags) {
+  std::map<int32_t, uint8_t> entries;
+  for (size_t i = 0; i < flags.size(); ++i)
+    if (flags[i] != 0) entries[static_cast<int32_t>(i)] = flags[i];
+  cmmAutoLock guard(lock_);
+  entries_.swap(entries);
+}
+
 }  // namespace tov::document

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "object/cmm_lock.h"
 #include "tovpdf/tovpdf.h"
@@ -40,6 +41,9 @@ class PageImageRecord {
   int32_t AnnotatedCount();
   // No entries (the document's teardown).
   void Clear();
+  // The entries become flags (page index -> kExists | kAnnotated; 0: no
+  // entry); the prefix stays.
+  void Replace(const std::vector<uint8_t>& flags);
 
  private:
   cmmLock lock_;

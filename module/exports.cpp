@@ -9,9 +9,11 @@
 #include "module/tovpdf_module.h"
 #include "notebook/cpdf_notebook.h"
 #include "object/live_objects.h"
+#include "pages/cpdf_page_editor.h"
 #include "tovpdf/tovpdf.h"
 #include "tovpdf/tovpdf_epaper.h"
 #include "tovpdf/tovpdf_notes.h"
+#include "tovpdf/tovpdf_pages.h"
 #include "tovpdf/tovpdf_reader.h"
 
 extern "C" TOVPDF_EXPORT ITovModule* TOVPDF_CALL TovGetModule(void) {
@@ -64,4 +66,12 @@ extern "C" TOVPDF_EXPORT int32_t TOVPDF_CALL TovGetPageBoxes(ITovDocument* docum
 
 extern "C" TOVPDF_EXPORT int32_t TOVPDF_CALL TovGetDocumentPermissions(ITovDocument* document) {
   return tov::document::ReadPermissions(ModuleDocument(document));
+}
+
+extern "C" TOVPDF_EXPORT ITovPageEditor* TOVPDF_CALL TovGetPageEditor(ITovDocument* document) {
+  try {
+    return tov::pages::PageEditorOf(ModuleDocument(document));
+  } catch (...) {
+    return nullptr;
+  }
 }

@@ -44,18 +44,30 @@ ITovOutline* CpdfDocumentReader::LoadOutline() {
 }
 
 const std::vector<tov::reader::LabelRange>& CpdfDocumentReader::Labels() {
-  std::call_once(labelsRead_, [this] {
-    const tov::reader::DocumentSide side = tov::reader::SideOf(document_);
-    fz_context* ctx = side.ctx;
-    if (ctx == nullptr) return;
-    try {
-      LockScope lock(side.lock);
-      if (!tov::reader::ReadPageLabels(ctx, side.doc, side.pageCount, &labels_)) labels_.clear();
-    } catch (const std::bad_alloc&) {
-      labels_.clear();
-    }
-  });
+  std::lock_guard<std::mutex> guard(labelsMutex_);
+  if (labelsRead_) return labels_;
+  labelsRead_ = true;
+  labels_.clear();
+  const tov::reader::DocumentSide side = tov::reader::SideOf(document_);
+  fz_context* ctx = side.ctx;
+  if (ctx == nullptr) return labels_;
+  try {
+    LockScope lock(side.lock);
+    if (!tov::reader::ReadPageLabels(ctx, side.doc, side.pageCount, &labels_)) labels_.clear();
+  } catch (const std::bad_alloc&) {
+    labels_.clear();
+  }
   return labels_;
+}
+
+void CpdfDocumentReader::LabelsChanged() {
+  std::lock_guard<std::mutex> guard(labelsMutex_);
+  labelsRead_ = false;
+}
+
+bool CpdfDocumentReader::SearchRunning() {
+  std::lock_guard<std::mutex> guard(searchMutex_);
+  return search_ && search_->Running();
 }
 
 int32_t CpdfDocumentReader::HasPageLabels() { return Labels().empty() ? 0 : 1; }
@@ -100,7 +112,9 @@ int32_t CpdfDocumentReader::StartSearch(const tovchar_t* needle, TovSearchPageCa
     {
       // Whether the file can be searched on helpers of its own.
       tov::reader::LockScope lock(side.lock);
-      params.privatePages = tov::reader::PrivatePages::Prepare(ctx, side.doc, side.pageCount, params.needle);
+      // Not while the page order differs from the file's.
+      if (!document_->PageOrderUnsaved())
+        params.privatePages = tov::reader::PrivatePages::Prepare(ctx, side.doc, side.pageCount, params.needle);
     }
     std::shared_ptr<tov::reader::SearchRun> run;
     const int32_t result = tov::reader::SearchRun::Start(ctx, std::move(params), &run);

@@ -34,13 +34,19 @@ class CpdfDocumentReader
                       TovSearchEndCallback onEnd, void* userData) override;
   int32_t CancelSearch() override;
 
+  // For the page operations: true while a search runs (until its end
+  // callback began); and the labels are read again on their next use.
+  bool SearchRunning();
+  void LabelsChanged();
+
  private:
   // The label ranges, read once. False when they cannot be read (then the
   // document is treated as having none).
   const std::vector<tov::reader::LabelRange>& Labels();
 
   CpdfDocument* document_;
-  std::once_flag labelsRead_;
+  std::mutex labelsMutex_;
+  bool labelsRead_ = false;
   std::vector<tov::reader::LabelRange> labels_;
   std::mutex searchMutex_;
   std::shared_ptr<tov::reader::SearchRun> search_;
@@ -53,6 +59,9 @@ class DocumentExtension : public tov::live::Extension {
  public:
   explicit DocumentExtension(CpdfDocument* document) : reader(document) {}
   CpdfDocumentReader reader;
+  // The page editor (pages/), made on its first use; goes before the reader.
+  std::mutex pagesMutex;
+  std::unique_ptr<tov::live::Extension> pages;
 };
 
 }  // namespace tov::reader

@@ -25,6 +25,12 @@ tov::live::Extension* MakePageExtension(const void* object) {
 
 }  // namespace
 
+DocumentExtension* DocumentExtensionOf(ITovDocument* document) {
+  if (document == nullptr) return nullptr;
+  return static_cast<DocumentExtension*>(
+      tov::live::AttachedTo(document, tov::live::Kind::kDocument, MakeDocumentExtension));
+}
+
 ITovDocumentReader* DocumentReaderOf(ITovDocument* document) {
   if (document == nullptr) return nullptr;
   auto* extension = static_cast<DocumentExtension*>(

@@ -17,6 +17,11 @@ ITovDocumentReader* DocumentReaderOf(ITovDocument* document);
 // The same for a live page of this module.
 ITovPageReader* PageReaderOf(ITovPage* page);
 
+class DocumentExtension;
+// The extension state of a live document of this module (made on first
+// use), without a reference; null for anything else. Throws std::bad_alloc.
+DocumentExtension* DocumentExtensionOf(ITovDocument* document);
+
 }  // namespace tov::reader
 
 #endif

@@ -1,0 +1,319 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// Inserting, deleting, moving and duplicating pages through the public page
+// editor, checked in the saved file by readers of their own: qpdf (its
+// check, its page labels), Poppler's pdfinfo (page count and sizes) and
+// MuPDF's tools (each page's text, links, annotation names, the outline).
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/open_pdf.h"
+#include "tests/support/oracles.h"
+#include "tests/support/pdf_builder.h"
+#include "tovpdf/tovpdf_pages.h"
+
+using tovtest::TempDir;
+
+namespace {
+
+const std::vector<std::string> kNames = {"Alpha", "Bravo", "Charlie", "Delta", "Echo"};
+
+// Five pages of one word each, labelled i, ii, 1, 2, 3; a link on Alpha to
+// Delta; an outline entry for Bravo and one for Delta; a note named
+// "note-C" on Charlie.
+std::string BookFixture() {
+  tovtest::DocSpec spec;
+  for (size_t i = 0; i < kNames.size(); ++i) {
+    tovtest::PageSpec p;
+    p.content = tovtest::TextLine(72, 100, 792, 14, kNames[i]);
+    spec.pages.push_back(p);
+  }
+  spec.pages[0].annots.push_back("<< /Type /Annot /Subtype /Link /Rect [72 600 200 620] /Border [0 0 0] /Dest [@P3@ /Fit] >>");
+  spec.pages[2].annots.push_back(
+      "<< /Type /Annot /Subtype /Square /Rect [100 100 200 200] /NM (note-C) /C [1 0 0] /Contents (a note) >>");
+  spec.catalogExtra = [](tovtest::PdfBuilder& b) {
+    const int outlines = b.Reserve(), first = b.Reserve(), second = b.Reserve();
+    auto R = [](int n) { return std::to_string(n) + " 0 R"; };
+    b.Set(outlines, "<< /Type /Outlines /First " + R(first) + " /Last " + R(second) + " /Count 2 >>");
+    b.Set(first, "<< /Title (To Bravo) /Parent " + R(outlines) + " /Next " + R(second) + " /Dest [@P1@ /Fit] >>");
+    b.Set(second, "<< /Title (To Delta) /Parent " + R(outlines) + " /Prev " + R(first) +
+                      " /A << /S /GoTo /D [@P3@ /Fit] >> >>");
+    return "/Outlines " + R(outlines) + " /PageLabels << /Nums [0 << /S /r >> 2 << /S /D >>] >>";
+  };
+  return tovtest::MakePdf(spec);
+}
+
+// ---------------------------------------------------------------------------
+// What the readers see in a file
+// ---------------------------------------------------------------------------
+
+struct PageSeen {
+  std::string text;  // the page's words ("" for a page to write on)
+  double width = 0, height = 0;
+  std::vector<int> links;          // the pages the links lead to
+  std::vector<std::string> notes;  // names (/NM) of the annotations
+  std::string label;
+};
+
+struct FileSeen {
+  bool qpdfClean = false;
+  int pdfinfoPages = -1;
+  std::vector<PageSeen> pages;
+  std::vector<std::pair<std::string, int>> outline;  // title, page (-1: none)
+};
+
+std::string Trim(const std::string& s) {
+  const size_t a = s.find_first_not_of(" \n\t\r\f");
+  if (a == std::string::npos) return "";
+  return s.substr(a, s.find_last_not_of(" \n\t\r\f") - a + 1);
+}
+
+std::string Roman(int n) {
+  static const std::pair<int, const char*> table[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
+                                                     {100, "c"},  {90, "xc"},  {50, "l"},  {40, "xl"},
+                                                     {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"},
+                                                     {1, "i"}};
+  std::string out;
+  for (const auto& [value, text] : table)
+    while (n >= value) out += text, n -= value;
+  return out;
+}
+
+// A label from qpdf's page label dictionary (only what the fixtures use).
+std::string LabelOfQpdf(const nlohmann::json& label, int pageNumber) {
+  if (!label.is_object()) return std::to_string(pageNumber);
+  std::string prefix;
+  if (label.contains("/P")) {
+    prefix = label["/P"].get<std::string>();
+    if (prefix.rfind("u:", 0) == 0) prefix = prefix.substr(2);
+  }
+  const int start = label.contains("/St") ? label["/St"].get<int>() : 1;
+  const std::string style = label.contains("/S") ? label["/S"].get<std::string>() : "";
+  if (style == "/D") return prefix + std::to_string(start);
+  if (style == "/r") return prefix + Roman(start);
+  return prefix;
+}
+
+const char kListScript[] = R"(
+var doc = new Document(scriptArgs[0]);
+var out = {pages: [], outline: []};
+for (var i = 0; i < doc.countPages(); ++i) {
+  var page = doc.loadPage(i);
+  var b = page.bound();
+  var links = page.getLinks().map(function (l) { return doc.resolveLink(l.uri).page; });
+  var notes = page.getAnnotations().map(function (a) {
+    var nm = a.getObject().get("NM");
+    return nm.isNull() ? "" : nm.asString();
+  });
+  out.pages.push({w: b[2] - b[0], h: b[3] - b[1], links: links, notes: notes});
+}
+function walk(items) {
+  if (!items) return;
+  items.forEach(function (it) {
+    out.outline.push({title: it.title, page: it.uri ? doc.resolveLink(it.uri).page : -1});
+    walk(it.down);
+  });
+}
+walk(doc.loadOutline());
+print(JSON.stringify(out));
+)";
+
+FileSeen Read(const std::string& path, const TempDir& dir) {
+  FileSeen seen;
+  if (getenv("PAGES_KEEP")) tovtest::RunQuiet("cp " + path + " /tmp/pe_last_" + std::to_string(getpid()) + std::to_string(rand()) + ".pdf");
+  seen.qpdfClean = tovtest::RunQuiet("qpdf --check " + tovtest::ShellQuote(path)) == 0;
+  std::istringstream info(tovtest::RunCapture("pdfinfo " + tovtest::ShellQuote(path)));
+  for (std::string line; std::getline(info, line);)
+    if (line.rfind("Pages:", 0) == 0) seen.pdfinfoPages = std::stoi(line.substr(6));
+
+  const nlohmann::json listed = nlohmann::json::parse(tovtest::MutoolRun(kListScript, {path}), nullptr, false);
+  if (!listed.is_object()) return seen;
+  const nlohmann::json pages = tovtest::QpdfJson(path, "pages");
+  const std::string textPattern = dir.File("text-%d.txt");
+  tovtest::RunQuiet("mutool draw -F txt -o " + tovtest::ShellQuote(textPattern) + " " + tovtest::ShellQuote(path));
+  for (size_t i = 0; i < listed["pages"].size(); ++i) {
+    const nlohmann::json& p = listed["pages"][i];
+    PageSeen page;
+    page.width = p["w"].get<double>();
+    page.height = p["h"].get<double>();
+    for (const auto& l : p["links"]) page.links.push_back(l.get<int>());
+    for (const auto& n : p["notes"]) page.notes.push_back(n.get<std::string>());
+    page.text = Trim(tovtest::ReadFile(dir.File("text-" + std::to_string(i + 1) + ".txt")));
+    if (pages.is_object() && i < pages["pages"].size())
+      page.label = LabelOfQpdf(pages["pages"][i]["label"], static_cast<int>(i) + 1);
+    seen.pages.push_back(page);
+  }
+  for (const auto& o : listed["outline"]) seen.outline.emplace_back(o["title"].get<std::string>(), o["page"].get<int>());
+  return seen;
+}
+
+int IndexOfText(const FileSeen& seen, const std::string& text) {
+  for (size_t i = 0; i < seen.pages.size(); ++i)
+    if (seen.pages[i].text == text) return static_cast<int>(i);
+  return -1;
+}
+
+// ---------------------------------------------------------------------------
+// The operations
+// ---------------------------------------------------------------------------
+
+struct Case {
+  const char* name;
+  std::function<int32_t(ITovPageEditor*)> run;
+  int32_t undoKind;
+  std::vector<std::string> order;   // each page's text after the operation
+  std::vector<std::string> labels;  // each page's label after it
+  // The name of the note on each page ("" for none); a name ending in "~"
+  // stands for any copy of it ("note-C~" and a number).
+  std::vector<std::string> notes;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+TovPageTemplate Template(int32_t kind, float spacing = 0, float w = 0, float h = 0) {
+  return TovPageTemplate{kind, spacing, w, h};
+}
+
+const Case kCases[] = {
+    {"InsertFirstBlank", [](ITovPageEditor* e) { return e->InsertPage(-1, nullptr); }, TOV_UNDO_INSERT,
+     {"", "Alpha", "Bravo", "Charlie", "Delta", "Echo"}, {"i-", "i", "ii", "1", "2", "3"},
+     {"", "", "", "note-C", "", ""}},
+    {"InsertMiddleRuled",
+     [](ITovPageEditor* e) {
+       const TovPageTemplate t = Template(TOV_PAGE_RULED, 24);
+       return e->InsertPage(2, &t);
+     },
+     TOV_UNDO_INSERT, {"Alpha", "Bravo", "Charlie", "", "Delta", "Echo"}, {"i", "ii", "1", "1+", "2", "3"},
+     {"", "", "note-C", "", "", ""}},
+    {"InsertLastSquared",
+     [](ITovPageEditor* e) {
+       const TovPageTemplate t = Template(TOV_PAGE_SQUARED, 18);
+       return e->InsertPage(4, &t);
+     },
+     TOV_UNDO_INSERT, {"Alpha", "Bravo", "Charlie", "Delta", "Echo", ""}, {"i", "ii", "1", "2", "3", "3+"},
+     {"", "", "note-C", "", "", ""}},
+    {"InsertDottedOfAGivenSize",
+     [](ITovPageEditor* e) {
+       const TovPageTemplate t = Template(TOV_PAGE_DOTTED, 12, 300, 400);
+       return e->InsertPage(0, &t);
+     },
+     TOV_UNDO_INSERT, {"Alpha", "", "Bravo", "Charlie", "Delta", "Echo"}, {"i", "i+", "ii", "1", "2", "3"},
+     {"", "", "", "note-C", "", ""}},
+    {"DeleteFirst", [](ITovPageEditor* e) { return e->DeletePage(0); }, TOV_UNDO_DELETE,
+     {"Bravo", "Charlie", "Delta", "Echo"}, {"ii", "1", "2", "3"}, {"", "note-C", "", ""}},
+    {"DeleteLast", [](ITovPageEditor* e) { return e->DeletePage(4); }, TOV_UNDO_DELETE,
+     {"Alpha", "Bravo", "Charlie", "Delta"}, {"i", "ii", "1", "2"}, {"", "", "note-C", ""}},
+    {"DeleteTheAnnotatedPage", [](ITovPageEditor* e) { return e->DeletePage(2); }, TOV_UNDO_DELETE,
+     {"Alpha", "Bravo", "Delta", "Echo"}, {"i", "ii", "2", "3"}, {"", "", "", ""}},
+    {"MoveForward", [](ITovPageEditor* e) { return e->MovePage(0, 3); }, TOV_UNDO_MOVE,
+     {"Bravo", "Charlie", "Delta", "Alpha", "Echo"}, {"ii", "1", "2", "i", "3"}, {"", "note-C", "", "", ""}},
+    {"MoveBack", [](ITovPageEditor* e) { return e->MovePage(4, 1); }, TOV_UNDO_MOVE,
+     {"Alpha", "Echo", "Bravo", "Charlie", "Delta"}, {"i", "3", "ii", "1", "2"}, {"", "", "", "note-C", ""}},
+    {"DuplicateWithoutNotes", [](ITovPageEditor* e) { return e->DuplicatePage(2, 0); }, TOV_UNDO_DUPLICATE,
+     {"Alpha", "Bravo", "Charlie", "Charlie", "Delta", "Echo"}, {"i", "ii", "1", "1", "2", "3"},
+     {"", "", "note-C", "", "", ""}},
+    {"DuplicateWithNotes", [](ITovPageEditor* e) { return e->DuplicatePage(2, TOV_DUPLICATE_ANNOTATIONS); },
+     TOV_UNDO_DUPLICATE, {"Alpha", "Bravo", "Charlie", "Charlie", "Delta", "Echo"},
+     {"i", "ii", "1", "1", "2", "3"}, {"", "", "note-C", "note-C~", "", ""}},
+    {"DuplicateTheLinkedFromPage", [](ITovPageEditor* e) { return e->DuplicatePage(0, 0); }, TOV_UNDO_DUPLICATE,
+     {"Alpha", "Alpha", "Bravo", "Charlie", "Delta", "Echo"}, {"i", "i", "ii", "1", "2", "3"},
+     {"", "", "", "note-C", "", ""}},
+};
+
+// Every property that must hold for the expected order.
+void ExpectFile(const FileSeen& seen, const std::vector<std::string>& order, const std::vector<std::string>& labels,
+                const std::vector<std::string>& notes) {
+  EXPECT_TRUE(seen.qpdfClean);
+  EXPECT_EQ(seen.pdfinfoPages, static_cast<int>(order.size()));
+  ASSERT_EQ(seen.pages.size(), order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    SCOPED_TRACE("page " + std::to_string(i));
+    EXPECT_EQ(seen.pages[i].text, order[i]);
+    EXPECT_EQ(seen.pages[i].label, labels[i]);
+    if (notes[i].empty()) {
+      EXPECT_TRUE(seen.pages[i].notes.empty());
+    } else {
+      ASSERT_EQ(seen.pages[i].notes.size(), 1u);
+      const std::string& want = notes[i];
+      if (want.back() == '~') {
+        EXPECT_EQ(seen.pages[i].notes[0].rfind(want, 0), 0u) << seen.pages[i].notes[0];
+        EXPECT_GT(seen.pages[i].notes[0].size(), want.size());
+      } else {
+        EXPECT_EQ(seen.pages[i].notes[0], want);
+      }
+    }
+    // Every copy of Alpha leads to Delta, wherever it went.
+    if (order[i] == "Alpha") {
+      ASSERT_EQ(seen.pages[i].links.size(), 1u);
+      EXPECT_EQ(seen.pages[i].links[0], IndexOfText(seen, "Delta"));
+    } else {
+      EXPECT_TRUE(seen.pages[i].links.empty());
+    }
+  }
+  ASSERT_EQ(seen.outline.size(), 2u);
+  EXPECT_EQ(seen.outline[0].second, IndexOfText(seen, "Bravo"));
+  EXPECT_EQ(seen.outline[1].second, IndexOfText(seen, "Delta"));
+}
+
+class PageOperation : public ::testing::TestWithParam<Case> {};
+
+TEST_P(PageOperation, SavedFileShowsTheNewOrderToEveryReaderAndUndoGivesTheBookBack) {
+  const Case& c = GetParam();
+  TempDir dir;
+  const std::string path = dir.File("book.pdf");
+  const std::string original = BookFixture();
+  tovtest::WriteFile(path, original);
+  ITovDocument* doc = tovtest::OpenPdfFile(TovGetModule(), path);
+  ASSERT_NE(doc, nullptr);
+  ITovPageEditor* editor = TovGetPageEditor(doc);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetDocument(), doc);
+
+  ASSERT_EQ(c.run(editor), TOV_DONE);
+  EXPECT_EQ(doc->GetPageCount(), static_cast<int32_t>(c.order.size()));
+  EXPECT_EQ(editor->GetUndoCount(), 1);
+  EXPECT_EQ(editor->GetUndoKind(), c.undoKind);
+  ASSERT_EQ(doc->Save(nullptr), 1);
+  const std::string saved = tovtest::ReadFile(path);
+  // An update appended to the book, which stays its prefix.
+  ASSERT_GT(saved.size(), original.size());
+  EXPECT_EQ(saved.compare(0, original.size(), original), 0);
+  {
+    SCOPED_TRACE("after the operation");
+    ExpectFile(Read(path, dir), c.order, c.labels, c.notes);
+  }
+  // The module reads its own change as the readers do.
+  ITovDocumentReader* reader = TovGetReader()->GetDocumentReader(doc);
+  ASSERT_NE(reader, nullptr);
+  for (size_t i = 0; i < c.labels.size(); ++i) {
+    tovchar_t label[32];
+    reader->GetPageLabel(static_cast<int32_t>(i), label, 32);
+    EXPECT_EQ(tovtest::U8(label), c.labels[i]) << "page " << i;
+  }
+  reader->Release();
+
+  ASSERT_EQ(editor->Undo(), TOV_DONE);
+  EXPECT_EQ(editor->GetUndoCount(), 0);
+  EXPECT_EQ(editor->Undo(), TOV_E_NOTHING_TO_UNDO);
+  ASSERT_EQ(doc->Save(nullptr), 1);
+  {
+    SCOPED_TRACE("after undo");
+    ExpectFile(Read(path, dir), kNames, {"i", "ii", "1", "2", "3"}, {"", "", "note-C", "", ""});
+  }
+  editor->Release();
+  doc->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PageOperation, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
