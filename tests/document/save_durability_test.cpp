@@ -23,6 +23,7 @@
 
 #include "document/cpdf_document.h"
 #include "module/tovpdf_module.h"
+#include "pages/cpdf_page_editor.h"
 #include "tests/support/files.h"
 #include "tests/support/module_document.h"
 #include "tests/support/oracles.h"
@@ -130,6 +131,7 @@ struct Reading {
   bool opened = false;
   bool repaired = false;
   int inks = -1;  // ink annotations on page 0
+  int pages = -1;
 };
 
 Reading ReadBack(const std::string& path) {
@@ -148,6 +150,7 @@ Reading ReadBack(const std::string& path) {
     r.inks = 0;
     for (pdf_annot* a = pdf_first_annot(ctx, page); a != nullptr; a = pdf_next_annot(ctx, a))
       if (pdf_annot_type(ctx, a) == PDF_ANNOT_INK) ++r.inks;
+    r.pages = pdf_count_pages(ctx, doc);
     r.opened = true;
     r.repaired = doc->repair_attempted != 0;
   }
@@ -310,6 +313,79 @@ TEST_P(SaveDurability, AnUpdateCutAtAnyOffsetOpensAsTheRevisionBefore) {
     if (cut % 97 == 0) {
       EXPECT_TRUE(QpdfChecks(torn));
     }
+  }
+}
+
+// A page operation is saved like a stroke: a write failing after any byte
+// of its update leaves the file as the last save left it, the retry writes
+// it whole, and the update cut at any offset opens as the revision before
+// (the stroke kept) or, at its last bytes, with the new page.
+TEST_P(SaveDurability, APageOperationFailingOrCutAtAnyByteLosesOnlyItself) {
+  SaveFirstStroke();
+  const TovPageTemplate ruled = {TOV_PAGE_RULED, 24.0f, 0.0f, 0.0f};
+  auto insertAndSave = [&](const std::string& path, int64_t limit) {
+    OpenDoc doc(path);
+    if (!doc.ok) return -1;
+    ITovPageEditor* editor = tov::pages::PageEditorOf(doc.doc);
+    if (editor == nullptr) return -1;
+    int32_t result = editor->InsertPage(0, &ruled);
+    doc->SetSaveSizeLimitForTesting(limit);
+    if (result == TOV_DONE) result = doc->Save(nullptr);
+    editor->Release();
+    return result;
+  };
+  const std::string measure = dir_.File("measure.pdf");
+  WriteFile(measure, saved_);
+  ASSERT_EQ(insertAndSave(measure, -1), 1);
+  const std::string both = ReadFile(measure);
+  const size_t update = both.size() - saved_.size();
+  ASSERT_GT(update, 100u);
+
+  {
+    OpenDoc doc(path_);
+    ASSERT_TRUE(doc.ok);
+    ITovPageEditor* editor = tov::pages::PageEditorOf(doc.doc);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->InsertPage(0, &ruled), TOV_DONE);
+    for (size_t n = 0; n < update; ++n) {
+      doc->SetSaveSizeLimitForTesting(static_cast<int64_t>(n));
+      ASSERT_EQ(doc->Save(nullptr), 0) << "limit " << n;
+      ASSERT_EQ(ReadFile(path_), saved_) << "limit " << n;
+    }
+    doc->SetSaveSizeLimitForTesting(-1);
+    ASSERT_EQ(doc->Save(nullptr), 1);
+    editor->Release();
+  }
+  const Reading after = ReadBack(path_);
+  EXPECT_TRUE(after.opened);
+  EXPECT_FALSE(after.repaired);
+  EXPECT_EQ(after.pages, 2);
+  EXPECT_EQ(after.inks, 1);
+  EXPECT_TRUE(QpdfChecks(path_));
+
+  const std::string torn = dir_.File("torn.pdf");
+  for (size_t cut = 0; cut < update; ++cut) {
+    SCOPED_TRACE("cut " + std::to_string(cut) + " of " + std::to_string(update));
+    WriteFile(torn, both.substr(0, saved_.size() + cut));
+    int32_t pages = 0;
+    {
+      OpenDoc doc(torn);
+      ASSERT_TRUE(doc.ok);
+      pages = doc->GetPageCount();
+      ASSERT_GE(pages, 1);
+      ASSERT_LE(pages, 2);
+      ITovPage* page = doc->LoadPage(0);
+      ASSERT_NE(page, nullptr);
+      EXPECT_EQ(page->GetAnnotManager()->GetAll(nullptr, 0), 1);
+      page->Release();
+    }
+    if (cut % 7 != 0 && cut + 1 != update) continue;
+    // The next operation on the torn file saves cleanly.
+    ASSERT_EQ(insertAndSave(torn, -1), 1);
+    const Reading again = ReadBack(torn);
+    ASSERT_TRUE(again.opened);
+    EXPECT_FALSE(again.repaired);
+    EXPECT_EQ(again.pages, pages + 1);
   }
 }
 

@@ -316,4 +316,179 @@ TEST_P(PageOperation, SavedFileShowsTheNewOrderToEveryReaderAndUndoGivesTheBookB
 INSTANTIATE_TEST_SUITE_P(Table, PageOperation, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------------------
+// Refusals: nothing changes, in memory or in the file
+// ---------------------------------------------------------------------------
+
+struct Refusal {
+  const char* name;
+  std::function<int32_t(ITovPageEditor*)> run;
+  int32_t expected;
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
+const float kNaN = std::nanf("");
+
+const Refusal kRefusals[] = {
+    {"InsertBeforeMinusOne", [](ITovPageEditor* e) { return e->InsertPage(-2, nullptr); }, TOV_E_INVALIDARG},
+    {"InsertAfterTheEnd", [](ITovPageEditor* e) { return e->InsertPage(5, nullptr); }, TOV_E_INVALIDARG},
+    {"UnknownTemplate",
+     [](ITovPageEditor* e) {
+       const TovPageTemplate t = Template(4);
+       return e->InsertPage(0, &t);
+     },
+     TOV_E_INVALIDARG},
+    {"SpacingTooSmall",
+     [](ITovPageEditor* e) {
+       const TovPageTemplate t = Template(TOV_PAGE_RULED, 1);
+       return e->InsertPage(0, &t);
+     },
+     TOV_E_INVALIDARG},
+    {"SpacingNaN",
+     [](ITovPageEditor* e) {
+       const TovPageTemplate t = Template(TOV_PAGE_RULED, kNaN);
+       return e->InsertPage(0, &t);
+     },
+     TOV_E_INVALIDARG},
+    {"OnlyOneSide",
+     [](ITovPageEditor* e) {
+       const TovPageTemplate t = Template(TOV_PAGE_BLANK, 0, 300, 0);
+       return e->InsertPage(0, &t);
+     },
+     TOV_E_INVALIDARG},
+    {"SideTooLarge",
+     [](ITovPageEditor* e) {
+       const TovPageTemplate t = Template(TOV_PAGE_BLANK, 0, 300, 20000);
+       return e->InsertPage(0, &t);
+     },
+     TOV_E_INVALIDARG},
+    {"DeleteOutside", [](ITovPageEditor* e) { return e->DeletePage(5); }, TOV_E_INVALIDARG},
+    {"DeleteNegative", [](ITovPageEditor* e) { return e->DeletePage(-1); }, TOV_E_INVALIDARG},
+    {"MoveFromOutside", [](ITovPageEditor* e) { return e->MovePage(5, 0); }, TOV_E_INVALIDARG},
+    {"MoveToOutside", [](ITovPageEditor* e) { return e->MovePage(0, -1); }, TOV_E_INVALIDARG},
+    {"DuplicateOutside", [](ITovPageEditor* e) { return e->DuplicatePage(5, 0); }, TOV_E_INVALIDARG},
+    {"DuplicateUnknownFlags", [](ITovPageEditor* e) { return e->DuplicatePage(0, 2); }, TOV_E_INVALIDARG},
+    {"UndoWithoutRecord", [](ITovPageEditor* e) { return e->Undo(); }, TOV_E_NOTHING_TO_UNDO},
+    {"MoveInPlace", [](ITovPageEditor* e) { return e->MovePage(2, 2); }, TOV_DONE},
+};
+
+class PageOperationRefused : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(PageOperationRefused, ChangesNothing) {
+  TempDir dir;
+  const std::string path = dir.File("book.pdf");
+  const std::string original = BookFixture();
+  tovtest::WriteFile(path, original);
+  ITovDocument* doc = tovtest::OpenPdfFile(TovGetModule(), path);
+  ASSERT_NE(doc, nullptr);
+  ITovPageEditor* editor = TovGetPageEditor(doc);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(GetParam().run(editor), GetParam().expected);
+  EXPECT_EQ(doc->GetPageCount(), 5);
+  EXPECT_EQ(editor->GetUndoCount(), 0);
+  EXPECT_EQ(editor->GetUndoKind(), 0);
+  EXPECT_EQ(doc->Save(nullptr), 1);
+  EXPECT_EQ(tovtest::ReadFile(path), original);
+  editor->Release();
+  doc->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PageOperationRefused, ::testing::ValuesIn(kRefusals),
+                         [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+// A page the host holds (or anything made from one) keeps the operations
+// away until it is released; then they work, and pages load afresh.
+TEST(PageOperationRefused, WhileTheHostHoldsAPage) {
+  TempDir dir;
+  const std::string path = dir.File("book.pdf");
+  tovtest::WriteFile(path, BookFixture());
+  ITovDocument* doc = tovtest::OpenPdfFile(TovGetModule(), path);
+  ASSERT_NE(doc, nullptr);
+  ITovPageEditor* editor = TovGetPageEditor(doc);
+  ASSERT_NE(editor, nullptr);
+
+  ITovPage* page = doc->LoadPage(3);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(editor->MovePage(3, 0), TOV_E_PAGES_LOADED);
+  EXPECT_EQ(editor->InsertPage(0, nullptr), TOV_E_PAGES_LOADED);
+  ITovStructuredTextPage* text = page->CreateStructuredTextPage();
+  ASSERT_NE(text, nullptr);
+  page->Release();  // the structured text still holds it
+  EXPECT_EQ(editor->DeletePage(0), TOV_E_PAGES_LOADED);
+  text->Release();
+  EXPECT_EQ(doc->GetPageCount(), 5);
+
+  ASSERT_EQ(editor->MovePage(3, 0), TOV_DONE);
+  page = doc->LoadPage(0);
+  ASSERT_NE(page, nullptr);
+  ITovPageReader* pr = TovGetReader()->GetPageReader(page);
+  ASSERT_NE(pr, nullptr);
+  ITovText* words = pr->LoadText();
+  ASSERT_NE(words, nullptr);
+  EXPECT_EQ(Trim(tovtest::U8(words->GetChars())), "Delta");
+  words->Release();
+  pr->Release();
+  page->Release();
+  editor->Release();
+  doc->Release();
+}
+
+TEST(PageEditorExport, RefusesWhatIsNotALiveDocument) {
+  EXPECT_EQ(TovGetPageEditor(nullptr), nullptr);
+  TempDir dir;
+  const std::string path = dir.File("book.pdf");
+  tovtest::WriteFile(path, BookFixture());
+  ITovDocument* doc = tovtest::OpenPdfFile(TovGetModule(), path);
+  ASSERT_NE(doc, nullptr);
+  ITovPage* page = doc->LoadPage(0);
+  ASSERT_NE(page, nullptr);
+  // A page passed as a document is not one.
+  EXPECT_EQ(TovGetPageEditor(reinterpret_cast<ITovDocument*>(page)), nullptr);
+  page->Release();
+  // The editor holds the document: released last, it still works.
+  ITovPageEditor* editor = TovGetPageEditor(doc);
+  ASSERT_NE(editor, nullptr);
+  doc->Release();
+  EXPECT_EQ(editor->DeletePage(1), TOV_DONE);
+  EXPECT_EQ(editor->GetDocument()->GetPageCount(), 4);
+  editor->Release();
+}
+
+// A page inserted into a document of pages of several sizes takes the size
+// of the page before it as it shows (turned), or the page after it when
+// inserted first; the lines of a template are drawn on it and nowhere else.
+TEST(PageOperationSizes, NewPagesTakeTheirNeighboursShownSize) {
+  tovtest::DocSpec spec;
+  spec.pages.resize(2);
+  spec.pages[0].width = 300;
+  spec.pages[0].height = 500;
+  spec.pages[1].width = 400;
+  spec.pages[1].height = 200;
+  spec.pages[1].rotate = 90;
+  TempDir dir;
+  const std::string path = dir.File("sizes.pdf");
+  tovtest::WriteFile(path, tovtest::MakePdf(spec));
+  ITovDocument* doc = tovtest::OpenPdfFile(TovGetModule(), path);
+  ASSERT_NE(doc, nullptr);
+  ITovPageEditor* editor = TovGetPageEditor(doc);
+  ASSERT_NE(editor, nullptr);
+  const TovPageTemplate squared = Template(TOV_PAGE_SQUARED, 20);
+  ASSERT_EQ(editor->InsertPage(1, &squared), TOV_DONE);   // after the turned page: 200 x 400
+  ASSERT_EQ(editor->InsertPage(-1, &squared), TOV_DONE);  // first: as the first page, 300 x 500
+  ASSERT_EQ(doc->Save(nullptr), 1);
+  editor->Release();
+  doc->Release();
+
+  std::istringstream info(tovtest::RunCapture("pdfinfo -f 1 -l 4 " + tovtest::ShellQuote(path)));
+  std::vector<std::string> sizes;
+  for (std::string line; std::getline(info, line);) {
+    const size_t at = line.find(" size: ");
+    if (line.rfind("Page ", 0) == 0 && at != std::string::npos) sizes.push_back(Trim(line.substr(at + 7)));
+  }
+  const std::vector<std::string> expected = {"300 x 500 pts", "300 x 500 pts", "400 x 200 pts", "200 x 400 pts"};
+  EXPECT_EQ(sizes, expected);
+  EXPECT_EQ(tovtest::RunQuiet("qpdf --check " + tovtest::ShellQuote(path)), 0);
+}
+
 }  // namespace
