@@ -22,6 +22,7 @@ void AddLinksCommand(CLI::App& app);
 void AddSearchCommand(CLI::App& app);
 void AddLabelsCommand(CLI::App& app);
 void AddBboxCommand(CLI::App& app);
+void AddPagesCommand(CLI::App& app);
 
 }  // namespace cli
 

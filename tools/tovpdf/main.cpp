@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
   cli::AddSearchCommand(app);
   cli::AddLabelsCommand(app);
   cli::AddBboxCommand(app);
+  cli::AddPagesCommand(app);
   // Every command that opens a PDF takes its password.
   for (CLI::App* sub : app.get_subcommands({}))
     if (sub->get_name() != "images2pdf") cli::AddPasswordOptions(sub);
