@@ -4,11 +4,13 @@
 #include "document/cpdf_document.h"
 #include "document/document_facts.h"
 #include "engine/engine_messages.h"
+#include "flatten/flatten_copy.h"
 #include "module/cpdf_epaper.h"
 #include "module/cpdf_reader.h"
 #include "module/tovpdf_module.h"
 #include "notebook/cpdf_notebook.h"
 #include "object/live_objects.h"
+#include "platform/utf.h"
 #include "pages/cpdf_page_editor.h"
 #include "tovpdf/tovpdf.h"
 #include "tovpdf/tovpdf_epaper.h"
@@ -73,5 +75,16 @@ extern "C" TOVPDF_EXPORT ITovPageEditor* TOVPDF_CALL TovGetPageEditor(ITovDocume
     return tov::pages::PageEditorOf(ModuleDocument(document));
   } catch (...) {
     return nullptr;
+  }
+}
+
+extern "C" TOVPDF_EXPORT int32_t TOVPDF_CALL TovWriteFlattenedCopy(const tovchar_t* source, const tovchar_t* output) {
+  try {
+    if (source == nullptr || output == nullptr) return TOV_E_INVALIDARG;
+    const std::string in = tov::platform::Utf16ToUtf8(source);
+    const std::string out = tov::platform::Utf16ToUtf8(output);
+    return tov::flatten::WriteFlattenedCopy(in.c_str(), out.c_str());
+  } catch (...) {
+    return TOV_FAILED;
   }
 }

@@ -1,6 +1,7 @@
 // tovpdf_pages.h - changing a document's pages: inserting a page to write
 // on (blank, ruled, squared or dotted), deleting, moving and duplicating
-// pages, with an undo record for each operation.
+// pages, with an undo record for each operation; and a flattened copy of a
+// PDF, its annotations drawn into its pages.
 //
 // This is an extension. It changes nothing of tovpdf.h or tovpdf_reader.h:
 // everything here is reached through one more export, TovGetPageEditor, and
@@ -143,6 +144,22 @@ extern "C" {
 // for an object this module did not make, for a document that is not a PDF
 // and when memory runs out.
 TOVPDF_EXPORT ITovPageEditor* TOVPDF_CALL TovGetPageEditor(ITovDocument* document);
+
+// Writes a flattened copy of the PDF file at source to output, for sharing
+// with readers that do not show annotations: every annotation that is drawn
+// (it has an appearance, or one can be made for it; neither hidden nor
+// unviewable) becomes part of its page's contents and is no annotation any
+// more; links, form fields and hidden annotations stay, and a flattened
+// note's pop-up window goes with it. The copy is made from the file as it
+// is saved (save a document's changes first), in an engine of its own:
+// source is never changed, and a document open on it is not touched.
+// output is written under a temporary name beside it and takes its name
+// only when whole, replacing a file there; a failure leaves it as it was.
+// Returns the number of annotations flattened (0 or more), or
+// TOV_E_INVALIDARG (a null or empty path, output naming source's file),
+// TOV_E_OPEN_FAILED (source cannot be read as a PDF), TOV_E_NEEDS_PASSWORD,
+// TOV_FAILED (the engine failed, or output's folder cannot be written).
+TOVPDF_EXPORT int32_t TOVPDF_CALL TovWriteFlattenedCopy(const tovchar_t* source, const tovchar_t* output);
 }
 
 #endif  // TOVPDF_TOVPDF_PAGES_H

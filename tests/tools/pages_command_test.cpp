@@ -113,3 +113,36 @@ TEST(PagesCommandCopy, WritesTheChangedCopyAndLeavesTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// tovpdf flatten: the copy has no annotation left of the flattened kinds
+// (MuPDF lists none), FILE keeps its bytes, and -o naming FILE is refused.
+TEST(FlattenCommand, WritesTheCopyAndNeverReplacesTheBook) {
+#ifndef TOVPDF_TEST_CLI
+  GTEST_SKIP() << "the command-line host is not built";
+#endif
+  tovtest::TempDir dir;
+  const std::string path = dir.File("book.pdf");
+  tovtest::DocSpec spec;
+  spec.pages.resize(1);
+  spec.pages[0].content = tovtest::TextLine(72, 100, 792, 14, "Ant");
+  spec.pages[0].annots = {"<< /Type /Annot /Subtype /Square /Rect [100 100 200 200] /C [1 0 0] >>"};
+  const std::string original = tovtest::MakePdf(spec);
+  tovtest::WriteFile(path, original);
+  const std::string copy = dir.File("shared.pdf");
+  const tovtest::CliResult r = tovtest::RunCli(dir, "flatten " + ShellQuote(path) + " -o " + ShellQuote(copy));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("1 annotation drawn"), std::string::npos) << r.out;
+  EXPECT_EQ(tovtest::ReadFile(path), original);
+  const std::string listed = tovtest::MutoolRun(
+      "var d = new Document(scriptArgs[0]); print(d.loadPage(0).getAnnotations().length);", {copy});
+  EXPECT_EQ(listed.substr(0, 1), "0");
+  EXPECT_EQ(tovtest::RunQuiet("qpdf --check " + ShellQuote(copy)), 0);
+
+  const tovtest::CliResult same = tovtest::RunCli(dir, "flatten " + ShellQuote(path) + " -o " + ShellQuote(path));
+  EXPECT_EQ(same.status, 2);
+  EXPECT_EQ(tovtest::ReadFile(path), original);
+}
+
+}  // namespace

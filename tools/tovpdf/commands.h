@@ -23,6 +23,7 @@ void AddSearchCommand(CLI::App& app);
 void AddLabelsCommand(CLI::App& app);
 void AddBboxCommand(CLI::App& app);
 void AddPagesCommand(CLI::App& app);
+void AddFlattenCommand(CLI::App& app);
 
 }  // namespace cli
 
