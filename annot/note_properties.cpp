@@ -75,11 +75,15 @@ void WriteNoteProperties(fz_context* ctx, pdf_annot* annot, const NoteProperties
   PutOrDelete(ctx, obj, PDF_NAME(Contents), props.contents);
   PutOrDelete(ctx, obj, PDF_NAME(CreationDate), props.created);
   PutOrDelete(ctx, obj, PDF_NAME(M), props.modified);
+  // Only the opacities change what the annotation looks like: its
+  // appearance is made again for them alone (for a long stroke that is most
+  // of the cost of writing it).
+  const bool hadOpacity = pdf_dict_get(ctx, obj, PDF_NAME(CA)) != nullptr || pdf_dict_get(ctx, obj, PDF_NAME(ca)) != nullptr;
   if (props.hasStrokeOpacity) pdf_dict_put_real(ctx, obj, PDF_NAME(CA), props.strokeOpacity);
   else pdf_dict_del(ctx, obj, PDF_NAME(CA));
   if (props.hasFillOpacity) pdf_dict_put_real(ctx, obj, PDF_NAME(ca), props.fillOpacity);
   else pdf_dict_del(ctx, obj, PDF_NAME(ca));
-  pdf_dirty_annot(ctx, annot);
+  if (hadOpacity || props.hasStrokeOpacity || props.hasFillOpacity) pdf_dirty_annot(ctx, annot);
 }
 
 }  // namespace tov::annot

@@ -34,8 +34,9 @@ struct NoteProperties {
 bool ReadNoteProperties(fz_context* ctx, pdf_annot* annot, NoteProperties* out) noexcept;
 
 // Writes the properties onto annot: every key that props has (an empty
-// string or an opacity it lacks removes the key), then asks for the
-// appearance again. Engine work (inside EngineTry).
+// string or an opacity it lacks removes the key), and asks for the
+// appearance again when an opacity is set or removed. Engine work (inside
+// EngineTry).
 void WriteNoteProperties(fz_context* ctx, pdf_annot* annot, const NoteProperties& props);
 
 }  // namespace tov::annot
