@@ -143,11 +143,13 @@ bool CpdfInkAnnot::Load(fz_context* ctx, pdf_annot* annot) noexcept {
           if (points <= 0) continue;
           InkStroke* stroke = loaded.AppendNew();
           if (stroke == nullptr || !stroke->Reserve(points)) EngineFail(ctx, "out of memory");
-          for (int k = 0; k < points; ++k) {
-            const fz_point p = fz_make_point(pdf_array_get_real(ctx, numbers, 2 * k),
-                                             pdf_array_get_real(ctx, numbers, 2 * k + 1));
-            stroke->Append(fz_transform_point(p, pageCtm));
-          }
+          // (No named point here: a local the engine's longjmp could
+          // clobber draws -Wclobbered from some targets' compilers, though
+          // nothing reads it after a jump.)
+          for (int k = 0; k < points; ++k)
+            stroke->Append(fz_transform_point(fz_make_point(pdf_array_get_real(ctx, numbers, 2 * k),
+                                                            pdf_array_get_real(ctx, numbers, 2 * k + 1)),
+                                              pageCtm));
         }
         pdf_annot_pop_local_xref(ctx, annot);
         pushed = false;
