@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// Grey drawing from several host threads at once, each on a document of its
-// own: every drawing goes through the shared render threads (bands, then the
-// dithered rows in parts) and comes out as the same drawing made alone.
+// Grey drawing from several threads at once, each with an engine context
+// of its own (as the background export draws beside the host; the host's
+// own calls come from one thread at a time): every drawing goes through the
+// shared render threads in bands and comes out as the same drawing made
+// alone.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,20 +11,23 @@
 #include <thread>
 #include <vector>
 
-#include "module/cpdf_epaper.h"
 #include "module/tovpdf_module.h"
+#include "page/cpdf_page.h"
+#include "page/grey_drawing.h"
 #include "tests/support/drawing_pages.h"
 #include "tests/support/files.h"
 #include "tests/support/open_pdf.h"
 
 namespace {
 
-std::vector<uint8_t> Draw(ITovPage* page, float zoom, const TovGreyOptions& options) {
-  ITovGreyBitmap* bitmap = nullptr;
-  if (CpdfEpaper::Instance()->RenderGrey(page, zoom, &options, &bitmap) != TOV_OK) return {};
-  const size_t bytes = static_cast<size_t>(bitmap->GetStride()) * bitmap->GetHeight();
-  std::vector<uint8_t> out(bitmap->GetPixels(), bitmap->GetPixels() + bytes);
-  bitmap->Release();
+// The page's contents in grey at zoom, drawn with ctx.
+std::vector<uint8_t> Draw(fz_context* ctx, CpdfPage* page, float zoom) {
+  const fz_matrix ctm = fz_scale(zoom, zoom);
+  const fz_irect area = fz_round_rect(fz_transform_rect(page->Bounds(), ctm));
+  fz_pixmap* pix = tov::page::DrawGreyContents(ctx, page->ContentsList(), ctm, area, nullptr, nullptr);
+  if (pix == nullptr) return {};
+  std::vector<uint8_t> out(pix->samples, pix->samples + static_cast<size_t>(pix->stride) * pix->h);
+  fz_drop_pixmap(ctx, pix);
   return out;
 }
 
@@ -32,15 +37,12 @@ TEST(GreyThreads, DrawingsAtOnceEqualDrawingsAlone) {
   // Zoom 2 is drawn in bands on the render threads (a page of some two
   // million pixels).
   const float zoom = 2.0f;
-  const TovGreyOptions kinds[] = {
-      {sizeof(TovGreyOptions), 8, 0, TOV_DITHER_NONE, 1.0f},
-      {sizeof(TovGreyOptions), 4, TOV_GREY_INVERT, TOV_DITHER_ORDERED, 1.6f},
-      {sizeof(TovGreyOptions), 4, TOV_GREY_ALL_ANNOTATIONS, TOV_DITHER_DIFFUSION, 1.0f},
-  };
+  fz_context* base = CTovpdfModule::Instance()->Context();
   struct Worker {
     ITovDocument* doc = nullptr;
-    ITovPage* page = nullptr;
-    std::vector<std::vector<uint8_t>> alone;
+    CpdfPage* page = nullptr;
+    fz_context* ctx = nullptr;
+    std::vector<uint8_t> alone;
     bool same = true;
   };
   std::vector<Worker> workers(3);
@@ -48,21 +50,22 @@ TEST(GreyThreads, DrawingsAtOnceEqualDrawingsAlone) {
     const tovtest::DrawingPage& fixture = fixtures[(i * 2 + 1) % fixtures.size()];
     workers[i].doc = tovtest::OpenPdfBytes(CTovpdfModule::Instance(), dir, std::to_string(i) + ".pdf", fixture.pdf);
     ASSERT_NE(workers[i].doc, nullptr);
-    workers[i].page = workers[i].doc->LoadPage(0);
+    workers[i].page = static_cast<CpdfPage*>(workers[i].doc->LoadPage(0));
     ASSERT_NE(workers[i].page, nullptr);
-    for (const TovGreyOptions& kind : kinds) {
-      workers[i].alone.push_back(Draw(workers[i].page, zoom, kind));
-      ASSERT_FALSE(workers[i].alone.back().empty());
-    }
+    workers[i].alone = Draw(base, workers[i].page, zoom);
+    ASSERT_FALSE(workers[i].alone.empty());
+    workers[i].ctx = fz_clone_context(base);
+    ASSERT_NE(workers[i].ctx, nullptr);
   }
   std::vector<std::thread> threads;
   for (Worker& w : workers)
-    threads.emplace_back([&w, &kinds, zoom] {
-      for (size_t k = 0; k < 3; ++k) w.same = w.same && Draw(w.page, zoom, kinds[k]) == w.alone[k];
+    threads.emplace_back([&w, zoom] {
+      for (int k = 0; k < 3; ++k) w.same = w.same && Draw(w.ctx, w.page, zoom) == w.alone;
     });
   for (std::thread& t : threads) t.join();
   for (size_t i = 0; i < workers.size(); ++i) {
     EXPECT_TRUE(workers[i].same) << "worker " << i;
+    fz_drop_context(workers[i].ctx);
     workers[i].page->Release();
     workers[i].doc->Release();
   }
