@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // tovpdf_pages.h - changing a document's pages: inserting a page to write
 // on (blank, ruled, squared or dotted), deleting, moving and duplicating
 // pages, with an undo record for each operation; and a flattened copy of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The JBIG2 fixture writer against independent decoders: jbig2dec on the
 // embedded streams, MuPDF (mutool) and Poppler (pdfimages, pdftoppm) on the
 // PDF. Each must give the very bitmap the writer coded.

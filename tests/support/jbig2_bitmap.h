@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A black-and-white picture as JBIG2 codes it: one byte per pixel, 1 for
 // black (a set pixel), 0 for white, rows top to bottom.
 #ifndef TOVPDF_TESTS_SUPPORT_JBIG2_BITMAP_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Generic-region coding of a bitmap on top of the MQ encoder, for the JBIG2
 // test fixtures.
 #ifndef TOVPDF_TESTS_SUPPORT_JBIG2_GENERIC_REGION_CODER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // JBIG2's integer coders on top of the MQ encoder, for the JBIG2 test
 // fixtures: the arithmetic integer coders (IADH, IADW, IAEX, IAAI, IADT,
 // IAFS, IADS, IAIT, IARI: one procedure, each with contexts of its own) and

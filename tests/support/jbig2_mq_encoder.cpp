@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "tests/support/jbig2_mq_encoder.h"
 
 namespace tovtest {

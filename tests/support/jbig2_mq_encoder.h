@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The MQ arithmetic encoder of JBIG2 (ITU-T T.88, Annex E.2), for the
 // JBIG2 test fixtures: bits coded under adaptive contexts, as JBIG2's
 // generic regions and integer coders need them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // JBIG2 segments (ITU-T T.88, clause 7) as PDF embeds them, for the JBIG2
 // test fixtures: no file header, a page stream holds one page's segments
 // and a globals stream the segments its pages share. The arithmetic coded

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // PDF fixtures with JBIG2 pictures, written by code (Debian has no JBIG2
 // encoder): pictures whose streams are coded by the MQ encoder and the
 // segment writer of jbig2_segments.h, with the bitmap each one decodes to.
