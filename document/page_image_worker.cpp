@@ -12,11 +12,13 @@
 
 #include "document/page_image_name.h"
 #include "document/page_image_png.h"
+#include "document/page_image_whole.h"
 #include "document/thumbnail_raster.h"
 #include "engine/engine_call.h"
 #include "engine/engine_page_load.h"
 #include "page/render_threads.h"
 #include "platform/file_system.h"
+#include "platform/temp_file.h"
 #include "platform/processors.h"
 #include "platform/thread_priority.h"
 
@@ -168,20 +170,29 @@ bool PageImageWorker::Pages() {
     inFlight.jobs.push_back(std::make_unique<ThumbnailJob>());
     ThumbnailJob* job = inFlight.jobs.back().get();
     job->index = i;
-    if (tov::platform::PathExists(plain.c_str())) {
+    // Only a whole image is done: one that a power cut or a full disk left
+    // short (or anything else under the name) is drawn again and replaced.
+    if (IsWholePng(plain.c_str())) {
       job->hasImage = true;
-    } else if (tov::platform::PathExists(annotatedName.c_str())) {
+    } else if (IsWholePng(annotatedName.c_str())) {
       job->hasImage = true;
       job->annotated = true;
-    } else if (hasOwn && !source_.edited->Contains(i)) {
-      Interpret(own.Context(), own.Document(), i, &cookie, job);
-      job->path = job->annotated ? std::move(annotatedName) : std::move(plain);
     } else {
-      InterpretShared(i, &cookie, job);
+      const bool fromOwn = hasOwn && !source_.edited->Contains(i);
+      if (fromOwn)
+        Interpret(own.Context(), own.Document(), i, &cookie, job);
+      else
+        InterpretShared(i, &cookie, job);
+      if (job->list != nullptr) {
+        // A broken file under the other variant's name would stay beside
+        // the new image and keep its page's name ambiguous: it goes.
+        tov::platform::RemoveFile(job->annotated ? plain.c_str() : annotatedName.c_str());
+      }
       job->path = job->annotated ? std::move(annotatedName) : std::move(plain);
       // Lists of the host's context are drawn with it, here: the helpers'
       // contexts are the run's own.
-      if (hasOwn && job->list != nullptr) job->hasImage = ThumbnailRaster::Draw(ctx_, job);
+      if (hasOwn && !fromOwn && job->list != nullptr)
+        job->hasImage = ThumbnailRaster::Draw(ctx_, job);
     }
     lastWasCallback = false;
     raster.Submit(job, drawCtx);

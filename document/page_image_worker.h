@@ -3,7 +3,8 @@
 // thread.
 //
 // It walks the pages in ascending order; a page whose plain or annotated
-// image exists already is reported as it is, any other page is rendered
+// image exists already and is whole (page_image_whole.h) is reported as it
+// is, any other page is rendered
 // (480 pixels on its longer side, on opaque white, contents, annotations and
 // widgets) and written as a PNG. Each page with an image gets its record
 // entry and then its callback; the run ends with -1 (export_control.h). The

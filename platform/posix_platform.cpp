@@ -78,13 +78,17 @@ namespace {
 // -1. *size, when given, gets the file's size.
 int OpenRegularFile(const char* utf8Path, int flags, int64_t* size) noexcept {
   if (utf8Path == nullptr || *utf8Path == 0) return -1;
-  const int fd = open(utf8Path, flags | O_CLOEXEC);
+  // O_NONBLOCK: a pipe under the name would keep the open waiting for a
+  // writer; it is refused below like any other file that is not regular.
+  const int fd = open(utf8Path, flags | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return -1;
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
     return -1;
   }
+  const int status = fcntl(fd, F_GETFL);
+  if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   if (size != nullptr) *size = static_cast<int64_t>(info.st_size);
   return fd;
 }

@@ -2,11 +2,16 @@
 // The background page-image export: files, records, callbacks and teardown.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,6 +22,7 @@
 #include "tests/support/drawing_pages.h"
 #include "tests/support/files.h"
 #include "tests/support/give_up_page.h"
+#include "tests/support/pictures.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/png_file.h"
 
@@ -237,9 +243,11 @@ TEST_F(PageImageExport, RecordEntriesAndCallbacksKeepPageOrder) {
   WriteFile(path, tovtest::MakePdf(spec));
   CpdfDocument* doc = Open(path);
   ASSERT_NE(doc, nullptr);
-  // Images that exist already: reported without drawing, in their place.
-  WriteFile(Name(5), "plain");
-  WriteFile(Name(6, true), "annotated");
+  // Whole images that exist already: reported without drawing, in their
+  // place (pictures of another colour and size than the pages').
+  const std::string kept = tovtest::PngBytes(8, 8, 0x00FF00);
+  WriteFile(Name(5), kept);
+  WriteFile(Name(6, true), kept);
   std::vector<int> expected;
   for (int i = 0; i < kPages; ++i)
     if (i != 11) expected.push_back(i);
@@ -262,7 +270,8 @@ TEST_F(PageImageExport, RecordEntriesAndCallbacksKeepPageOrder) {
   ASSERT_TRUE(calls.WaitEnd());
   EXPECT_EQ(calls.Pages(), expected);
   EXPECT_EQ(outOfOrder.load(), 0);
-  EXPECT_EQ(tovtest::ReadFile(Name(5)), "plain");  // not drawn again
+  EXPECT_EQ(tovtest::ReadFile(Name(5)), kept);  // not drawn again
+  EXPECT_EQ(tovtest::ReadFile(Name(6, true)), kept);
   doc->Release();
 }
 
@@ -546,6 +555,92 @@ TEST_F(PageImageExport, SecondRunReusesImagesAndPlainWinsOverAnnotated) {
   ASSERT_EQ(doc->GetPageImagePath(1, buf, &annotated), 1);
   EXPECT_EQ(tovtest::U8(buf), Name(1));
   EXPECT_EQ(annotated, 0);
+  doc->Release();
+}
+
+// Files under an image's final name that a power cut, a full disk or another
+// program left: only a whole PNG counts as the page's image; anything else
+// is drawn again and replaced, also a broken file under the other variant's
+// name.
+TEST_F(PageImageExport, OnlyWholeImagesUnderTheirNamesAreReused) {
+  const std::string whole = tovtest::PngBytes(8, 8, 0x00FF00);
+  ASSERT_GT(whole.size(), 60u);
+  const std::string tail = whole.substr(whole.size() - 12);
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool annotatedName;  // under the page's "A" name (the page has none)
+    bool kept;
+  } cases[] = {
+      {"whole", whole, false, true},
+      {"whole, annotated name", whole, true, true},
+      {"empty", "", false, false},
+      {"cut in the middle", whole.substr(0, whole.size() / 2), false, false},
+      {"IEND cut short", whole.substr(0, whole.size() - 1), false, false},
+      {"IEND with a wrong CRC", whole.substr(0, whole.size() - 1) + "\x83", false, false},
+      {"zeros of a whole image's size", std::string(whole.size(), '\0'), false, false},
+      {"text", "not a picture, just a few words of text that fill some bytes of a file", false, false},
+      {"signature and IEND only", whole.substr(0, 8) + std::string(40, '\0') + tail, false, false},
+      {"cut, annotated name", whole.substr(0, 30), true, false},
+  };
+  const int pages = static_cast<int>(std::size(cases)) + 1;  // the last page has no file before
+  const std::string path = dir_.File("squares.pdf");
+  WriteFile(path, tovtest::MakePdf(BlueSquarePages(pages)));
+
+  // What the export draws of these pages into a fresh folder.
+  TempDir fresh;
+  const std::string freshPrefix = fresh.path() + "/thumb-";
+  CpdfDocument* doc = Open(path);
+  ASSERT_NE(doc, nullptr);
+  {
+    Calls calls;
+    doc->StartPageImageExport(&Calls::Callback, &calls, U16(freshPrefix).c_str());
+    ASSERT_TRUE(calls.WaitEnd());
+    ASSERT_EQ(calls.Pages(), Range(pages));
+  }
+  const std::string drawn = tovtest::ReadFile(fresh.File("thumb-000000.png"));
+  ASSERT_FALSE(drawn.empty());
+
+  for (size_t i = 0; i < std::size(cases); ++i)
+    WriteFile(Name(static_cast<int>(i), cases[i].annotatedName), cases[i].bytes);
+#if !defined(_WIN32)
+  // A pipe under the last page's name: neither reused nor waited on.
+  ASSERT_EQ(mkfifo(Name(pages - 1).c_str(), 0600), 0);
+#endif
+  std::vector<std::filesystem::file_time_type> stamps;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    stamps.push_back(std::filesystem::last_write_time(Name(static_cast<int>(i), cases[i].annotatedName)));
+  std::this_thread::sleep_for(20ms);
+  Calls calls;
+  doc->StartPageImageExport(&Calls::Callback, &calls, U16(Prefix()).c_str());
+  ASSERT_TRUE(calls.WaitEnd());
+  EXPECT_EQ(calls.Pages(), Range(pages));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    const int page = static_cast<int>(i);
+    tovchar_t buf[256];
+    uint8_t annotated = 9;
+    ASSERT_EQ(doc->GetPageImagePath(page, buf, &annotated), 1) << c.name;
+    if (c.kept) {
+      EXPECT_EQ(tovtest::U8(buf), Name(page, c.annotatedName)) << c.name;
+      EXPECT_EQ(tovtest::ReadFile(Name(page, c.annotatedName)), c.bytes) << c.name;
+      EXPECT_EQ(std::filesystem::last_write_time(Name(page, c.annotatedName)), stamps[i]) << c.name;
+      continue;
+    }
+    // Drawn again: the plain name (the pages have no annotations), the same
+    // bytes as in the fresh folder, a PNG that libpng reads whole.
+    EXPECT_EQ(tovtest::U8(buf), Name(page)) << c.name;
+    EXPECT_EQ(annotated, 0) << c.name;
+    EXPECT_EQ(tovtest::ReadFile(Name(page)), drawn) << c.name;
+    int w = 0, h = 0;
+    EXPECT_FALSE(tovtest::ReadPngRgba(Name(page), &w, &h).empty()) << c.name;
+    EXPECT_EQ(w, 480) << c.name;
+    EXPECT_EQ(h, 480) << c.name;
+    EXPECT_FALSE(tovtest::FileExists(Name(page, true))) << c.name;
+  }
+  EXPECT_EQ(tovtest::ReadFile(Name(pages - 1)), drawn);
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
   doc->Release();
 }
 
