@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/engine_locks.h"
 #include "platform/temp_file.h"
 
 namespace tov::document {
 
 namespace {
+
+constexpr int kRowsBetweenGiveWays = 16;
 
 // libpng reports errors with longjmp to png_jmpbuf: this function keeps to
 // plain data so that nothing with a destructor is skipped.
@@ -37,8 +40,12 @@ bool Encode(FILE* file, const uint8_t* pixels, int width, int height, int stride
                PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
                PNG_FILTER_TYPE_BASE);
   png_write_info(png, info);
-  for (int y = 0; y < height; ++y)
+  for (int y = 0; y < height; ++y) {
+    // A thread that gives way to more urgent work does so here too: the
+    // encoding is much of an image's time, and it takes no engine lock.
+    if (y % kRowsBetweenGiveWays == 0) tov::engine::EngineLocks::GiveWayNow();
     png_write_row(png, const_cast<png_bytep>(pixels + static_cast<ptrdiff_t>(y) * stride));
+  }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;

@@ -88,16 +88,43 @@ int ExportThreads() noexcept {
       const long value = std::strtol(text, &end, 10);
       if (*end == 0 && value >= 1) return value > 64 ? 64 : static_cast<int>(value);
     }
-    // Half of what the page turns' render threads leave over: every thread
-    // that draws beside a page turn slows it through the engine's locks
-    // (its allocator's above all), measured on gnuplot's manual with eight
-    // render threads: a turn's render took 1.7 times as long beside one
-    // export thread, 3.7 times beside seven (bench/turns.sh).
-    const int spare = (tov::platform::UsableProcessorCount() - tov::page::RenderThreads::ConfiguredCount()) / 2;
-    return spare < 1 ? 1 : (spare > kMaxExportThreads ? kMaxExportThreads : spare);
+    const int processors = tov::platform::UsableProcessorCount();
+    return processors < 1 ? 1 : (processors > kMaxExportThreads ? kMaxExportThreads : processors);
   }();
   return count;
 }
+
+int ExportSteadyThreads() noexcept {
+  static const int count = [] {
+    // Half of what the page turns' render threads leave over: a thread that
+    // draws beside a page turn at normal scheduling slows it, measured on
+    // gnuplot's manual with eight render threads: a turn's render took 1.7
+    // times as long beside one export thread, 3.7 times beside seven
+    // (bench/turns.sh). The rest of the export's threads give way to it.
+    const int spare = (tov::platform::UsableProcessorCount() - tov::page::RenderThreads::ConfiguredCount()) / 2;
+    const int steady = spare < 1 ? 1 : spare;
+    return steady < ExportThreads() ? steady : ExportThreads();
+  }();
+  return count;
+}
+
+namespace {
+
+// Processors that the idle helpers may draw on now: those that neither the
+// export's steady threads nor the host take, the host with at least one
+// thread (its page turns load pages on one) or with the threads that draw
+// a render's bands at the moment.
+int IdleProcessors() noexcept {
+  static const int processors = tov::platform::UsableProcessorCount();
+  const int render = tov::page::RenderThreads::Busy();
+  return processors - ExportSteadyThreads() - (render > 1 ? render : 1);
+}
+
+// The idle helpers stop in the middle of a page when no processor is left
+// for them (a render's bands take them).
+bool IdleProcessorsWanted() noexcept { return IdleProcessors() <= 0; }
+
+}  // namespace
 
 namespace {
 
@@ -137,9 +164,14 @@ bool PageImageWorker::Pages() {
   tov::engine::PrivateDocument own;
   const bool hasOwn = OpenOwnDocument(&own);
   fz_context* const drawCtx = hasOwn ? own.Context() : ctx_;
-  const int threads = ExportThreads();
+  // The idle helpers only where the run has a context of its own: their
+  // engine locks are then the run's alone, and a helper that waits for a
+  // processor holds up no render.
+  const int steady = ExportSteadyThreads();
+  const int idle = hasOwn ? ExportThreads() - steady : 0;
+  const int threads = steady + idle;
   const size_t window = threads == 1 ? 1 : static_cast<size_t>(threads) * 2;
-  ThumbnailRaster raster(drawCtx, threads - 1);
+  ThumbnailRaster raster(drawCtx, steady - 1, idle, &IdleProcessors, &IdleProcessorsWanted);
   raster.Reserve(window);
   InFlight inFlight{raster, drawCtx, {}};
 

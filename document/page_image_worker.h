@@ -48,13 +48,19 @@ struct ExportSource {
 
 struct ThumbnailJob;
 
-// Threads that draw a run's pages, its worker included: half the processors
-// that the render threads of page turns leave over, at most
-// kMaxExportThreads and at least one (one page at a time). The environment variable
-// TOVPDF_EXPORT_THREADS, read once, sets the number instead.
+// Threads that draw a run's pages, its worker included: one per processor
+// this process may use, at most kMaxExportThreads (the environment variable
+// TOVPDF_EXPORT_THREADS, read once, sets the number instead). Of them,
+// ExportSteadyThreads() draw all the time, at the export's below-normal
+// priority: half the processors that the render threads of page turns leave
+// over, at least one (the worker). The others draw only on processors that
+// nothing else wants: at the system's idle priority, and each takes a page
+// only while the processors not drawing a render's bands (render_threads.h)
+// outnumber the export's threads that draw.
 constexpr const char* kExportThreadsVariable = "TOVPDF_EXPORT_THREADS";
 constexpr int kMaxExportThreads = 8;
 int ExportThreads() noexcept;
+int ExportSteadyThreads() noexcept;
 
 class PageImageWorker {
  public:

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "document/thumbnail_raster.h"
 
+#include <chrono>
 #include <cstring>
+#include <limits>
 #include <system_error>
 
 #include "document/page_image_png.h"
 #include "engine/engine_call.h"
+#include "engine/engine_locks.h"
 #include "page/alpha_probe.h"
 #include "page/band_filter_device.h"
 #include "page/opaque_pixels.h"
@@ -14,6 +17,9 @@
 namespace tov::document {
 
 namespace {
+
+// How long an idle helper that may not draw waits before it asks again.
+constexpr std::chrono::milliseconds kIdleRecheck{2};
 
 void DropLists(fz_context* ctx, ThumbnailJob* job) noexcept {
   fz_drop_display_list(ctx, job->list);
@@ -24,15 +30,19 @@ void DropLists(fz_context* ctx, ThumbnailJob* job) noexcept {
 
 }  // namespace
 
-ThumbnailRaster::ThumbnailRaster(fz_context* base, int helpers) noexcept {
+ThumbnailRaster::ThumbnailRaster(fz_context* base, int helpers, int idleHelpers, IdleRoom idleRoom,
+                                 IdleWanted idleWanted) noexcept
+    : idleRoom_(idleRoom), idleWanted_(idleWanted) {
+  if (helpers < 0) helpers = 0;
+  if (idleHelpers < 0) idleHelpers = 0;
   try {
-    contexts_.reserve(helpers > 0 ? helpers : 0);
-    threads_.reserve(helpers > 0 ? helpers : 0);
-    for (int i = 0; i < helpers; ++i) {
+    contexts_.reserve(helpers + idleHelpers);
+    threads_.reserve(helpers + idleHelpers);
+    for (int i = 0; i < helpers + idleHelpers; ++i) {
       fz_context* ctx = fz_clone_context(base);
       if (ctx == nullptr) break;
       try {
-        threads_.emplace_back(&ThumbnailRaster::Work, this, ctx);
+        threads_.emplace_back(&ThumbnailRaster::Work, this, ctx, i >= helpers);
       } catch (const std::system_error&) {
         fz_drop_context(ctx);
         break;
@@ -77,7 +87,9 @@ void ThumbnailRaster::Submit(ThumbnailJob* job, fz_context* ctx) noexcept {
     ring_[(first_ + count_) % ring_.size()] = job;
     ++count_;
   }
-  queued_.notify_one();
+  // All of them: an idle helper that may not draw now must not take the
+  // wake-up that a helper that may draw needs.
+  queued_.notify_all();
 }
 
 bool ThumbnailRaster::IsDone(const ThumbnailJob* job) noexcept {
@@ -101,14 +113,33 @@ bool ThumbnailRaster::DrawNext(std::unique_lock<std::mutex>& lock, fz_context* c
   return true;
 }
 
-void ThumbnailRaster::Work(fz_context* ctx) noexcept {
-  // The export's priority, also for the pages drawn beside its worker.
+void ThumbnailRaster::Work(fz_context* ctx, bool idle) noexcept {
+  // The export's priority, also for the pages drawn beside its worker. Not
+  // the system's idle priority for the idle helpers: it would leave them
+  // without a processor whenever anything else runs, holding the run's
+  // engine locks that the worker needs; they give way themselves.
   tov::platform::LowerCurrentThreadPriority();
+  if (idle) tov::engine::EngineLocks::SetGiveWay(idleWanted_);
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     queued_.wait(lock, [this] { return stop_ || count_ > 0; });
     if (stop_ && count_ == 0) return;
+    if (!idle || stop_) {
+      DrawNext(lock, ctx);
+      continue;
+    }
+    // Outside the lock: the room comes from elsewhere.
+    lock.unlock();
+    const int room = idleRoom_ != nullptr ? idleRoom_() : std::numeric_limits<int>::max();
+    lock.lock();
+    if (idleDrawing_ >= room) {
+      // The processors are wanted (a page turn's render): ask again soon.
+      queued_.wait_for(lock, kIdleRecheck);
+      continue;
+    }
+    ++idleDrawing_;
     DrawNext(lock, ctx);
+    --idleDrawing_;
   }
 }
 

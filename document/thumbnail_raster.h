@@ -50,10 +50,24 @@ struct ThumbnailJob {
 
 class ThumbnailRaster {
  public:
+  // How many of the idle helpers may draw at this moment (processors that
+  // nothing else wants); read before each page they take.
+  using IdleRoom = int (*)() noexcept;
+  // Whether the idle helpers must stop where they are and wait (something
+  // more urgent wants their processors); read in the middle of a page.
+  using IdleWanted = bool (*)() noexcept;
+
   // helpers: threads beside the worker (0: the worker does every page
-  // itself, as Wait asks for it). Each clones base; a thread or context that
-  // cannot be made leaves fewer helpers.
-  ThumbnailRaster(fz_context* base, int helpers) noexcept;
+  // itself, as Wait asks for it). idleHelpers more threads draw only on
+  // processors that nothing else wants: each takes a page only while fewer
+  // of them draw than idleRoom() says (any number when idleRoom is null),
+  // otherwise it waits a moment and asks again; in the middle of a page it
+  // waits wherever it holds none of the engine's locks for as long as
+  // idleWanted() (when not null) says so (engine/engine_locks.h). Each
+  // thread clones base; a thread or context that cannot be made leaves
+  // fewer helpers.
+  ThumbnailRaster(fz_context* base, int helpers, int idleHelpers = 0, IdleRoom idleRoom = nullptr,
+                  IdleWanted idleWanted = nullptr) noexcept;
   // Ends the helpers once they have drawn what is queued. The worker waits
   // for or cancels every job before (a job without helpers would stay).
   ~ThumbnailRaster();
@@ -81,7 +95,7 @@ class ThumbnailRaster {
   static bool Draw(fz_context* ctx, ThumbnailJob* job) noexcept;
 
  private:
-  void Work(fz_context* ctx) noexcept;
+  void Work(fz_context* ctx, bool idle) noexcept;
   // Takes the next queued job and draws it outside the lock; false when the
   // queue is empty. Called and returns with the lock held.
   bool DrawNext(std::unique_lock<std::mutex>& lock, fz_context* ctx) noexcept;
@@ -94,6 +108,9 @@ class ThumbnailRaster {
   size_t first_ = 0, count_ = 0;
   bool stop_ = false;
   int running_ = 0;  // jobs being drawn
+  int idleDrawing_ = 0;  // of them, by idle helpers
+  IdleRoom idleRoom_ = nullptr;
+  IdleWanted idleWanted_ = nullptr;
   std::vector<fz_context*> contexts_;
   std::vector<std::thread> threads_;
 };

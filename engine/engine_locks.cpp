@@ -3,6 +3,9 @@
 
 #include "engine/engine_version.h"
 
+#include <chrono>
+#include <thread>
+
 #ifndef NDEBUG
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +43,22 @@ void CheckTaken(int) noexcept {}
 void CheckReleased(int) noexcept {}
 #endif
 
+// The engine's locks (and those standing in for them) this thread holds,
+// and whether it gives way (SetGiveWay).
+thread_local int gDepth = 0;
+thread_local EngineLocks::GiveWay gGiveWay = nullptr;
+
+// How long a thread that gives way waits before it asks again.
+constexpr std::chrono::microseconds kGiveWayRecheck{250};
+
 }  // namespace
+
+void EngineLocks::SetGiveWay(GiveWay mustWait) noexcept { gGiveWay = mustWait; }
+
+void EngineLocks::GiveWayNow() noexcept {
+  if (gGiveWay == nullptr || gDepth != 0) return;
+  while (gGiveWay()) std::this_thread::sleep_for(kGiveWayRecheck);
+}
 
 fz_locks_context EngineLocks::Callbacks() noexcept {
   fz_locks_context locks;
@@ -50,11 +68,18 @@ fz_locks_context EngineLocks::Callbacks() noexcept {
   return locks;
 }
 
-void EngineLocks::NoteTaken(int lock) noexcept { CheckTaken(lock); }
+void EngineLocks::NoteTaken(int lock) noexcept {
+  CheckTaken(lock);
+  ++gDepth;
+}
 
-void EngineLocks::NoteReleased(int lock) noexcept { CheckReleased(lock); }
+void EngineLocks::NoteReleased(int lock) noexcept {
+  CheckReleased(lock);
+  --gDepth;
+}
 
 void EngineLocks::Lock(void* user, int lock) noexcept {
+  if (gGiveWay != nullptr) GiveWayNow();
   NoteTaken(lock);
   static_cast<EngineLocks*>(user)->locks_[lock].lock.Lock();
 }

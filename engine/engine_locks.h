@@ -34,6 +34,20 @@ class EngineLocks {
   // the context and every clone of it.
   fz_locks_context Callbacks() noexcept;
 
+  // Purpose: lets the calling thread give way to more urgent work in the
+  //          middle of the engine's work: from now on, whenever it is about
+  //          to take one of the engine's locks while it holds none (so
+  //          nothing it holds can keep another thread waiting; the engine
+  //          takes its allocator's lock on nearly every allocation), it
+  //          waits for as long as mustWait() says so, asking again every
+  //          fraction of a millisecond.
+  // Params:  mustWait: asked from that thread only; null ends it.
+  using GiveWay = bool (*)() noexcept;
+  static void SetGiveWay(GiveWay mustWait) noexcept;
+  // Purpose: the same wait, where the calling thread works outside the
+  //          engine and holds none of its locks (a PNG encoder's rows).
+  static void GiveWayNow() noexcept;
+
   // The lock-order check above, for a lock that stands in for one of the
   // engine's numbers elsewhere (own_glyph_cache.h): builds without NDEBUG stop
   // the program where the rule is broken; others do nothing.

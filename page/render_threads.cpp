@@ -26,7 +26,12 @@ int ThreadsFromEnvironment() noexcept {
 // The pool once Shared made it (null before, or when none could be made).
 std::atomic<RenderThreads*> made{nullptr};
 
+// Threads of a running job (RenderThreads::Busy).
+std::atomic<int> busyThreads{0};
+
 }  // namespace
+
+int RenderThreads::Busy() noexcept { return busyThreads.load(std::memory_order_relaxed); }
 
 int RenderThreads::ConfiguredCount() noexcept {
   static const int count = [] {
@@ -118,6 +123,8 @@ void RenderThreads::Work(fz_context* ctx) noexcept {
 void RenderThreads::Run(PartFunction part, AsideFunction aside, void* data, int parts,
                         fz_context* callerCtx) noexcept {
   std::lock_guard<std::mutex> one(runMutex_);
+  const int busy = parts < Size() + 1 ? parts : Size() + 1;
+  busyThreads.fetch_add(busy, std::memory_order_relaxed);
   Job job;
   job.part = part;
   job.data = data;
@@ -133,6 +140,7 @@ void RenderThreads::Run(PartFunction part, AsideFunction aside, void* data, int 
   }
   jobFinished_.wait(lock, [&] { return job.finished == job.parts; });
   job_ = nullptr;
+  busyThreads.fetch_sub(busy, std::memory_order_relaxed);
 }
 
 }  // namespace tov::page

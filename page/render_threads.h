@@ -58,6 +58,11 @@ class RenderThreads {
   // Waits for a running job to end first; does nothing when no pool was made.
   static void DropCachedGlyphs() noexcept;
 
+  // Threads drawing the bands of a render at this moment, its caller
+  // included; 0 while none runs. Background work (the page-image export)
+  // reads it to leave those processors to the render. Any thread.
+  static int Busy() noexcept;
+
   // Threads of the pool, the caller not counted.
   int Size() const noexcept { return static_cast<int>(contexts_.size()); }
 

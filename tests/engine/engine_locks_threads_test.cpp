@@ -176,6 +176,60 @@ TEST(EngineLocks, ClonesWithAGlyphCacheOfTheirOwnDrawBesideTheHost) {
   EXPECT_EQ(DrawChecksum(engine.Context(), pdf, 0, kZooms[0]), expected[0]);
 }
 
+// A thread that gives way stops in the middle of the engine's work for as
+// long as it is told to, and only where it holds none of the engine's locks:
+// meanwhile other clones draw (they would wait for ever on a lock it held),
+// and once it may go on it draws the pixels of a thread that never stopped.
+std::atomic<bool> gMustWait{false};
+std::atomic<int> gAsked{0};
+bool MustWait() noexcept {
+  ++gAsked;
+  return gMustWait.load();
+}
+
+TEST(EngineLocks, AThreadThatGivesWayStopsHoldingNoLock) {
+  tov::engine::EngineContext engine;
+  ASSERT_TRUE(engine.Make());
+  const std::string pdf = TextPdf();
+  const std::vector<uint64_t> expected = OneThreadChecksums(engine.Context(), pdf);
+  ASSERT_EQ(expected.size(), 4u);
+
+  gMustWait = true;
+  gAsked = 0;
+  std::atomic<bool> done{false};
+  uint64_t got = 0;
+  std::thread yielding([&] {
+    fz_context* ctx = fz_clone_context(engine.Context());
+    if (ctx != nullptr) {
+      tov::engine::EngineLocks::SetGiveWay(&MustWait);
+      got = DrawChecksum(ctx, pdf, 1, kZooms[3]);
+      tov::engine::EngineLocks::SetGiveWay(nullptr);
+      fz_drop_context(ctx);
+    }
+    done = true;
+  });
+  while (gAsked.load() == 0 && !done.load()) std::this_thread::yield();
+  // Stopped: other threads draw beside it, on every lock it might hold.
+  fz_context* other = fz_clone_context(engine.Context());
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(DrawChecksum(other, pdf, 0, kZooms[0]), expected[0]);
+  EXPECT_EQ(DrawChecksum(other, pdf, 1, kZooms[3]), expected[3]);
+  fz_drop_context(other);
+  EXPECT_FALSE(done.load());
+  gMustWait = false;
+  yielding.join();
+  EXPECT_EQ(got, expected[3]);
+
+  // A thread that does not give way is never held up, and the wait outside
+  // the engine follows the same rule.
+  gMustWait = true;
+  gAsked = 0;
+  tov::engine::EngineLocks::GiveWayNow();  // this thread does not give way
+  EXPECT_EQ(DrawChecksum(engine.Context(), pdf, 0, kZooms[0]), expected[0]);
+  EXPECT_EQ(gAsked.load(), 0);
+  gMustWait = false;
+}
+
 TEST(EngineLocks, MakeGivesOneContextAndKeepsIt) {
   tov::engine::EngineContext engine;
   EXPECT_EQ(engine.Context(), nullptr);
