@@ -12,6 +12,7 @@
 #include "annot/cpdf_stext_annot.h"
 #include "annot/multiply_appearance.h"
 #include "engine/annotation_removal.h"
+#include "engine/boundary.h"
 #include "engine/engine_call.h"
 #include "object/holders.h"
 
@@ -167,7 +168,7 @@ std::vector<ModuleAnnotation*>::iterator CpdfAnnotManager::Find(ITovAnnot* annot
 
 // --- creating --------------------------------------------------------------
 
-ITovAnnot* CpdfAnnotManager::CreateFromRecord(const uint32_t* record, int32_t size) {
+ITovAnnot* CpdfAnnotManager::CreateFromRecord(const uint32_t* record, int32_t size) try {
   RecordView view;
   if (record == nullptr || size < kRecordMinBytes || !ValidateRecord(record, size, &view))
     return nullptr;
@@ -203,12 +204,14 @@ ITovAnnot* CpdfAnnotManager::CreateFromRecord(const uint32_t* record, int32_t si
     default:
       return nullptr;
   }
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, nullptr);
 }
 
 void* CpdfAnnotManager::Reserved1() { return nullptr; }
 
 ITovInkAnnot* CpdfAnnotManager::AddInk(const TovPoint* points, int32_t count, const int32_t* color,
-                                       float width) {
+                                       float width) try {
   // No point, points the engine could not write, or a width that no pen
   // has: nothing to draw.
   if (count <= 0 || points == nullptr || !PointsAreFinite(points, count)) return nullptr;
@@ -233,6 +236,8 @@ ITovInkAnnot* CpdfAnnotManager::AddInk(const TovPoint* points, int32_t count, co
     for (int k = 0; k < 3; ++k) colour[k] = ColourComponentFromInt(color[k]);
   if (!ink->Write(edit.Context(), edit.Page(), strokes, colour, 3, width)) return nullptr;
   return edit.Register(ink);
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, nullptr);
 }
 
 ITovInkAnnot* CpdfAnnotManager::WriteInk(const InkStrokeList& strokes, const float colour[4],
@@ -316,27 +321,33 @@ ITovStextAnnot* CpdfAnnotManager::AddTextMark(int32_t typeCode, ITovStextQuadLis
 }
 
 ITovStextAnnot* CpdfAnnotManager::AddHighlight(ITovStextQuadList* quads, const int32_t* color,
-                                               int32_t colorCount) {
+                                               int32_t colorCount) try {
   if (color == nullptr) {
     color = kDefaultHighlightColour;
     colorCount = kDefaultHighlightColourCount;
   }
   return AddTextMark(TOV_ANNOT_HIGHLIGHT, quads, color, colorCount);
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, nullptr);
 }
 
 ITovStextAnnot* CpdfAnnotManager::AddStrikeOut(ITovStextQuadList* quads, const int32_t* color,
-                                               int32_t colorCount) {
+                                               int32_t colorCount) try {
   return AddTextMark(TOV_ANNOT_STRIKEOUT, quads, color, colorCount);
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, nullptr);
 }
 
 ITovStextAnnot* CpdfAnnotManager::AddUnderline(ITovStextQuadList* quads, const int32_t* color,
-                                               int32_t colorCount) {
+                                               int32_t colorCount) try {
   return AddTextMark(TOV_ANNOT_UNDERLINE, quads, color, colorCount);
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, nullptr);
 }
 
 // --- ids -------------------------------------------------------------------
 
-ITovAnnot* CpdfAnnotManager::FindById(uint64_t id) {
+ITovAnnot* CpdfAnnotManager::FindById(uint64_t id) try {
   // A page whose index does not fit the id's 16 bits never matches.
   if (!AnnotIdIsOnPage(id, pageIndex_)) return nullptr;
   const AnnotIdFields wanted = SplitAnnotId(id);
@@ -353,34 +364,42 @@ ITovAnnot* CpdfAnnotManager::FindById(uint64_t id) {
     return itf;
   }
   return nullptr;
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, nullptr);
 }
 
-uint64_t CpdfAnnotManager::GetId(ITovAnnot* annot) {
+uint64_t CpdfAnnotManager::GetId(ITovAnnot* annot) try {
   const auto it = Find(annot);
   if (it == annotations_.end()) return 0;
   const AnnotIdContent content = (*it)->IdContent();
   return MakeAnnotId(AnnotTypeCodeBits(annot->GetType()), pageIndex_, content.itemCount,
                      content.checksum);
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, 0);
 }
 
 // --- iteration -------------------------------------------------------------
 
-ITovAnnot* CpdfAnnotManager::GetFirst() {
+ITovAnnot* CpdfAnnotManager::GetFirst() try {
   if (annotations_.empty()) return nullptr;
   ITovAnnot* first = annotations_.front()->Interface();
   first->AddRef();
   return first;
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, nullptr);
 }
 
-ITovAnnot* CpdfAnnotManager::GetNext(ITovAnnot* annot) {
+ITovAnnot* CpdfAnnotManager::GetNext(ITovAnnot* annot) try {
   auto it = Find(annot);
   if (it == annotations_.end() || ++it == annotations_.end()) return nullptr;
   ITovAnnot* next = (*it)->Interface();
   next->AddRef();
   return next;
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, nullptr);
 }
 
-int32_t CpdfAnnotManager::GetAll(ITovAnnot** array, int32_t capacity) {
+int32_t CpdfAnnotManager::GetAll(ITovAnnot** array, int32_t capacity) try {
   if (array == nullptr) return static_cast<int32_t>(annotations_.size());
   int32_t copied = 0;
   for (ModuleAnnotation* annot : annotations_) {
@@ -390,12 +409,14 @@ int32_t CpdfAnnotManager::GetAll(ITovAnnot** array, int32_t capacity) {
     array[copied++] = itf;
   }
   return copied;
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, 0);
 }
 
 // --- hit test and removal --------------------------------------------------
 
 int32_t CpdfAnnotManager::HitTestInk(const TovPoint* points, int32_t count, ITovAnnot** array,
-                                     int32_t capacity) {
+                                     int32_t capacity) try {
   std::vector<ITovAnnot*> crossed;
   // A polyline of fewer than two points (or none at all) crosses nothing.
   if (points != nullptr && count >= 2) {
@@ -410,9 +431,11 @@ int32_t CpdfAnnotManager::HitTestInk(const TovPoint* points, int32_t count, ITov
     array[i] = crossed[static_cast<size_t>(i)];
   }
   return found;
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, 0);
 }
 
-void CpdfAnnotManager::Remove(ITovAnnot* annot) {
+void CpdfAnnotManager::Remove(ITovAnnot* annot) try {
   const auto it = Find(annot);
   if (it == annotations_.end()) return;
   const int32_t type = AnnotTypeCodeBits(annot->GetType());
@@ -444,4 +467,6 @@ void CpdfAnnotManager::Remove(ITovAnnot* annot) {
   annotations_.erase(it);
   annot->Release();
   document_.MarkModified(pageIndex_);
+} catch (...) {
+  tov::engine::AtBoundary(__func__);
 }

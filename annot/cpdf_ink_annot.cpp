@@ -9,6 +9,7 @@
 #include "annot/annot_types.h"
 #include "annot/annotation_writing.h"
 #include "annot/trunc_int.h"
+#include "engine/boundary.h"
 #include "engine/engine_call.h"
 
 bool StrokeIsFinite(const InkStroke& stroke) noexcept {
@@ -57,7 +58,7 @@ void CpdfInkAnnot::Reserved12() {}
 
 int32_t CpdfInkAnnot::Reserved13() { return 0; }
 
-int32_t CpdfInkAnnot::Serialize(uint32_t* buffer, uint32_t capacity) {
+int32_t CpdfInkAnnot::Serialize(uint32_t* buffer, uint32_t capacity) try {
   uint64_t payloadWords = 0;
   for (int32_t i = 0; i < strokes_.Count(); ++i) {
     const int32_t points = strokes_.At(i)->Count();
@@ -83,6 +84,8 @@ int32_t CpdfInkAnnot::Serialize(uint32_t* buffer, uint32_t capacity) {
       }
     }
   });
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, -1);
 }
 
 bool CpdfInkAnnot::Write(fz_context* ctx, pdf_page* page, const InkStrokeList& strokes,

@@ -10,6 +10,7 @@
 #include "annot/annot_record.h"
 #include "annot/annot_types.h"
 #include "annot/annotation_writing.h"
+#include "engine/boundary.h"
 #include "engine/engine_call.h"
 
 namespace {
@@ -67,7 +68,7 @@ ITovStextAnnot* CpdfStextAnnot::AsStext() { return this; }
 
 ITovStextQuadList* CpdfStextAnnot::GetQuadList() { return quads_.Get(); }
 
-int32_t CpdfStextAnnot::Serialize(uint32_t* buffer, uint32_t capacity) {
+int32_t CpdfStextAnnot::Serialize(uint32_t* buffer, uint32_t capacity) try {
   CpdfStextQuadsList* quads = quads_.Get();
   RecordEnvelope envelope;
   envelope.tag = kStextRecordTag;
@@ -89,6 +90,8 @@ int32_t CpdfStextAnnot::Serialize(uint32_t* buffer, uint32_t capacity) {
                        out.PutFloat(end.y);
                        out.Put(static_cast<uint32_t>(type));
                      });
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, -1);
 }
 
 bool CpdfStextAnnot::Write(fz_context* ctx, pdf_page* page, ITovStextQuadList* quads,

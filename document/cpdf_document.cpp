@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/boundary.h"
 #include "engine/engine_call.h"
 #include "engine/file_stream.h"
 #include "engine/incremental_save.h"
@@ -262,7 +263,7 @@ int32_t CpdfDocument::RequestPageCount(PageCountCallback callback, intptr_t a, i
   return 1;
 }
 
-int32_t CpdfDocument::GetMetadata(const char* key, char* buffer, int32_t size) {
+int32_t CpdfDocument::GetMetadata(const char* key, char* buffer, int32_t size) try {
   cmmAutoLock guard(documentLock_);
   if (buffer != nullptr && size > 0) buffer[0] = 0;
   if (engineDoc_ == nullptr || key == nullptr) return -1;
@@ -277,6 +278,8 @@ int32_t CpdfDocument::GetMetadata(const char* key, char* buffer, int32_t size) {
   if (EngineTry(ctx, [&] { result = fz_lookup_metadata(ctx, doc, key, dst, dstSize); }) != 0)
     return -1;
   return result;
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, -1);
 }
 
 int32_t CpdfDocument::Reserved8() { return 0; }
@@ -290,25 +293,31 @@ void CpdfDocument::PageTreeChanged(int32_t newCount) noexcept {
   modified_.store(1);
 }
 
-ITovPage* CpdfDocument::LoadRelativePage(ITovPage* page, int32_t offset) {
+ITovPage* CpdfDocument::LoadRelativePage(ITovPage* page, int32_t offset) try {
   if (page == nullptr) return nullptr;
   const int64_t index = static_cast<int64_t>(page->GetPageIndex()) + offset;
   if (index < 0 || index >= pageCount_) return nullptr;
   return LoadPage(static_cast<int32_t>(index));
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, nullptr);
 }
 
-ITovPage* CpdfDocument::LoadPageAt(const PageLocation* location) {
+ITovPage* CpdfDocument::LoadPageAt(const PageLocation* location) try {
   if (location == nullptr) return nullptr;
   return LoadPage(location->pageIndex);
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, nullptr);
 }
 
-ITovPage* CpdfDocument::LoadPage(int32_t index) {
+ITovPage* CpdfDocument::LoadPage(int32_t index) try {
   // The engine refuses an index outside the document as well; asking it
   // first only costs a lookup that is known to fail.
   if (index < 0 || index >= pageCount_) return nullptr;
   cmmReleasePtr<CpdfPage> page(NewObject<CpdfPage>(Access(), index));
   if (page->Load() < 0) return nullptr;  // the holder destroys the page
   return page.Detach();
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, nullptr);
 }
 
 ITovPage* CpdfDocument::RetainPage(ITovPage* page) {
@@ -316,14 +325,16 @@ ITovPage* CpdfDocument::RetainPage(ITovPage* page) {
   return page;
 }
 
-ITovPage* CpdfDocument::LoadPageAtOrFirst(const PageLocation* location) {
+ITovPage* CpdfDocument::LoadPageAtOrFirst(const PageLocation* location) try {
   if (location != nullptr) return LoadPageAt(location);
   const PageLocation first = {};
   return LoadPageAt(&first);
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, nullptr);
 }
 
 int32_t CpdfDocument::StartPageImageExport(PageImageCallback callback, void* userData,
-                                           const tovchar_t* prefix) {
+                                           const tovchar_t* prefix) try {
   tov::document::ExportSource source;
   source.ctx = Context();
   source.doc = engineDoc_;
@@ -331,17 +342,27 @@ int32_t CpdfDocument::StartPageImageExport(PageImageCallback callback, void* use
   source.pageCount = pageCount_;
   source.edited = &editedPages_;
   return pageImages_.Start(source, callback, userData, prefix);
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, 0);
 }
 
-int32_t CpdfDocument::GetPageImagePrefix(tovchar_t* dst, int32_t size) {
+int32_t CpdfDocument::GetPageImagePrefix(tovchar_t* dst, int32_t size) try {
   return pageImages_.GetPrefix(dst, size);
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, 0);
 }
 
-int32_t CpdfDocument::GetPageImagePath(int32_t index, tovchar_t* dst, uint8_t* annotated) {
+int32_t CpdfDocument::GetPageImagePath(int32_t index, tovchar_t* dst, uint8_t* annotated) try {
   return pageImages_.GetPath(index, dst, annotated);
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, 0);
 }
 
-int32_t CpdfDocument::GetAnnotatedPageImageCount() { return pageImages_.GetAnnotatedCount(); }
+int32_t CpdfDocument::GetAnnotatedPageImageCount() try {
+  return pageImages_.GetAnnotatedCount();
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, 0);
+}
 
 void CpdfDocument::Reserved18() {}
 void CpdfDocument::Reserved19() {}

@@ -29,6 +29,7 @@
 
 #include "document/cpdf_document.h"
 #include "engine/append_only_output.h"
+#include "engine/boundary.h"
 #include "engine/engine_call.h"
 #include "engine/file_stream.h"
 #include "engine/incremental_save.h"
@@ -67,7 +68,7 @@ int64_t AppendedStartXref(const AppendOnlyFile& file) {
 
 }  // namespace
 
-int32_t CpdfDocument::Save(const tovchar_t* path) {
+int32_t CpdfDocument::Save(const tovchar_t* path) try {
   if (!IsModified()) return 1;
 
   // The background export works on the same engine document.
@@ -136,4 +137,6 @@ int32_t CpdfDocument::Save(const tovchar_t* path) {
   modified_.store(0);
   pageOrderUnsaved_.store(0);
   return 1;
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, 0);
 }

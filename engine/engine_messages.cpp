@@ -41,6 +41,10 @@ void RouteEngineMessages(fz_context* ctx) noexcept {
   fz_set_error_callback(ctx, Route, reinterpret_cast<void*>(static_cast<intptr_t>(TOV_MESSAGE_ERROR)));
 }
 
+void ReportModuleMessage(int32_t level, const char* text) noexcept {
+  Route(reinterpret_cast<void*>(static_cast<intptr_t>(level)), text != nullptr ? text : "");
+}
+
 void SetHostMessageCallback(TovMessageCallback callback, void* userData) noexcept {
   std::lock_guard<std::mutex> guard(gMutex);
   gHost.callback = callback;

@@ -21,6 +21,11 @@ void RouteEngineMessages(fz_context* ctx) noexcept;
 // Thread-safe; a message already on its way may still reach the old one.
 void SetHostMessageCallback(TovMessageCallback callback, void* userData) noexcept;
 
+// Sends one message of the module's own (not the engine's) where the engine's
+// go: level is TOV_MESSAGE_WARNING or TOV_MESSAGE_ERROR, text one line of
+// UTF-8. Needs no memory. Thread-safe.
+void ReportModuleMessage(int32_t level, const char* text) noexcept;
+
 }  // namespace tov::engine
 
 #endif

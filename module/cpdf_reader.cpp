@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "engine/boundary.h"
 #include "module/tovpdf_module.h"
 #include "platform/secrets.h"
 #include "reader/reader_faces.h"
@@ -21,23 +22,23 @@ int32_t CpdfReader::OpenDocument(const tovchar_t* path, const tovchar_t* passwor
   try {
     const tov::platform::SecretUtf8 secret(password);
     return module_->OpenDocumentWithReason(path, out, secret.Get());
-  } catch (const std::bad_alloc&) {
-    return TOV_E_OPEN_FAILED;
+  } catch (...) {
+    return tov::engine::AtBoundary(__func__, TOV_E_OPEN_FAILED);
   }
 }
 
 ITovDocumentReader* CpdfReader::GetDocumentReader(ITovDocument* document) {
   try {
     return tov::reader::DocumentReaderOf(document);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
+  } catch (...) {
+    return tov::engine::AtBoundary(__func__, nullptr);
   }
 }
 
 ITovPageReader* CpdfReader::GetPageReader(ITovPage* page) {
   try {
     return tov::reader::PageReaderOf(page);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
+  } catch (...) {
+    return tov::engine::AtBoundary(__func__, nullptr);
   }
 }

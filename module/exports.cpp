@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// The module's exports.
+// The module's exports. Each runs behind the boundary's handler
+// (engine/boundary.h): no C++ exception leaves through them.
 #include "create/image_folder_pdf.h"
 #include "document/cpdf_document.h"
 #include "document/document_facts.h"
+#include "engine/boundary.h"
 #include "engine/engine_messages.h"
 #include "flatten/flatten_copy.h"
 #include "module/cpdf_epaper.h"
@@ -18,20 +20,26 @@
 #include "tovpdf/tovpdf_pages.h"
 #include "tovpdf/tovpdf_reader.h"
 
-extern "C" TOVPDF_EXPORT ITovModule* TOVPDF_CALL TovGetModule(void) {
+extern "C" TOVPDF_EXPORT ITovModule* TOVPDF_CALL TovGetModule(void) try {
   return CTovpdfModule::Instance();
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, nullptr);
 }
 
 extern "C" TOVPDF_EXPORT void TOVPDF_CALL TovCreatePdf(const tovchar_t* folder,
-                                                       const tovchar_t* outputPath) {
+                                                       const tovchar_t* outputPath) try {
   tov::create::CreatePdfFromImageFolder(folder, outputPath);
+} catch (...) {
+  tov::engine::AtBoundary(__func__);
 }
 
 extern "C" TOVPDF_EXPORT int32_t TOVPDF_CALL TovOpenDocumentWithReason(const tovchar_t* path,
-                                                                       ITovDocument** out) {
+                                                                       ITovDocument** out) try {
   CTovpdfModule* module = CTovpdfModule::Instance();
   if (module == nullptr) return TOV_E_OPEN_FAILED;
   return module->OpenDocumentWithReason(path, out);
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, TOV_E_OPEN_FAILED);
 }
 
 extern "C" TOVPDF_EXPORT void TOVPDF_CALL TovSetMessageCallback(TovMessageCallback callback,
@@ -39,7 +47,11 @@ extern "C" TOVPDF_EXPORT void TOVPDF_CALL TovSetMessageCallback(TovMessageCallba
   tov::engine::SetHostMessageCallback(callback, userData);
 }
 
-extern "C" TOVPDF_EXPORT ITovReader* TOVPDF_CALL TovGetReader(void) { return CpdfReader::Instance(); }
+extern "C" TOVPDF_EXPORT ITovReader* TOVPDF_CALL TovGetReader(void) try {
+  return CpdfReader::Instance();
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, nullptr);
+}
 
 extern "C" TOVPDF_EXPORT ITovEpaper* TOVPDF_CALL TovGetEpaper(void) { return CpdfEpaper::Instance(); }
 
@@ -62,12 +74,16 @@ CpdfDocument* ModuleDocument(ITovDocument* document) {
 }  // namespace
 
 extern "C" TOVPDF_EXPORT int32_t TOVPDF_CALL TovGetPageBoxes(ITovDocument* document, int32_t pageIndex,
-                                                             TovPageBoxes* out) {
+                                                             TovPageBoxes* out) try {
   return tov::document::ReadPageBoxes(ModuleDocument(document), pageIndex, out);
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, 0);
 }
 
-extern "C" TOVPDF_EXPORT int32_t TOVPDF_CALL TovGetDocumentPermissions(ITovDocument* document) {
+extern "C" TOVPDF_EXPORT int32_t TOVPDF_CALL TovGetDocumentPermissions(ITovDocument* document) try {
   return tov::document::ReadPermissions(ModuleDocument(document));
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, -1);
 }
 
 extern "C" TOVPDF_EXPORT ITovPageEditor* TOVPDF_CALL TovGetPageEditor(ITovDocument* document) {

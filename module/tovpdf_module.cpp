@@ -7,6 +7,7 @@
 #include <new>
 
 #include "document/cpdf_document.h"
+#include "engine/boundary.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ const tovchar_t* CTovpdfModule::GetFormatName(int32_t variant) {
   return variant == 0 ? kFormatPdf : kFormatNone;
 }
 
-int32_t CTovpdfModule::OpenDocument(const tovchar_t* path, ITovDocument** out) {
+int32_t CTovpdfModule::OpenDocument(const tovchar_t* path, ITovDocument** out) try {
   if (path == nullptr || path[0] == 0 || out == nullptr) return TOV_E_INVALIDARG;
   if (!HasPdfExtension(path)) return TOV_FAILED;
 
@@ -73,10 +74,12 @@ int32_t CTovpdfModule::OpenDocument(const tovchar_t* path, ITovDocument** out) {
   }
   *out = document;
   return TOV_OK;
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, TOV_FAILED);
 }
 
 int32_t CTovpdfModule::OpenDocumentWithReason(const tovchar_t* path, ITovDocument** out,
-                                              const char* passwordUtf8) {
+                                              const char* passwordUtf8) try {
   if (path == nullptr || path[0] == 0 || out == nullptr) return TOV_E_INVALIDARG;
   if (!HasPdfExtension(path)) return TOV_E_OPEN_FAILED;
 
@@ -88,4 +91,6 @@ int32_t CTovpdfModule::OpenDocumentWithReason(const tovchar_t* path, ITovDocumen
   }
   *out = document;
   return TOV_OK;
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, TOV_E_OPEN_FAILED);
 }

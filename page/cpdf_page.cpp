@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/boundary.h"
 #include "engine/engine_call.h"
 #include "object/holders.h"
 #include "object/live_objects.h"
@@ -172,7 +173,7 @@ struct AnnotRecording {
 
 }  // namespace
 
-ITovBitmap* CpdfPage::Render(float zoom, int32_t whiteBackground) {
+ITovBitmap* CpdfPage::Render(float zoom, int32_t whiteBackground) try {
   // A negative zoom would turn the page upside down and a zoom that is not a
   // number, or infinite, gives no pixel area at all: refuse them here.
   if (!std::isfinite(zoom) || zoom < 0) return nullptr;
@@ -220,6 +221,8 @@ ITovBitmap* CpdfPage::Render(float zoom, int32_t whiteBackground) {
   }
   bitmap->TakePixmap(ctx, pix);
   return bitmap.Detach();
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, nullptr);
 }
 
 int32_t CpdfPage::GetPageIndex() { return pageIndex_; }

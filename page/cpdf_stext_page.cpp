@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "annot/cpdfd_annot_list.h"
+#include "engine/boundary.h"
 #include "engine/engine_call.h"
 #include "object/holders.h"
 #include "page/cpdf_page.h"
@@ -44,9 +45,11 @@ int32_t CpdfStextPage::InitFromPage(CpdfPage* page) {
 
 int32_t CpdfStextPage::SelectText(const TovPoint* a, const TovPoint* b,
                                   ITovStextQuadList** outQuads, ITovAnnotList** outAnnots,
-                                  int32_t extend) {
+                                  int32_t extend) try {
   if (a == nullptr || b == nullptr || outQuads == nullptr) return 0;
   return Select(*a, *b, outQuads, outAnnots, extend != 0);
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, 0);
 }
 
 int32_t CpdfStextPage::Select(TovPoint a, TovPoint b, ITovStextQuadList** outQuads,
@@ -111,7 +114,7 @@ int32_t CpdfStextPage::Select(TovPoint a, TovPoint b, ITovStextQuadList** outQua
   return 1;
 }
 
-int32_t CpdfStextPage::CopyText(const StextRect* r, tovchar_t* dst, int32_t dstSize) {
+int32_t CpdfStextPage::CopyText(const StextRect* r, tovchar_t* dst, int32_t dstSize) try {
   if (dst != nullptr && dstSize > 0) dst[0] = 0;
   if (r == nullptr) return 0;
   cmmDeletePtr<tovchar_t> wide;
@@ -119,4 +122,6 @@ int32_t CpdfStextPage::CopyText(const StextRect* r, tovchar_t* dst, int32_t dstS
   if (!CopyStextSelection(page_->Context(), text_, *r, wide, &units)) return 0;
   CopyWideCut(dst, dstSize, wide.Get(), units);
   return units;
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, 0);
 }

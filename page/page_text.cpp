@@ -2,6 +2,7 @@
 // The text slots of CpdfPage: copying the text between two points straight
 // from the page, and making the page's structured text.
 #include "engine/engine_call.h"
+#include "engine/boundary.h"
 #include "object/holders.h"
 #include "page/cpdf_page.h"
 #include "text/copy_wide_cut.h"
@@ -27,7 +28,7 @@ class ScopedStext {
 
 }  // namespace
 
-int32_t CpdfPage::CopySelectionText(const StextRect* r, tovchar_t* dst, int32_t dstSize) {
+int32_t CpdfPage::CopySelectionText(const StextRect* r, tovchar_t* dst, int32_t dstSize) try {
   // Without a buffer that holds at least the terminator there is nothing to
   // copy into; the page is not run.
   if (r == nullptr || dst == nullptr || dstSize <= 0) return 0;
@@ -46,12 +47,16 @@ int32_t CpdfPage::CopySelectionText(const StextRect* r, tovchar_t* dst, int32_t 
   if (!CopyStextSelection(ctx, text, *r, wide, &units)) return 0;
   CopyWideCut(dst, dstSize, wide.Get(), units);
   return 1;
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, 0);
 }
 
-ITovStructuredTextPage* CpdfPage::CreateStructuredTextPage() {
+ITovStructuredTextPage* CpdfPage::CreateStructuredTextPage() try {
   cmmReleasePtr<CpdfStextPage> text(NewObject<CpdfStextPage>());
   // A failed extraction releases the new object, and with it the page
   // reference it took.
   if (text->InitFromPage(this) < 0) return nullptr;
   return text.Detach();
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, nullptr);
 }

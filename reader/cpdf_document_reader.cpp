@@ -4,6 +4,7 @@
 #include <new>
 
 #include "document/cpdf_document.h"
+#include "engine/boundary.h"
 #include "object/base_object.h"
 #include "platform/utf.h"
 #include "reader/cpdf_outline.h"
@@ -38,8 +39,8 @@ ITovOutline* CpdfDocumentReader::LoadOutline() {
       if (!tov::reader::ReadOutline(ctx, side.doc, &entries)) return nullptr;
     }
     return NewObject<CpdfOutline>(std::move(entries));
-  } catch (const std::bad_alloc&) {
-    return nullptr;
+  } catch (...) {
+    return tov::engine::AtBoundary(__func__, nullptr);
   }
 }
 
@@ -70,7 +71,11 @@ bool CpdfDocumentReader::SearchRunning() {
   return search_ && search_->Running();
 }
 
-int32_t CpdfDocumentReader::HasPageLabels() { return Labels().empty() ? 0 : 1; }
+int32_t CpdfDocumentReader::HasPageLabels() try {
+  return Labels().empty() ? 0 : 1;
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, 0);
+}
 
 int32_t CpdfDocumentReader::GetPageLabel(int32_t index, tovchar_t* dst, int32_t dstSize) {
   if (index < 0 || index >= document_->GetPageCount()) return -1;
@@ -79,9 +84,9 @@ int32_t CpdfDocumentReader::GetPageLabel(int32_t index, tovchar_t* dst, int32_t 
     const int32_t units = static_cast<int32_t>(label.size());
     CopyWideCut(dst, dstSize, label.c_str(), units);
     return units;
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     if (dst != nullptr && dstSize > 0) dst[0] = 0;
-    return -1;
+    return tov::engine::AtBoundary(__func__, -1);
   }
 }
 
@@ -93,7 +98,8 @@ int32_t CpdfDocumentReader::FindPageByLabel(const tovchar_t* label) {
     const int32_t count = document_->GetPageCount();
     for (int32_t i = 0; i < count; ++i)
       if (tov::reader::PageLabel(ranges, i) == wanted) return i;
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
+    return tov::engine::AtBoundary(__func__, -1);
   }
   return -1;
 }
@@ -120,12 +126,12 @@ int32_t CpdfDocumentReader::StartSearch(const tovchar_t* needle, TovSearchPageCa
     const int32_t result = tov::reader::SearchRun::Start(ctx, std::move(params), &run);
     if (result == TOV_DONE) search_ = std::move(run);
     return result;
-  } catch (const std::bad_alloc&) {
-    return TOV_FAILED;
+  } catch (...) {
+    return tov::engine::AtBoundary(__func__, TOV_FAILED);
   }
 }
 
-int32_t CpdfDocumentReader::CancelSearch() {
+int32_t CpdfDocumentReader::CancelSearch() try {
   std::shared_ptr<tov::reader::SearchRun> run;
   {
     std::lock_guard<std::mutex> guard(searchMutex_);
@@ -133,4 +139,6 @@ int32_t CpdfDocumentReader::CancelSearch() {
   }
   if (!run) return 0;
   return run->Stop() ? 1 : 0;
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, 0);
 }

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/boundary.h"
 #include "object/base_object.h"
 #include "object/holders.h"
 #include "page/cpdf_bitmap.h"
@@ -35,8 +36,8 @@ ITovText* CpdfPageReader::LoadText() {
       if (!tov::reader::ReadPlainText(ctx, side.page, &text)) return nullptr;
     }
     return NewObject<CpdfText>(std::move(text));
-  } catch (const std::bad_alloc&) {
-    return nullptr;
+  } catch (...) {
+    return tov::engine::AtBoundary(__func__, nullptr);
   }
 }
 
@@ -51,8 +52,8 @@ ITovLinkList* CpdfPageReader::LoadLinks() {
       if (!tov::reader::ReadPageLinks(ctx, side.doc, side.page, &links)) return nullptr;
     }
     return NewObject<CpdfLinkList>(std::move(links));
-  } catch (const std::bad_alloc&) {
-    return nullptr;
+  } catch (...) {
+    return tov::engine::AtBoundary(__func__, nullptr);
   }
 }
 
@@ -78,12 +79,12 @@ ITovSearchHits* CpdfPageReader::Search(const tovchar_t* needle) {
     fz_drop_stext_page(ctx, text);
     if (!found) return nullptr;
     return NewObject<CpdfSearchHits>(side.index, std::move(quads), std::move(firsts));
-  } catch (const std::bad_alloc&) {
-    return nullptr;
+  } catch (...) {
+    return tov::engine::AtBoundary(__func__, nullptr);
   }
 }
 
-ITovBitmap* CpdfPageReader::RenderAll(float zoom, int32_t whiteBackground, uint32_t flags) {
+ITovBitmap* CpdfPageReader::RenderAll(float zoom, int32_t whiteBackground, uint32_t flags) try {
   if (!std::isfinite(zoom) || zoom < 0 || (flags & ~TOV_RENDER_WIDGETS) != 0) return nullptr;
   const PageSide side = tov::reader::SideOf(page_);
   fz_context* ctx = side.ctx;
@@ -98,4 +99,6 @@ ITovBitmap* CpdfPageReader::RenderAll(float zoom, int32_t whiteBackground, uint3
   if (pix == nullptr) return nullptr;
   bitmap->TakePixmap(ctx, pix);
   return bitmap.Detach();
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, nullptr);
 }

@@ -405,10 +405,10 @@ TOVPDF_EXPORT ITovModule* TOVPDF_CALL TovGetModule(void);
 // not exist) leaves outputPath as it was and no temporary file beside it. Null arguments do
 // nothing. The call never ends the process.
 //
-// Throws std::filesystem::filesystem_error when the last-write time of a
-// listed entry cannot be read (the file went away after the listing, or a
-// symbolic link points nowhere); nothing is written then and everything the
-// call made is released. It may also throw std::bad_alloc.
+// Throws nothing: when the last-write time of a listed entry cannot be read
+// (the file went away after the listing, or a symbolic link points nowhere)
+// or memory runs out, nothing is written, everything the call made is
+// released and the message callback gets an error that says why.
 TOVPDF_EXPORT void TOVPDF_CALL TovCreatePdf(const tovchar_t* folder, const tovchar_t* outputPath);
 
 // Opens a document as ITovModule::OpenDocument does (same rules, same

@@ -416,11 +416,22 @@ TEST_F(CreatePdf, ThePdfOpensInTheModule) {
   doc->Release();
 }
 
-TEST_F(CreatePdf, ATimeThatCannotBeReadReachesTheHostAsTheFileSystemError) {
+// A file-system error inside the call stays inside it: the host gets an
+// error message, not an exception through the export.
+TEST_F(CreatePdf, ATimeThatCannotBeReadEndsTheCallWithAMessage) {
   tovtest::WritePng(Pic("a.png"), 4, 4, 0);
   fs::create_symlink(Pic("gone.jpg"), Pic("link.jpg"));
-  EXPECT_THROW(Create(folder_), fs::filesystem_error);
+  struct Seen {
+    static void TOVPDF_CALL Note(int32_t level, const char* message, void* data) {
+      if (level == TOV_MESSAGE_ERROR) static_cast<std::string*>(data)->append(message).append("\n");
+    }
+  };
+  std::string errors;
+  TovSetMessageCallback(&Seen::Note, &errors);
+  EXPECT_NO_THROW(Create(folder_));
+  TovSetMessageCallback(nullptr, nullptr);
   EXPECT_FALSE(fs::exists(out_));
+  EXPECT_NE(errors.find("TovCreatePdf: "), std::string::npos) << errors;
 }
 
 TEST_F(CreatePdf, BadArgumentsWriteNothing) {
