@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/folder.h"
+
 namespace tov::create {
 
 struct ImageEntry {
@@ -16,6 +18,11 @@ struct ImageEntry {
   std::string path;
   // The file's last-write time in whole milliseconds.
   int64_t time = 0;
+  // Set by the folder scan: the file as the scan found it, which the read
+  // requires it still to be. An entry made otherwise takes the regular file
+  // that is at path when it is read.
+  bool scanned = false;
+  tov::platform::FileFacts facts;
 };
 
 }  // namespace tov::create

@@ -20,9 +20,10 @@ struct ImageFolderPdfResult {
 // first. Null arguments do nothing, and so does a folder that gives no page
 // (no picture, or none that can be read): an existing file at outputPath is
 // left as it was. Engine errors stay inside: a picture that cannot be read
-// adds no page, a save that fails writes nothing. Throws
-// std::filesystem::filesystem_error when a picture's last-write time cannot
-// be read; nothing is written then.
+// adds no page, a save that fails writes nothing. Entries that are no
+// regular file, or that change between the scan and their read, add no page
+// (each with a message). Throws std::bad_alloc when memory runs out; nothing
+// is written then.
 ImageFolderPdfResult CreatePdfFromImageFolder(const tovchar_t* folder, const tovchar_t* outputPath);
 
 }  // namespace tov::create

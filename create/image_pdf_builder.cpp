@@ -66,7 +66,6 @@ bool ImagePdfBuilder::AddImagePage(const ImageEntry& entry) {
   // Everything with a destructor is made before the engine work, which sees
   // only plain pointers.
   const std::string token = PdfNameToken(entry.name);
-  const char* path = entry.path.c_str();
   const char* name = entry.name.c_str();
   const char* tokenText = token.c_str();
 
@@ -88,7 +87,7 @@ bool ImagePdfBuilder::AddImagePage(const ImageEntry& entry) {
         resources = pdf_new_dict(ctx, doc, kResourceDictSize);
         content = fz_new_buffer(ctx, kContentBufferSize);
         // Raises when the file is no picture; never null.
-        image = LoadPicture(ctx, path, &parts, &placement);
+        image = LoadPicture(ctx, entry, &parts, &placement);
         if (image->w <= 0 || image->h <= 0) EngineFail(ctx, "image without pixels");
         const float w = static_cast<float>(image->w);
         const float h = static_cast<float>(image->h);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // The state of one image-folder export: a private engine context, the new
 // document, the write options and the folder's picture entries. It lives on
-// the call's stack and releases all of it when it goes, also when the folder
-// scan ends the call with an exception.
+// the call's stack and releases all of it when it goes, also when running
+// out of memory ends the call with an exception.
 #ifndef TOVPDF_CREATE_IMAGE_PDF_BUILDER_H
 #define TOVPDF_CREATE_IMAGE_PDF_BUILDER_H
 
@@ -27,9 +27,8 @@ class ImagePdfBuilder {
   // options. False when the engine cannot start; nothing else works then.
   bool Start() noexcept;
 
-  // Replaces the entries by the pictures of the UTF-8 folder, oldest first.
-  // Throws std::filesystem::filesystem_error when a file's last-write time
-  // cannot be read.
+  // Replaces the entries by the pictures of the UTF-8 folder, oldest first
+  // (see scan_folder.h).
   void ScanFolder(const std::string& utf8Folder);
 
   // Adds one page showing the entry's picture at the end of the document.

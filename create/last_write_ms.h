@@ -6,13 +6,24 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/status.h"
+#include "platform/folder.h"
+
 namespace tov::create {
 
-// The last-write time of the file at the UTF-8 path, in milliseconds of the
-// run time's file clock, the fraction cut toward zero. Only the order of such
-// values means anything. A time that cannot be read (no such file) throws
-// std::filesystem::filesystem_error.
-int64_t LastWriteMs(const std::string& utf8Path);
+// A last write of nanoseconds since 1970 in whole milliseconds (rounded
+// down, also before 1970).
+int64_t WholeMilliseconds(int64_t nanoseconds) noexcept;
+
+// The facts of the regular file at the UTF-8 path (after symbolic links).
+// kNotFound for nothing there (a link that points nowhere), kNotRegularFile
+// for a folder, pipe, device or socket, kFileSystem for a link loop or when
+// the system refuses to say; the status's message says which.
+tov::engine::Result<tov::platform::FileFacts> RegularFileFacts(const std::string& utf8Path) noexcept;
+
+// The last-write time of the regular file at the UTF-8 path (after symbolic
+// links), in whole milliseconds since 1970; the failures of RegularFileFacts.
+tov::engine::Result<int64_t> LastWriteMs(const std::string& utf8Path) noexcept;
 
 }  // namespace tov::create
 

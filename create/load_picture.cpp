@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "create/jpeg_structure.h"
+#include "create/picture_file.h"
 #include "create/png_stored_form.h"
 
 namespace tov::create {
@@ -56,9 +57,10 @@ PicturePlacement PlacementForOrientation(int orientation) noexcept {
   return kPlacements[orientation - 1];
 }
 
-fz_image* LoadPicture(fz_context* ctx, const char* path, PictureParts* parts, PicturePlacement* placement) {
+fz_image* LoadPicture(fz_context* ctx, const ImageEntry& entry, PictureParts* parts,
+                      PicturePlacement* placement) {
   *placement = PicturePlacement();
-  parts->file = fz_read_file(ctx, path);
+  parts->file = ReadPictureFile(ctx, entry);
   unsigned char* bytes = nullptr;
   const size_t size = fz_buffer_storage(ctx, parts->file, &bytes);
 

@@ -5,6 +5,8 @@
 
 #include <mupdf/fitz.h>
 
+#include "create/image_entry.h"
+
 namespace tov::create {
 
 // What loading makes on the way. The caller creates it empty before its
@@ -41,7 +43,9 @@ struct PicturePlacement {
 // to 8 mirror it first; 0 and anything else: as stored).
 PicturePlacement PlacementForOrientation(int orientation) noexcept;
 
-// The picture at the UTF-8 path as an image; only inside engine work. A PNG
+// The picture of the entry's file as an image; only inside engine work. The
+// file is read as picture_file.h reads it: only when it is still the regular
+// file that the folder scan found. A PNG
 // that a PDF can hold as it is (see png_stored_form.h) becomes an image over
 // its own compressed data; every other file is read as fz_new_image_from_file
 // reads it (a JPEG keeps its bytes, other formats are decoded when the image
@@ -49,7 +53,8 @@ PicturePlacement PlacementForOrientation(int orientation) noexcept;
 // together (see jpeg_structure.h) is decoded by the engine here instead, and
 // its pixels go into the PDF. Raises an engine error when the file cannot be
 // read as a picture. *placement receives how the picture goes on its page.
-fz_image* LoadPicture(fz_context* ctx, const char* path, PictureParts* parts, PicturePlacement* placement);
+fz_image* LoadPicture(fz_context* ctx, const ImageEntry& entry, PictureParts* parts,
+                      PicturePlacement* placement);
 
 void DropPictureParts(fz_context* ctx, PictureParts* parts) noexcept;
 

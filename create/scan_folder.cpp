@@ -2,10 +2,10 @@
 #include "create/scan_folder.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "create/last_write_ms.h"
+#include "engine/engine_messages.h"
+#include "platform/folder.h"
 #include "platform/path_text.h"
 
 namespace tov::create {
@@ -24,21 +24,31 @@ bool IsPictureCandidate(const std::string& fullPath) {
 }
 
 ImageEntries ScanFolder(const std::string& utf8Folder) {
-  namespace fs = std::filesystem;
   ImageEntries entries;
   const std::string folder = tov::platform::NativeFolderText(utf8Folder);
   if (folder.empty()) return entries;
 
-  // The error-code forms: a folder that cannot be listed (or stops being
-  // listable half-way) ends the listing, it is not an error of the export.
-  std::error_code error;
-  fs::directory_iterator it(fs::u8path(folder), error);
-  for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-    std::string path = tov::platform::JoinPath(folder, it->path().filename().u8string());
+  // A folder that cannot be listed (or stops being listable half-way) ends
+  // the listing with what it gave; it is not an error of the export.
+  std::vector<std::string> names;
+  tov::platform::ListFolder(folder, &names);
+  for (const std::string& entryName : names) {
+    std::string path = tov::platform::JoinPath(folder, entryName);
     if (!IsPictureCandidate(path)) continue;
+    // Only regular files are ever opened: a folder, named pipe, device or
+    // socket, a link that points nowhere or round in a circle, is left out
+    // with a warning, without opening it.
+    const tov::engine::Result<tov::platform::FileFacts> facts = RegularFileFacts(path);
+    if (!facts) {
+      const std::string line = "skipping '" + path + "': " + facts.status().message();
+      tov::engine::ReportModuleMessage(TOV_MESSAGE_WARNING, line.c_str());
+      continue;
+    }
     auto entry = std::make_unique<ImageEntry>();
     entry->name = tov::platform::LastPathPart(path);
-    entry->time = LastWriteMs(path);  // throws when the time cannot be read
+    entry->time = WholeMilliseconds(facts.value().modifiedNs);
+    entry->scanned = true;
+    entry->facts = facts.value();
     entry->path = std::move(path);
     entries.push_back(std::move(entry));
   }

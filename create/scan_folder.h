@@ -19,12 +19,14 @@ using ImageEntries = std::vector<std::unique_ptr<ImageEntry>>;
 // path contains ".jpg".
 bool IsPictureCandidate(const std::string& fullPath);
 
-// The direct entries of the folder (UTF-8; files and subfolders alike) whose
-// full path is a picture candidate, oldest last write first; entries written
-// in the same millisecond come in the order of their paths. A folder that
-// cannot be listed gives no entries. A last-write time that cannot be read
-// (the file went away after the listing) throws
-// std::filesystem::filesystem_error.
+// The direct entries of the folder (UTF-8) that are regular files (after
+// symbolic links) and whose full path is a picture candidate, oldest last
+// write first; entries written in the same millisecond come in the order of
+// their paths. Nothing is opened: a subfolder, named pipe, device or socket,
+// a link that points nowhere or round in a circle, and an entry whose state
+// cannot be read (it went away after the listing) are left out, each with
+// a warning through the message callback. A folder that cannot be listed
+// gives no entries. Throws std::bad_alloc when memory runs out.
 ImageEntries ScanFolder(const std::string& utf8Folder);
 
 }  // namespace tov::create

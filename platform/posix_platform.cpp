@@ -75,20 +75,22 @@ bool PathExists(const char* utf8Path) noexcept {
 namespace {
 
 // A descriptor for an existing regular file (no folder, device or pipe), or
-// -1. *size, when given, gets the file's size.
+// -1. *size, when given, gets the file's size. The open never waits: a named
+// pipe without a writer (or a device) would block a plain open for reading,
+// so the file is opened without blocking and refused unless the descriptor
+// is a regular file; only then is blocking mode set again. The check is on
+// the descriptor that is then read, so no other file can slip in between.
 int OpenRegularFile(const char* utf8Path, int flags, int64_t* size) noexcept {
   if (utf8Path == nullptr || *utf8Path == 0) return -1;
-  // O_NONBLOCK: a pipe under the name would keep the open waiting for a
-  // writer; it is refused below like any other file that is not regular.
-  const int fd = open(utf8Path, flags | O_CLOEXEC | O_NONBLOCK);
+  const int fd = open(utf8Path, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return -1;
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  const int status = fcntl(fd, F_GETFL);
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || status == -1 ||
+      fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
     close(fd);
     return -1;
   }
-  const int status = fcntl(fd, F_GETFL);
-  if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   if (size != nullptr) *size = static_cast<int64_t>(info.st_size);
   return fd;
 }

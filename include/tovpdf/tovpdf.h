@@ -405,10 +405,14 @@ TOVPDF_EXPORT ITovModule* TOVPDF_CALL TovGetModule(void);
 // not exist) leaves outputPath as it was and no temporary file beside it. Null arguments do
 // nothing. The call never ends the process.
 //
-// Throws nothing: when the last-write time of a listed entry cannot be read
-// (the file went away after the listing, or a symbolic link points nowhere)
-// or memory runs out, nothing is written, everything the call made is
-// released and the message callback gets an error that says why.
+// Only regular files are taken, and the call never waits on an entry: a
+// subfolder, a named pipe, a device or a socket, a symbolic link that points
+// nowhere or round in a circle, an entry that cannot be read and one that
+// changes or goes away between the listing and its read add no page, each
+// with a warning through the message callback.
+//
+// Throws nothing: when memory runs out nothing is written, everything the
+// call made is released and the message callback gets an error that says so.
 TOVPDF_EXPORT void TOVPDF_CALL TovCreatePdf(const tovchar_t* folder, const tovchar_t* outputPath);
 
 // Opens a document as ITovModule::OpenDocument does (same rules, same

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -270,7 +273,7 @@ TEST_F(ImageFolderPdf, OnlyReadablePicturesBecomePages) {
   ASSERT_NE(idat, std::string::npos);
   for (size_t i = idat + 4; i < idat + 14; ++i) png[i] = '\xAA';  // header fine, pixels not
   tovtest::WriteFile(Pic("damaged.png"), png);
-  fs::create_directory(Pic("folder.png"));                        // taken, not a file
+  fs::create_directory(Pic("folder.png"));                        // no regular file: left out
   tovtest::WritePng(Pic("last.png"), 18, 19, 0x303030);
   int t = 0;
   for (const char* name : {"photo.jpg", "PHOTO.JPG", "notes.png.txt", "damaged.jpg", "damaged.png",
@@ -278,7 +281,7 @@ TEST_F(ImageFolderPdf, OnlyReadablePicturesBecomePages) {
     SetTime(Pic(name), ++t);
 
   const auto result = Run();
-  EXPECT_EQ(result.candidates, 6u);
+  EXPECT_EQ(result.candidates, 5u);
   EXPECT_EQ(result.pages, 2);
   const PdfRead pdf = ReadPdf(out_);
   ASSERT_TRUE(pdf.opened);
@@ -379,11 +382,55 @@ TEST_F(ImageFolderPdf, AnExistingOutputIsReplacedWhole) {
   EXPECT_EQ(FilesIn(dir_.path()).size(), 2u);  // pictures/ and out.pdf, no temporary file
 }
 
-TEST_F(ImageFolderPdf, ATimeThatCannotBeReadThrowsAndWritesNothing) {
+TEST_F(ImageFolderPdf, ALinkThatPointsNowhereIsLeftOut) {
   tovtest::WritePng(Pic("a.png"), 3, 4, 0);
   fs::create_symlink(Pic("gone.png"), Pic("link.png"));
-  EXPECT_THROW(Run(), fs::filesystem_error);
-  EXPECT_FALSE(fs::exists(out_));
+  const auto result = Run();
+  EXPECT_EQ(result.candidates, 1u);
+  EXPECT_EQ(result.pages, 1);
+  EXPECT_TRUE(result.saved);
+}
+
+// The scan found one file; by its read another stands at the path, or the
+// file has changed or gone: the entry adds no page.
+TEST(ImagePdfBuilder, AnEntryThatChangedAfterTheScanAddsNoPage) {
+  TempDir dir;
+  const std::string path = dir.File("a.png");
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  } changes[] = {
+      {"rewritten", [&] { tovtest::WritePng(path, 3, 3, 0x00FF00); }},
+      {"replaced", [&] {
+         tovtest::WritePng(dir.File("other.png"), 2, 2, 0);
+         fs::rename(dir.File("other.png"), path);
+       }},
+      {"gone", [&] { fs::remove(path); }},
+      {"a pipe now", [&] {
+         fs::remove(path);
+         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+       }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    fs::remove(path);
+    tovtest::WritePng(path, 2, 2, 0xFF0000);
+    fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(1));
+    ImagePdfBuilder builder;
+    ASSERT_TRUE(builder.Start());
+    builder.ScanFolder(dir.path());
+    ASSERT_EQ(builder.entries().size(), 1u);
+    change.make();
+    EXPECT_FALSE(builder.AddImagePage(*builder.entries()[0]));
+  }
+  // Unchanged, it is read.
+  fs::remove(path);
+  tovtest::WritePng(path, 2, 2, 0xFF0000);
+  ImagePdfBuilder builder;
+  ASSERT_TRUE(builder.Start());
+  builder.ScanFolder(dir.path());
+  ASSERT_EQ(builder.entries().size(), 1u);
+  EXPECT_TRUE(builder.AddImagePage(*builder.entries()[0]));
 }
 
 TEST_F(ImageFolderPdf, NullArgumentsDoNothing) {
@@ -404,9 +451,9 @@ TEST(ImagePdfBuilder, AFailedPageLeavesTheDocumentAsItWas) {
   tovtest::WritePng(dir.File("good.png"), 2, 2, 0);
   ImagePdfBuilder builder;
   ASSERT_TRUE(builder.Start());
-  ImageEntry bad{"bad.png", dir.File("bad.png"), 0};
-  ImageEntry good{"good.png", dir.File("good.png"), 0};
-  ImageEntry missing{"missing.png", dir.File("missing.png"), 0};
+  ImageEntry bad{"bad.png", dir.File("bad.png"), 0, false, {}};
+  ImageEntry good{"good.png", dir.File("good.png"), 0, false, {}};
+  ImageEntry missing{"missing.png", dir.File("missing.png"), 0, false, {}};
   EXPECT_FALSE(builder.AddImagePage(bad));
   EXPECT_FALSE(builder.AddImagePage(missing));
   EXPECT_TRUE(builder.AddImagePage(good));

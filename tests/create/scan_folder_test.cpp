@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -55,16 +57,14 @@ TEST(ScanFolder, TakesMatchingDirectEntriesOldestFirst) {
   WriteAt(dir.File("PHOTO.JPG"), 5);
   WriteAt(dir.File("notes.png.txt"), 40);
   WriteAt(dir.File("readme.txt"), 1);
-  fs::create_directory(dir.File("sub.png"));  // a subfolder is an entry like a file
-  fs::last_write_time(dir.File("sub.png"), fs::last_write_time(dir.File("1.png")) + std::chrono::seconds(50));
+  fs::create_directory(dir.File("sub.png"));  // a subfolder is no picture file
   WriteAt(dir.File("sub.png") + "/nested.png", 0);  // not a direct entry
 
   const ImageEntries entries = ScanFolder(dir.path());
-  EXPECT_EQ(Names(entries),
-            (std::vector<std::string>{"1.png", "2.jpg", "3.jpeg", "notes.png.txt", "sub.png"}));
-  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(Names(entries), (std::vector<std::string>{"1.png", "2.jpg", "3.jpeg", "notes.png.txt"}));
+  ASSERT_EQ(entries.size(), 4u);
   EXPECT_EQ(entries[0]->path, dir.File("1.png"));
-  EXPECT_EQ(entries[0]->time, tov::create::LastWriteMs(dir.File("1.png")));
+  EXPECT_EQ(entries[0]->time, tov::create::LastWriteMs(dir.File("1.png")).value());
   EXPECT_EQ(entries[1]->time - entries[0]->time, 10000);  // whole milliseconds
 }
 
@@ -106,12 +106,29 @@ TEST(ScanFolder, AFolderThatCannotBeListedGivesNothing) {
   EXPECT_TRUE(ScanFolder("").empty());
 }
 
-TEST(ScanFolder, ATimeThatCannotBeReadThrowsTheFileSystemError) {
+TEST(ScanFolder, EntriesThatAreNoRegularFileAreLeftOut) {
   TempDir dir;
   WriteAt(dir.File("a.png"), 1);
-  // Listed, but its time cannot be read: the link points nowhere.
-  fs::create_symlink(dir.File("gone.png"), dir.File("link.png"));
-  EXPECT_THROW(ScanFolder(dir.path()), fs::filesystem_error);
+  // Listed, but none leads to a regular file.
+  fs::create_symlink(dir.File("gone.png"), dir.File("dangling.png"));
+  fs::create_symlink(dir.File("loop.png"), dir.File("loop.png"));
+  fs::create_directory(dir.File("folder.png"));
+  ASSERT_EQ(mkfifo(dir.File("pipe.png").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", dir.File("device.png"));
+  // A link to a regular file is taken, under the link's own name.
+  fs::create_symlink(dir.File("a.png"), dir.File("link.png"));
+  EXPECT_EQ(Names(ScanFolder(dir.path())), (std::vector<std::string>{"a.png", "link.png"}));
+}
+
+TEST(LastWriteMs, WholeMillisecondsRoundDown) {
+  EXPECT_EQ(tov::create::WholeMilliseconds(1999999), 1);
+  EXPECT_EQ(tov::create::WholeMilliseconds(2000000), 2);
+  EXPECT_EQ(tov::create::WholeMilliseconds(-1), -1);  // before 1970
+  EXPECT_EQ(tov::create::WholeMilliseconds(-1000000), -1);
+  EXPECT_EQ(tov::create::WholeMilliseconds(-1000001), -2);
+  TempDir dir;
+  EXPECT_EQ(tov::create::LastWriteMs(dir.File("none")).status().code(), tov::engine::StatusCode::kNotFound);
+  EXPECT_EQ(tov::create::LastWriteMs(dir.path()).status().code(), tov::engine::StatusCode::kNotRegularFile);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -16,6 +17,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/pdf_builder.h"
+#include "tests/support/pictures.h"
 #include "tovpdf/tovpdf.h"
 #include "tovpdf/tovpdf_reader.h"
 
@@ -86,7 +88,7 @@ void TOVPDF_CALL Collect(int32_t level, const char* message, void*) {
   gAllowed.store(armed);
 }
 
-[[maybe_unused]] bool MessageSays(const std::string& part) {
+bool MessageSays(const std::string& part) {
   std::lock_guard<std::mutex> guard(gMessagesMutex);
   for (const std::string& m : gMessages)
     if (m.find(part) != std::string::npos) return true;
@@ -337,6 +339,36 @@ TEST_F(Boundary, TheReadersSlotsGiveTheirFailureValues) {
     bitmap->Release();
     return true;
   });
+}
+
+TEST(BoundaryExports, TheExportsGiveTheirFailureValues) {
+  TovSetMessageCallback(Collect, nullptr);
+  TempDir dir;
+  const std::string folder = dir.File("pictures");
+  std::filesystem::create_directory(folder);
+  tovtest::WritePng(folder + "/a.png", 4, 3, 0x2040C0);
+  tovtest::WriteJpeg(folder + "/b.jpg", 5, 2, 0x00C000);
+  const std::string out = dir.File("out.pdf");
+  const std::u16string wideFolder = U16(folder), wideOut = U16(out);
+  for (long n = 0;; ++n) {
+    std::filesystem::remove(out);
+    gFailed.store(false);
+    gAllowed.store(n);
+    TovCreatePdf(wideFolder.c_str(), wideOut.c_str());
+    gAllowed.store(-1);
+    // Written whole or not at all.
+    if (tovtest::FileExists(out)) {
+      ITovDocument* doc = nullptr;
+      ASSERT_EQ(TovOpenDocumentWithReason(U16(out).c_str(), &doc), TOV_OK) << "allocation " << n;
+      EXPECT_EQ(doc->GetPageCount(), 2) << "allocation " << n;
+      doc->Release();
+    }
+    if (!gFailed.load()) break;
+    ASSERT_LT(n, 100000);
+  }
+  EXPECT_TRUE(tovtest::FileExists(out));
+  EXPECT_TRUE(MessageSays("TovCreatePdf: out of memory"));
+  TovSetMessageCallback(nullptr, nullptr);
 }
 
 }  // namespace

@@ -416,22 +416,22 @@ TEST_F(CreatePdf, ThePdfOpensInTheModule) {
   doc->Release();
 }
 
-// A file-system error inside the call stays inside it: the host gets an
-// error message, not an exception through the export.
-TEST_F(CreatePdf, ATimeThatCannotBeReadEndsTheCallWithAMessage) {
+// A link that points nowhere is left out with a message; the other
+// pictures make the book.
+TEST_F(CreatePdf, ALinkThatPointsNowhereIsLeftOutWithAMessage) {
   tovtest::WritePng(Pic("a.png"), 4, 4, 0);
   fs::create_symlink(Pic("gone.jpg"), Pic("link.jpg"));
   struct Seen {
-    static void TOVPDF_CALL Note(int32_t level, const char* message, void* data) {
-      if (level == TOV_MESSAGE_ERROR) static_cast<std::string*>(data)->append(message).append("\n");
+    static void TOVPDF_CALL Note(int32_t, const char* message, void* data) {
+      static_cast<std::string*>(data)->append(message).append("\n");
     }
   };
   std::string errors;
   TovSetMessageCallback(&Seen::Note, &errors);
   EXPECT_NO_THROW(Create(folder_));
   TovSetMessageCallback(nullptr, nullptr);
-  EXPECT_FALSE(fs::exists(out_));
-  EXPECT_NE(errors.find("TovCreatePdf: "), std::string::npos) << errors;
+  EXPECT_EQ(Shell("qpdf --show-npages " + Quote(out_)).output, "1\n");
+  EXPECT_NE(errors.find(Pic("link.jpg")), std::string::npos) << errors;
 }
 
 TEST_F(CreatePdf, BadArgumentsWriteNothing) {
