@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: AGPL-3.0-or-later
-# A folder of pictures to one PDF: tovpdf images2pdf (TovCreatePdf) side by
+# A folder of pictures to one PDF: tovpdf images2pdf (TovCreatePdfFromFiles) side by
 # side with img2pdf and mutool convert, in one run on the same pictures, in
 # the same page order. For each mix of pictures it prints the median wall
 # time of each tool over RUNS runs and the output size, both also as ratios

@@ -3,6 +3,9 @@
 
 #include "create/image_page_content.h"
 #include "create/load_picture.h"
+#include "create/picture_resolution.h"
+
+#include <cerrno>
 #include "engine/engine_call.h"
 #include "engine/engine_messages.h"
 #include "platform/temp_file.h"
@@ -68,6 +71,7 @@ bool ImagePdfBuilder::AddImagePage(const ImageEntry& entry) {
   const std::string token = PdfNameToken(entry.name);
   const char* name = entry.name.c_str();
   const char* tokenText = token.c_str();
+  const bool atResolution = atResolution_;
 
   fz_context* ctx = ctx_;
   pdf_document* doc = doc_;
@@ -89,8 +93,16 @@ bool ImagePdfBuilder::AddImagePage(const ImageEntry& entry) {
         // Raises when the file is no picture; never null.
         image = LoadPicture(ctx, entry, &parts, &placement);
         if (image->w <= 0 || image->h <= 0) EngineFail(ctx, "image without pixels");
-        const float w = static_cast<float>(image->w);
-        const float h = static_cast<float>(image->h);
+        float w = static_cast<float>(image->w);
+        float h = static_cast<float>(image->h);
+        if (atResolution) {
+          // The page in points: pixels at the picture's own dots per inch.
+          unsigned char* bytes = nullptr;
+          const size_t size = parts.file != nullptr ? fz_buffer_storage(ctx, parts.file, &bytes) : 0;
+          const PictureResolution dpi = ReadPictureResolution(bytes, size);
+          w = static_cast<float>(image->w * 72.0 / dpi.x);
+          h = static_cast<float>(image->h * 72.0 / dpi.y);
+        }
 
         pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
         if (xobjects == nullptr)
@@ -157,16 +169,25 @@ int ImagePdfBuilder::AddPages() {
   return added;
 }
 
-bool ImagePdfBuilder::Save(const std::string& utf8OutputPath) {
+bool ImagePdfBuilder::Save(const std::string& utf8OutputPath, int* error) {
+  if (error != nullptr) *error = 0;
   if (doc_ == nullptr || utf8OutputPath.empty()) return false;
+  errno = 0;
   const std::string temp = tov::platform::CreateTempFileBeside(utf8OutputPath);
-  if (temp.empty()) return false;
+  if (temp.empty()) {
+    if (error != nullptr) *error = errno;
+    return false;
+  }
   fz_context* ctx = ctx_;
   pdf_document* doc = doc_;
   const char* tempPath = temp.c_str();
   const pdf_write_options* options = &options_;
+  errno = 0;
   const int code = EngineTry(ctx, [&] { pdf_save_document(ctx, doc, tempPath, options); });
+  // The engine's writer fails on the system's write, whose errno it leaves.
+  const int saveError = errno;
   if (code != 0 || !tov::platform::ReplaceFile(tempPath, utf8OutputPath.c_str())) {
+    if (error != nullptr) *error = code != 0 ? saveError : errno;
     tov::platform::RemoveFile(tempPath);
     return false;
   }

@@ -10,6 +10,7 @@
 #include <mupdf/pdf.h>
 
 #include <string>
+#include <utility>
 
 #include "create/scan_folder.h"
 
@@ -39,11 +40,22 @@ class ImagePdfBuilder {
   // AddImagePage for every entry in order; returns the number of pages added.
   int AddPages();
 
+  // Replaces the entries by the given ones (in page order), for a list of
+  // files instead of a folder.
+  void SetEntries(ImageEntries entries) { entries_ = std::move(entries); }
+
+  // With true, the pages that AddImagePage adds are as large as their
+  // pictures at the resolution each records (picture_resolution.h), as
+  // img2pdf makes them; with false (the default) one pixel is one point.
+  void SetPageAtResolution(bool atResolution) { atResolution_ = atResolution; }
+
   // Writes the whole document to the UTF-8 path: to a new temporary file
   // beside it, which then replaces the path. False when nothing was written
   // (the folder does not exist, the engine failed to save, ...); the path is
   // then untouched and no temporary file is left.
-  bool Save(const std::string& utf8OutputPath);
+  // *error (when given) receives the system's error number of a write that
+  // failed (ENOSPC for a full disk), or 0 when it is not known.
+  bool Save(const std::string& utf8OutputPath, int* error = nullptr);
 
   const ImageEntries& entries() const { return entries_; }
   fz_context* context() const { return ctx_; }
@@ -57,6 +69,7 @@ class ImagePdfBuilder {
   pdf_document* doc_ = nullptr;
   pdf_write_options options_{};
   ImageEntries entries_;
+  bool atResolution_ = false;
 };
 
 }  // namespace tov::create

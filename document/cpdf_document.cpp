@@ -105,10 +105,11 @@ int32_t CpdfDocument::Open(const tovchar_t* path, const char* passwordUtf8) {
   int code = EngineTry(ctx, [&] {
     fz_set_use_document_css(ctx, 1);
     file = tov::engine::OpenFileStream(ctx, utf8Path);
-    doc = fz_open_document_with_stream(ctx, utf8Path, file);
-    // The engine picks its handler by content as well as by name, so a file
-    // called .pdf may open as something else. Everything after this point
-    // (saving above all) needs the PDF view: refuse such a file.
+    // Always as a PDF: the reader extension opens PDFs under any name (a
+    // scan.png that holds a PDF is not a picture to the module). Everything
+    // after this point (saving above all) needs the PDF view: refuse a file
+    // the engine did not read as one.
+    doc = fz_open_document_with_stream(ctx, "application/pdf", file);
     pdf_document* pdf = pdf_specifics(ctx, doc);
     if (!tov::engine::HasCrossReferenceSection(pdf)) EngineFail(ctx, "not a PDF document");
   }, [&] { fz_drop_stream(ctx, file); });
@@ -240,7 +241,7 @@ bool CpdfDocument::OpenView(fz_context* ctx, int64_t end, bool header, bool clea
   fz_stream* file = nullptr;
   EngineTry(ctx, [&] {
     file = tov::engine::OpenFileStream(ctx, utf8Path, end, header);
-    candidate = fz_open_document_with_stream(ctx, utf8Path, file);
+    candidate = fz_open_document_with_stream(ctx, "application/pdf", file);
   }, [&] { fz_drop_stream(ctx, file); });
   if (candidate == nullptr) return false;
   engineDoc_ = candidate;

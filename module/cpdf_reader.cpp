@@ -21,7 +21,7 @@ int32_t CpdfReader::GetVersion() { return 1; }
 int32_t CpdfReader::OpenDocument(const tovchar_t* path, const tovchar_t* password, ITovDocument** out) {
   try {
     const tov::platform::SecretUtf8 secret(password);
-    return module_->OpenDocumentWithReason(path, out, secret.Get());
+    return module_->OpenDocumentWithReason(path, out, secret.Get(), true);
   } catch (...) {
     return tov::engine::AtBoundary(__func__, TOV_E_OPEN_FAILED);
   }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // The module's exports. Each runs behind the boundary's handler
 // (engine/boundary.h): no C++ exception leaves through them.
+#include "create/image_files_pdf.h"
 #include "create/image_folder_pdf.h"
 #include "document/cpdf_document.h"
 #include "document/document_facts.h"
@@ -31,6 +32,14 @@ extern "C" TOVPDF_EXPORT void TOVPDF_CALL TovCreatePdf(const tovchar_t* folder,
   tov::create::CreatePdfFromImageFolder(folder, outputPath);
 } catch (...) {
   tov::engine::AtBoundary(__func__);
+}
+
+extern "C" TOVPDF_EXPORT int32_t TOVPDF_CALL TovCreatePdfFromFiles(const tovchar_t* const* files, int32_t count,
+                                                                   const tovchar_t* outputPath, uint32_t flags,
+                                                                   int32_t* pageOfFile) try {
+  return tov::create::CreatePdfFromImageFiles(files, count, outputPath, flags, pageOfFile);
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, TOV_E_OUT_OF_MEMORY);
 }
 
 extern "C" TOVPDF_EXPORT int32_t TOVPDF_CALL TovOpenDocumentWithReason(const tovchar_t* path,

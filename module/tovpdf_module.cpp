@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "module/tovpdf_module.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <string>
 #include <cstring>
 #include <mutex>
 #include <new>
 
 #include "document/cpdf_document.h"
 #include "engine/boundary.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -29,6 +33,22 @@ bool HasPdfExtension(const tovchar_t* path) {
     if (dot[i] != kExt[i]) return false;
   }
   return true;
+}
+
+// True when the file's first kPdfHeaderWindow bytes hold "%PDF-", where
+// readers look for the header of a PDF (some files carry a few bytes
+// before it). A file that cannot be read is none.
+constexpr size_t kPdfHeaderWindow = 1024;
+bool StartsLikePdf(const tovchar_t* path) {
+  const std::string utf8 = tov::platform::Utf16ToUtf8(path);
+  if (utf8.empty()) return false;
+  std::FILE* f = std::fopen(utf8.c_str(), "rb");
+  if (f == nullptr) return false;
+  char head[kPdfHeaderWindow];
+  const size_t n = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  static const char kHeader[] = "%PDF-";
+  return std::search(head, head + n, kHeader, kHeader + 5) != head + n;
 }
 
 }  // namespace
@@ -79,9 +99,9 @@ int32_t CTovpdfModule::OpenDocument(const tovchar_t* path, ITovDocument** out) t
 }
 
 int32_t CTovpdfModule::OpenDocumentWithReason(const tovchar_t* path, ITovDocument** out,
-                                              const char* passwordUtf8) try {
+                                              const char* passwordUtf8, bool anyName) try {
   if (path == nullptr || path[0] == 0 || out == nullptr) return TOV_E_INVALIDARG;
-  if (!HasPdfExtension(path)) return TOV_E_OPEN_FAILED;
+  if (!HasPdfExtension(path) && !(anyName && StartsLikePdf(path))) return TOV_E_OPEN_FAILED;
 
   CpdfDocument* document = NewObject<CpdfDocument>(engine_);
   const int32_t code = CpdfDocument::OpenWithReason(document, path, passwordUtf8);

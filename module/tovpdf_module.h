@@ -26,8 +26,11 @@ class CTovpdfModule : public cmmBaseObject<CTovpdfModule, ITovModule, &glszBNCTo
   // TOV_E_OPEN_FAILED.
   // With a password (UTF-8, null for none; see CpdfDocument::OpenWithReason)
   // it is also the reader extension's open, which adds TOV_E_WRONG_PASSWORD.
+  // With anyName (the reader extension's open) a file whose name does not
+  // end in ".pdf" (X.PDF, a scan without an extension) is opened as well
+  // when its first bytes hold a PDF header.
   int32_t OpenDocumentWithReason(const tovchar_t* path, ITovDocument** out,
-                                 const char* passwordUtf8 = nullptr);
+                                 const char* passwordUtf8 = nullptr, bool anyName = false);
 
   // The module's engine context (used on the caller's thread) and the
   // context's device BGR colour space (borrowed, never dropped).

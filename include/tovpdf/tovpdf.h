@@ -415,6 +415,44 @@ TOVPDF_EXPORT ITovModule* TOVPDF_CALL TovGetModule(void);
 // call made is released and the message callback gets an error that says so.
 TOVPDF_EXPORT void TOVPDF_CALL TovCreatePdf(const tovchar_t* folder, const tovchar_t* outputPath);
 
+// Flags of TovCreatePdfFromFiles.
+enum : uint32_t {
+  // Each page is as large as its picture printed at the resolution the file
+  // records (a PNG's pHYs, a JPEG's JFIF density or Exif resolution), or at
+  // 96 dots per inch when it records none, as img2pdf makes them. Without
+  // it one pixel is one point, as TovCreatePdf makes them.
+  TOV_PICTURES_AT_RESOLUTION = 1u,
+};
+// Results of TovCreatePdfFromFiles beside the number of pages.
+enum : int32_t {
+  TOV_E_WRITE_FAILED = (int32_t)0x800000A0,   // the output could not be written
+  TOV_E_DISK_FULL = (int32_t)0x800000A1,      // ... because the disk (or the quota) is full
+  TOV_E_OUT_OF_MEMORY = (int32_t)0x800000A2,  // there was not memory enough
+};
+
+// Writes a new PDF at outputPath with one page per picture of files[0] to
+// files[count - 1] (UTF-16 paths), in that order, whatever their names end
+// in: JPEG and PNG files, and whatever else the engine reads as a picture.
+// Each page shows its picture alone, placed as TovCreatePdf places it
+// (upright by its EXIF orientation, the compressed data kept where it can
+// be); its size is the picture's in pixels taken as points, or with
+// TOV_PICTURES_AT_RESOLUTION its size at its own resolution.
+//
+// pageOfFile, when not null, has count entries and receives for each file
+// the page (from 1) that shows it, or 0 for a file that added no page (it
+// cannot be read, it is no picture, it is a folder).
+//
+// Returns the number of pages written (1 or more): the file was written
+// whole. 0 when no file could be read as a picture: nothing is written.
+// TOV_E_INVALIDARG for null files, count below 1 or a null or empty
+// outputPath. TOV_E_DISK_FULL or TOV_E_WRITE_FAILED when the file could not
+// be written (the output folder does not exist or may not be written, ...),
+// TOV_E_OUT_OF_MEMORY: in each of these outputPath is left as it was and no
+// temporary file stays beside it. Never throws; never ends the process.
+TOVPDF_EXPORT int32_t TOVPDF_CALL TovCreatePdfFromFiles(const tovchar_t* const* files, int32_t count,
+                                                        const tovchar_t* outputPath, uint32_t flags,
+                                                        int32_t* pageOfFile);
+
 // Opens a document as ITovModule::OpenDocument does (same rules, same
 // document), but a refusal says why. Returns 0 and a new document in *out;
 // TOV_E_INVALIDARG for a null or empty path or a null out;

@@ -157,9 +157,13 @@ struct ITovReader : IBaseObject {
   //   TOV_E_NEEDS_PASSWORD  the file needs a password and none (or "") was given
   //   TOV_E_WRONG_PASSWORD  the password given is neither the user nor the owner password
   //   TOV_E_NO_PAGES        the page tree holds no page
-  //   TOV_E_OPEN_FAILED     every other failure: the name does not end in
-  //                         ".pdf" (with case), no readable file at path, a
+  //   TOV_E_OPEN_FAILED     every other failure: no readable file at path, a
   //                         file the engine cannot read as a PDF, no memory
+  // Unlike ITovModule::OpenDocument (and TovOpenDocumentWithReason), which
+  // take only names that end in ".pdf" (with case), this opens a file of any
+  // name, X.PDF or a scan without an extension, when its first 1024 bytes
+  // hold a PDF header ("%PDF-"); such a file is read as a PDF whatever its
+  // name says.
   virtual int32_t OpenDocument(const tovchar_t* path, const tovchar_t* password,
                                ITovDocument** out) = 0;
   // 6: the reader face of a document this module made and that is alive,

@@ -136,7 +136,8 @@ TEST(ReaderOpen, EmptyUserPasswordOpensWithoutOneAndTakesTheOwnerPassword) {
 }
 
 // Without a password the reader's open is the module's open with reasons:
-// the same result for every file.
+// the same result for every file, but for the names: the reader opens a PDF
+// under any name (it once refused X.PDF as the module does).
 TEST(ReaderOpen, ResultsAreThoseOfTheModulesOpen) {
   tovtest::TempDir dir;
   ITovReader* reader = TovGetReader();
@@ -148,11 +149,17 @@ TEST(ReaderOpen, ResultsAreThoseOfTheModulesOpen) {
   tovtest::WriteFile(dir.File("empty.pdf"), tovtest::MakePdf(empty));
   mkdir(dir.File("folder.pdf").c_str(), 0755);
   tovtest::WriteFile(dir.File("upper.PDF"), PlainPdf());
+  tovtest::WriteFile(dir.File("scan"), PlainPdf());
+  tovtest::WriteFile(dir.File("odd.png"), PlainPdf());
+  tovtest::WriteFile(dir.File("junk-first"), std::string(600, 'x') + PlainPdf());
+  tovtest::WriteFile(dir.File("junk-far"), std::string(1100, 'x') + PlainPdf());
+  tovtest::WriteFile(dir.File("notes.txt"), "plain text that is not a PDF");
   const std::string locked = Encrypt(dir, "locked.pdf", "u", "o", "256");
 
   struct Case {
     std::string name;
     int32_t result;
+    int32_t module = 1;  // the module's result where it differs (1: the same)
   };
   const std::vector<Case> kCases = {
       {"good.pdf", TOV_OK},
@@ -161,7 +168,12 @@ TEST(ReaderOpen, ResultsAreThoseOfTheModulesOpen) {
       {"damaged.pdf", TOV_E_OPEN_FAILED},
       {"text.pdf", TOV_E_OPEN_FAILED},
       {"empty.pdf", TOV_E_NO_PAGES},
-      {"upper.PDF", TOV_E_OPEN_FAILED},
+      {"upper.PDF", TOV_OK, TOV_E_OPEN_FAILED},
+      {"scan", TOV_OK, TOV_E_OPEN_FAILED},
+      {"odd.png", TOV_OK, TOV_E_OPEN_FAILED},
+      {"junk-first", TOV_OK, TOV_E_OPEN_FAILED},
+      {"junk-far", TOV_E_OPEN_FAILED},
+      {"notes.txt", TOV_E_OPEN_FAILED},
       {"no-extension", TOV_E_OPEN_FAILED},
       {"locked.pdf", TOV_E_NEEDS_PASSWORD},
   };
@@ -170,9 +182,12 @@ TEST(ReaderOpen, ResultsAreThoseOfTheModulesOpen) {
     const std::u16string path = U16(dir.File(c.name));
     ITovDocument* doc = nullptr;
     EXPECT_EQ(reader->OpenDocument(path.c_str(), nullptr, &doc), c.result);
-    if (doc != nullptr) doc->Release();
+    if (doc != nullptr) {
+      EXPECT_EQ(doc->GetPageCount(), 2);
+      doc->Release();
+    }
     doc = nullptr;
-    EXPECT_EQ(TovOpenDocumentWithReason(path.c_str(), &doc), c.result);
+    EXPECT_EQ(TovOpenDocumentWithReason(path.c_str(), &doc), c.module == 1 ? c.result : c.module);
     if (doc != nullptr) doc->Release();
     // A password changes nothing for a file that cannot be opened at all.
     doc = nullptr;

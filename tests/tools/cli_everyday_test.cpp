@@ -273,6 +273,35 @@ TEST_F(CliEveryday, PageSizesAsPdfinfoGivesThem) {
   }
 }
 
+TEST_F(CliEveryday, OpensAPdfUnderAnyName) {
+  const std::string pdf = tovtest::ReadFile(pdf_);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int status;  // of info (once 1 for every name but *.pdf)
+  };
+  const Case cases[] = {
+      {"SCAN.PDF", pdf, 0},
+      {"Scan.Pdf", pdf, 0},
+      {"scan", pdf, 0},
+      {"scan.png", pdf, 0},
+      {"notes.PDF", "a text that says %PDF- too late", 1},
+  };
+  for (const Case& c : cases) {
+    tovtest::WriteFile(dir_.File(c.name), c.bytes);
+    const tovtest::CliResult r = Run("info " + Q(dir_.File(c.name)));
+    EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
+    if (c.status != 0) {
+      EXPECT_NE(r.err.find("cannot be opened as a PDF"), std::string::npos) << r.err;
+      continue;
+    }
+    EXPECT_NE(r.out.find("Pages:          3\n"), std::string::npos) << c.name;
+    // Drawn and read as the .pdf is.
+    const tovtest::CliResult text = Run("text " + Q(dir_.File(c.name)) + " --page 1");
+    EXPECT_EQ(text.out, Run("text " + Q(pdf_) + " --page 1").out) << c.name;
+  }
+}
+
 TEST_F(CliEveryday, MarksWithoutAColourAreBlackOrYellow) {
   // The annotation's /C as mutool reads it from the file.
   const std::string script = dir_.File("c.js");

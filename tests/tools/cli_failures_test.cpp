@@ -51,6 +51,7 @@ class CliFailures : public ::testing::Test {
     tovtest::WriteFile(dir_.File("picture.png"), "an existing picture");
     tovtest::WriteFile(dir_.File("out.pdf"), "an existing output");
     tovtest::WriteFile(dir_.File("book.txt"), book_);
+    tovtest::WriteFile(dir_.File("notes.txt"), "a text, not a PDF");
     tovtest::WriteFile(dir_.File("locked.pdf"), tovtest::EncryptPdf(book_, "secret"));
     tovtest::DocSpec empty;
     empty.emptyPageTree = true;
@@ -119,6 +120,7 @@ TEST_F(CliFailures, FailedCommandsLeaveEveryFileAsItWas) {
       {"images2pdf {d}/nopictures {d}/out.pdf", 1, "no picture in {d}/nopictures"},
       {"images2pdf {d}/badpictures {d}/out.pdf", 1, "could be read as a picture: nothing written"},
       {"images2pdf {d}/missing {d}/out.pdf", 1, "{d}/missing: no such folder"},
+      {"images2pdf {d}/nopictures/notes.txt {d}/out.pdf", 1, "could be read as a picture: nothing written"},
       {"thumbs {d}/book.pdf {d}/no/such/page-", 1, "the folder {d}/no/such does not exist"},
       {"text {d}/book.pdf --from 1,2", 2, "give both --from and --to"},
       {"annots {d}/book.pdf --pages 2-1,", 2, "an empty item"},
@@ -138,7 +140,8 @@ TEST_F(CliFailures, EachErrorHasItsOwnMessage) {
   const FailureCase cases[] = {
       {"info {d}/missing.pdf", 1, "{d}/missing.pdf: no such file"},
       {"info {d}/folder.pdf", 1, "{d}/folder.pdf is a folder, not a PDF file"},
-      {"info {d}/book.txt", 1, "the module opens only files whose name ends in .pdf"},
+      // Any name opens when the bytes are a PDF (book.txt is one); a text does not.
+      {"info {d}/notes.txt", 1, "{d}/notes.txt cannot be opened as a PDF"},
       {"info {d}/locked.pdf", 1, "{d}/locked.pdf is password-protected"},
       {"info {d}/empty.pdf", 1, "{d}/empty.pdf has no pages"},
       {"info {d}/damaged.pdf", 1, "{d}/damaged.pdf cannot be opened as a PDF"},

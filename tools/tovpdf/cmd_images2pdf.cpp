@@ -1,19 +1,14 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// tovpdf images2pdf FOLDER OUT.pdf: a PDF with one page per picture of a
-// folder, through the module's TovCreatePdf export.
-//
-// The export reports nothing, so the command learns what happened the way
-// any host can: it lists the folder itself with the export's rules (direct
-// entries whose full path contains ".png", ".jpg" or ".jpeg", with case;
-// oldest last write first, equal times in path order) and then opens the
-// written PDF through the module to count its pages. When every listed file
-// became a page, the pages are named after the files; when some could not be
-// read as pictures, it says how many, not which.
+// tovpdf images2pdf INPUT... [-o OUT.pdf] [--order name|time] [--dpi]: a PDF
+// with one page per picture, through the module's TovCreatePdfFromFiles
+// export. Each INPUT is a picture file, taken where it stands in the list,
+// or a folder, whose pictures (names ending in .png, .jpg or .jpeg, in any
+// case) come in its place, oldest first or by name.
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -24,6 +19,7 @@
 #include "tovpdf/host.h"
 #include "tovpdf/options.h"
 #include "tovpdf/output_file.h"
+#include "tovpdf/values.h"
 
 namespace cli {
 
@@ -32,128 +28,160 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Images2PdfOptions {
-  std::string folder;
-  std::string output;  // OUT
-  std::string dashO;   // -o OUT: the same, as every command names its output
+  std::vector<std::string> inputs;  // INPUT..., and OUT last when -o is not given
+  std::string output;               // -o OUT
+  std::string order = "time";
+  bool dpi = false;
 };
 
-struct Listed {
-  std::string name;
-  std::string path;
-  fs::file_time_type::rep ms = 0;
+struct Picture {
+  std::string path;  // as given, or the folder joined with the entry's name
+  std::string name;  // for messages: the path as given, or folder/entry
+  int64_t ms = 0;    // last write, for --order time
 };
 
-struct FolderListing {
-  std::vector<Listed> taken;         // in page order
-  std::vector<std::string> ignored;  // names without a picture mark
+struct Listing {
+  std::vector<Picture> pictures;     // in page order
+  std::vector<std::string> skipped;  // entries of folders that are no picture files, with why
 };
 
-bool HasPictureMark(const std::string& path) {
-  return path.find(".png") != std::string::npos || path.find(".jpg") != std::string::npos ||
-         path.find(".jpeg") != std::string::npos;
+bool EndsInAnyCase(const std::string& name, const std::string& ext) {
+  if (name.size() <= ext.size()) return false;
+  for (size_t i = 0; i < ext.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(name[name.size() - ext.size() + i])) != ext[i]) return false;
+  return true;
 }
 
-FolderListing ListFolder(const std::string& folder) {
+bool HasPictureName(const std::string& name) {
+  return EndsInAnyCase(name, ".png") || EndsInAnyCase(name, ".jpg") || EndsInAnyCase(name, ".jpeg");
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// The pictures of a folder's direct entries, in the order asked for.
+void ListFolder(const std::string& folder, const std::string& order, Listing* listing) {
   std::error_code error;
   fs::directory_iterator it(folder, error);
   if (error) Fail("cannot list the folder " + folder + ": " + error.message());
-  FolderListing listing;
+  std::vector<Picture> found;
   for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    const std::string path = (!folder.empty() && folder.back() == '/') ? folder + name : folder + "/" + name;
-    if (!HasPictureMark(path)) {
-      listing.ignored.push_back(name);
+    const std::string entry = it->path().filename().string();
+    const std::string path = Join(folder, entry);
+    if (!HasPictureName(entry)) {
+      listing->skipped.push_back(path + " (not a .png, .jpg or .jpeg name)");
       continue;
     }
-    std::error_code timeError;
-    const fs::file_time_type written = fs::last_write_time(path, timeError);
-    const auto ms = timeError ? 0
-                              : std::chrono::duration_cast<std::chrono::milliseconds>(written.time_since_epoch())
-                                    .count();
-    listing.taken.push_back({name, path, ms});
+    // A pipe would block the run, a link to nothing cannot be read.
+    std::error_code statError;
+    const fs::file_status st = fs::status(path, statError);
+    if (statError || !fs::is_regular_file(st)) {
+      listing->skipped.push_back(path + (fs::is_directory(st) ? " (a folder)"
+                                         : statError  ? " (a link to nothing)"
+                                                      : " (not a regular file)"));
+      continue;
+    }
+    Picture p{path, path, 0};
+    const fs::file_time_type written = fs::last_write_time(path, statError);
+    if (!statError)
+      p.ms = std::chrono::duration_cast<std::chrono::milliseconds>(written.time_since_epoch()).count();
+    found.push_back(std::move(p));
   }
-  std::sort(listing.taken.begin(), listing.taken.end(), [](const Listed& a, const Listed& b) {
-    return a.ms != b.ms ? a.ms < b.ms : a.path < b.path;
+  std::sort(listing->skipped.begin(), listing->skipped.end());
+  if (found.empty())
+    Fail("no picture in " + folder + " (no name ending in .png, .jpg or .jpeg, in any case): nothing written");
+  std::sort(found.begin(), found.end(), [&order](const Picture& a, const Picture& b) {
+    if (order == "time" && a.ms != b.ms) return a.ms < b.ms;
+    return a.path < b.path;
   });
-  std::sort(listing.ignored.begin(), listing.ignored.end());
+  for (Picture& p : found) listing->pictures.push_back(std::move(p));
+}
+
+Listing ListInputs(const std::vector<std::string>& inputs, const std::string& order) {
+  Listing listing;
+  for (const std::string& input : inputs) {
+    std::error_code error;
+    const fs::file_status st = fs::status(input, error);
+    if (error || !fs::exists(st)) Fail(input + ": no such folder or file");
+    if (fs::is_directory(st)) {
+      ListFolder(input, order, &listing);
+    } else if (fs::is_regular_file(st)) {
+      listing.pictures.push_back({input, input, 0});
+    } else {
+      Fail(input + " is neither a picture file nor a folder");
+    }
+  }
   return listing;
 }
 
-std::string Join(const std::vector<std::string>& names) {
-  std::string s;
-  for (const auto& n : names) s += (s.empty() ? "" : ", ") + n;
-  return s;
-}
-
-// The page's size in points, or "" when the module does not load the page.
-std::string PageSize(ITovDocument* doc, int index) {
-  Ref<ITovPage> page(doc->LoadPage(index));
-  if (!page) return "";
-  StextRect r{};
-  if (page->GetBounds(&r) != 1) return "";
-  char text[64];
-  std::snprintf(text, sizeof text, "%g x %g pt", r.right - r.left, r.bottom - r.top);
-  return text;
+// The page's size in points, from its media box (no page is loaded).
+std::string PageSize(ITovDocument* doc, int32_t index) {
+  TovPageBoxes boxes{};
+  if (TovGetPageBoxes(doc, index, &boxes) != 1) return "";
+  return PlainNumber(boxes.mediaBox[2] - boxes.mediaBox[0]) + " x " +
+         PlainNumber(boxes.mediaBox[3] - boxes.mediaBox[1]) + " pt";
 }
 
 void RunImages2Pdf(Images2PdfOptions o) {
-  if (!o.output.empty() && !o.dashO.empty()) UsageError("give the PDF to write once: OUT or -o OUT");
-  if (o.output.empty()) o.output = o.dashO;
-  if (o.output.empty()) UsageError("name the PDF to write: OUT or -o OUT");
-  RequireExtension(o.output, "OUT", ".pdf");
-  std::error_code error;
-  if (!fs::exists(o.folder, error)) Fail(o.folder + ": no such folder");
-  if (!fs::is_directory(o.folder, error)) Fail(o.folder + " is not a folder");
-  const FolderListing listing = ListFolder(o.folder);
-  if (listing.taken.empty())
-    Fail("no picture in " + o.folder + " (no name with \".png\", \".jpg\" or \".jpeg\", with case): " +
-         "nothing written");
+  if (o.order != "time" && o.order != "name") UsageError("--order takes name or time, not '" + o.order + "'");
+  if (o.output.empty()) {
+    if (o.inputs.size() < 2) UsageError("name the PDF to write: -o OUT.pdf (or OUT.pdf after the pictures)");
+    o.output = o.inputs.back();
+    o.inputs.pop_back();
+  }
+  RequireExtension(o.output, "the PDF to write (OUT)", ".pdf");
+  const Listing listing = ListInputs(o.inputs, o.order);
 
   // The export writes its file whole or not at all; it goes under a
   // temporary name that ends in .pdf, so that the module can read it back.
   OutputFile out(o.output, ".pdf", true);
-  SetMessageSource(o.folder);
-  const std::u16string folder = ToU16(o.folder);
+  SetMessageSource(o.inputs.size() == 1 ? o.inputs[0] : std::string());
+  std::vector<std::u16string> wide;
+  for (const Picture& p : listing.pictures) wide.push_back(ToU16(p.path));
+  std::vector<const tovchar_t*> files;
+  for (const std::u16string& w : wide) files.push_back(reinterpret_cast<const tovchar_t*>(w.c_str()));
+  std::vector<int32_t> pageOf(files.size(), 0);
   const std::u16string output = ToU16(out.path());
-  try {
-    TovCreatePdf(reinterpret_cast<const tovchar_t*>(folder.c_str()),
-                 reinterpret_cast<const tovchar_t*>(output.c_str()));
-  } catch (const fs::filesystem_error& e) {
-    Fail(std::string("nothing written: a file's time could not be read (") + e.what() + ")");
-  }
+  const int32_t pages = TovCreatePdfFromFiles(files.data(), static_cast<int32_t>(files.size()),
+                                              reinterpret_cast<const tovchar_t*>(output.c_str()),
+                                              o.dpi ? uint32_t{TOV_PICTURES_AT_RESOLUTION} : 0u, pageOf.data());
+  const size_t taken = listing.pictures.size();
+  std::vector<std::string> unreadable;
+  for (size_t i = 0; i < taken; ++i)
+    if (pageOf[i] == 0) unreadable.push_back(listing.pictures[i].name);
+  auto names = [](const std::vector<std::string>& list) {
+    std::string s;
+    for (const auto& n : list) s += (s.empty() ? "" : ", ") + n;
+    return s;
+  };
+  if (pages == TOV_E_DISK_FULL) Fail("cannot write " + out.Name() + ": the disk is full; nothing written");
+  if (pages == TOV_E_OUT_OF_MEMORY) Fail("not memory enough for the pictures: nothing written");
+  if (pages < 0) Fail("cannot write " + out.Name() + ": nothing written");
+  if (pages == 0)
+    Fail("none of the " + std::to_string(taken) + (taken == 1 ? " picture file" : " picture files") +
+         " could be read as a picture: nothing written (" + names(unreadable) + ")");
 
-  // The module refuses documents without pages: for the file it has just
-  // written that means that no picture could be read.
   ITovDocument* raw = nullptr;
   const int32_t rc = TovOpenDocumentWithReason(reinterpret_cast<const tovchar_t*>(output.c_str()), &raw);
   Ref<ITovDocument> doc(rc == TOV_OK ? raw : nullptr);
-  const size_t taken = listing.taken.size();
-  if (!doc)
-    Fail("none of the " + std::to_string(taken) + (taken == 1 ? " picture file" : " picture files") + " in " +
-         o.folder + " could be read as a picture: nothing written");
-  const int32_t pages = doc->GetPageCount();
-
   std::FILE* report = MessageStream();
-  const bool allPages = static_cast<size_t>(pages) == taken;
-  for (int32_t i = 0; i < pages; ++i) {
-    // "?": with files skipped, which file a page shows is not known here.
-    std::string line = "page " + std::to_string(i + 1) + ": ";
-    line += allPages ? listing.taken[static_cast<size_t>(i)].name : "?";
-    const std::string size = PageSize(doc.get(), i);
-    if (!size.empty()) line += " (" + size + ")";
-    std::fprintf(report, "%s\n", line.c_str());
+  for (size_t i = 0; i < taken; ++i) {
+    const Picture& p = listing.pictures[i];
+    if (pageOf[i] == 0) {
+      std::fprintf(report, "skipped %s: not readable as a picture (damaged, or not a PNG or JPEG)\n", p.name.c_str());
+      continue;
+    }
+    const std::string size = doc ? PageSize(doc.get(), pageOf[i] - 1) : "";
+    std::fprintf(report, "page %d: %s%s\n", pageOf[i], p.name.c_str(), size.empty() ? "" : (" (" + size + ")").c_str());
   }
   doc.reset();
   out.Commit();
   std::fprintf(report, "wrote %s: %d %s from %zu %s\n", out.Name().c_str(), pages, pages == 1 ? "page" : "pages",
                taken, taken == 1 ? "picture file" : "picture files");
-  if (!allPages && static_cast<size_t>(pages) < taken)
-    std::fprintf(report, "skipped %zu of %zu picture files: not readable as pictures (damaged, not a picture, or a folder)\n",
-                 taken - static_cast<size_t>(pages), taken);
-  if (!listing.ignored.empty())
-    std::fprintf(report, "skipped %zu %s without \".png\", \".jpg\" or \".jpeg\" (with case) in the path: %s\n",
-                 listing.ignored.size(), listing.ignored.size() == 1 ? "entry" : "entries",
-                 Join(listing.ignored).c_str());
+  if (!listing.skipped.empty())
+    std::fprintf(report, "skipped %zu %s of the folder: %s\n", listing.skipped.size(),
+                 listing.skipped.size() == 1 ? "entry" : "entries", names(listing.skipped).c_str());
 }
 
 }  // namespace
@@ -161,17 +189,26 @@ void RunImages2Pdf(Images2PdfOptions o) {
 void AddImages2PdfCommand(CLI::App& app) {
   auto o = std::make_shared<Images2PdfOptions>();
   CLI::App* cmd = AddCommand(
-      app, {"images2pdf", "Make a PDF with one page per picture of a folder, oldest picture first.",
-            "Takes the folder's PNG and JPEG files (names with \".png\", \".jpg\" or \".jpeg\", in\n"
-            "lower case) in the order they were last written, oldest first; each page is as large as\n"
-            "its picture, one pixel to one point. JPEGs and plain PNGs go into the PDF as they are.\n"
-            "Prints a line per page and what it skipped. A folder without a picture that can be read\n"
-            "writes nothing and fails.",
-            "tovpdf images2pdf scans/ scans.pdf\ntovpdf images2pdf scans/ -o - > scans.pdf"});
-  cmd->add_option("FOLDER", o->folder, "the folder of pictures")->required()->type_name("");
-  cmd->add_option("OUT", o->output, "the PDF file to write (its name ends in .pdf; - for standard output)")
+      app, {"images2pdf", "Make a PDF with one page per picture of a folder or of a list of files.",
+            "Each INPUT is a picture file, which becomes a page where it stands in the list, or a\n"
+            "folder, whose PNG and JPEG files (names ending in .png, .jpg or .jpeg, in any case)\n"
+            "come in its place, oldest first (--order time) or by name (--order name). Each page is\n"
+            "as large as its picture, one pixel to one point, or with --dpi as large as the picture\n"
+            "printed at its own resolution (96 dpi when it records none), as img2pdf makes them.\n"
+            "JPEGs and plain PNGs go into the PDF as they are. Prints a line per page and names\n"
+            "every file it skipped. When no picture can be read, nothing is written and it fails.",
+            "tovpdf images2pdf scans/ scans.pdf\n"
+            "tovpdf images2pdf IMG_0001.JPG IMG_0002.JPG cover.png -o album.pdf\n"
+            "tovpdf images2pdf scans/ --order name --dpi -o scans.pdf\n"
+            "tovpdf images2pdf scans/ -o - > scans.pdf"});
+  cmd->add_option("INPUT", o->inputs,
+                  "picture files and folders of pictures, in page order; then OUT.pdf unless -o gives it")
+      ->required()
       ->type_name("");
-  AddOutputOption(cmd, &o->dashO, "the same as OUT");
+  AddOutputOption(cmd, &o->output, "the PDF file to write (its name ends in .pdf)");
+  cmd->add_option("--order", o->order, "the order of a folder's pictures: time (oldest first, the default) or name")
+      ->type_name("ORDER");
+  cmd->add_flag("--dpi", o->dpi, "size each page by its picture's own resolution (else 96 dpi), as img2pdf");
   cmd->callback([o] { RunImages2Pdf(*o); });
 }
 

@@ -53,9 +53,8 @@ void CheckReadablePdfPath(const std::string& path) {
   }
   if (S_ISDIR(st.st_mode)) Fail(path + " is a folder, not a PDF file");
   if (!S_ISREG(st.st_mode)) Fail(path + " is not a regular file");
-  if (path.size() < 4 || path.compare(path.size() - 4, 4, ".pdf") != 0)
-    Fail(path + ": the module opens only files whose name ends in .pdf (lower case); "
-                "copy or link the file under such a name");
+  // Any name: the reader's open takes X.PDF, or a scan without an
+  // extension, when the file's bytes are a PDF.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) Fail(path + " cannot be read: " + std::strerror(errno));
   close(fd);

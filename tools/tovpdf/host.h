@@ -50,7 +50,7 @@ class Ref {
 };
 
 // Opens path through the module, or ends the command (status 1) with the
-// reason: no such file, a folder, a name without .pdf, a file that may not
+// reason: no such file, a folder, a file that may not
 // be read, a password-protected file (without its password, or with a
 // wrong one), a file without pages, or one the engine cannot read as a PDF.
 // Opens with the password of --password or --password-file when given

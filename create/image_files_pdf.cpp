@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "create/image_files_pdf.h"
+
+#include <cerrno>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "create/image_pdf_builder.h"
+#include "create/wide_to_utf8.h"
+#include "platform/path_text.h"
+
+namespace tov::create {
+
+namespace {
+
+int32_t Build(const tovchar_t* const* files, int32_t count, const tovchar_t* outputPath, uint32_t flags,
+              int32_t* pageOfFile) {
+  ImagePdfBuilder builder;
+  if (!builder.Start()) return TOV_E_OUT_OF_MEMORY;
+  builder.SetPageAtResolution((flags & TOV_PICTURES_AT_RESOLUTION) != 0);
+  const std::string output = WideToUtf8(outputPath);
+  if (output.empty()) return TOV_E_INVALIDARG;
+
+  int32_t pages = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    ImageEntry entry;
+    entry.path = files[i] != nullptr ? WideToUtf8(files[i]) : std::string();
+    entry.name = tov::platform::LastPathPart(entry.path);
+    const bool added = !entry.path.empty() && builder.AddImagePage(entry);
+    if (added) ++pages;
+    if (pageOfFile != nullptr) pageOfFile[i] = added ? pages : 0;
+  }
+  // A document without pages is no PDF that readers open: nothing is
+  // written, and an existing file at the path stays.
+  if (pages == 0) return 0;
+  int error = 0;
+  if (builder.Save(output, &error)) return pages;
+  if (error == ENOSPC || error == EDQUOT) return TOV_E_DISK_FULL;
+  return TOV_E_WRITE_FAILED;
+}
+
+}  // namespace
+
+int32_t CreatePdfFromImageFiles(const tovchar_t* const* files, int32_t count, const tovchar_t* outputPath,
+                                uint32_t flags, int32_t* pageOfFile) noexcept {
+  if (files == nullptr || count <= 0 || outputPath == nullptr || outputPath[0] == 0) return TOV_E_INVALIDARG;
+  if (pageOfFile != nullptr)
+    for (int32_t i = 0; i < count; ++i) pageOfFile[i] = 0;
+  try {
+    return Build(files, count, outputPath, flags, pageOfFile);
+  } catch (const std::bad_alloc&) {
+    return TOV_E_OUT_OF_MEMORY;
+  } catch (...) {
+    return TOV_E_WRITE_FAILED;
+  }
+}
+
+}  // namespace tov::create
