@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // tovpdf: the command-line host of the TovPdf module.
 #include <CLI/CLI.hpp>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cstdio>
 #include <string>
 
@@ -44,6 +47,14 @@ int NoCommand(const CLI::App& app, const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // A render of many pages allocates a few megabytes of pixels per page and
+  // frees them again. Above glibc's threshold each block is a fresh mapping,
+  // paid in page faults on every page (twenty times those of mutool draw);
+  // kept in the heap, the next page reuses the same memory.
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
+#endif
   CLI::App app{"tovpdf: read, render and annotate PDF files with the TovPdf module.", "tovpdf"};
   app.set_help_flag("-h,--help", "show this help and exit");
   app.set_version_flag("--version", std::string("tovpdf ") + TOVPDF_VERSION, "show the version and exit");

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <csetjmp>
 #include <memory>
 
 #include "tovpdf/output_file.h"
@@ -75,25 +76,66 @@ void WriteBytes(const std::string& path, const std::string& head, const uint8_t*
 
 }  // namespace
 
+namespace {
+
+// libpng's write callbacks into a byte buffer.
+void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  try {
+    out->insert(out->end(), data, data + length);
+  } catch (...) {
+    png_error(png, "out of memory");  // no exception through libpng's C frames
+  }
+}
+void NoFlush(png_structp) {}
+
+// libpng's errors end the command through the one message that is kept.
+void PngError(png_structp png, png_const_charp message) {
+  *static_cast<std::string*>(png_get_error_ptr(png)) = message;
+  png_longjmp(png, 1);
+}
+void PngWarning(png_structp, png_const_charp) {}
+
+// The PNG's bytes, or false with the reason. With the fastest deflate and
+// the Sub filter: a rendered page, mostly paper, compresses about as well
+// as at the default level in a fraction of the time (zlib was most of a
+// render's time).
+bool EncodePng(const std::vector<uint8_t>& rgba, int width, int height, std::vector<uint8_t>* out,
+               std::string* error) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, error, PngError, PngWarning);
+  if (png == nullptr) {
+    *error = "out of memory";
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    if (error->empty()) *error = "out of memory";
+    png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+    return false;
+  }
+  png_set_write_fn(png, out, AppendBytes, NoFlush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y)
+    png_write_row(png, const_cast<png_bytep>(rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
 void WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_RGBA;
-  // Fewer filter trials and a lighter compression: several times faster to
-  // write for a slightly larger file.
-  image.flags = PNG_IMAGE_FLAG_FAST;
   // Made in memory and written here, so that a write that fails says why
   // (libpng's own file writer says only "write error").
-  png_alloc_size_t size = 0;
-  if (!png_image_write_get_memory_size(image, size, 0, rgba.data(), width * 4, nullptr))
-    Fail(std::string("cannot make the PNG picture: ") + image.message);
-  std::unique_ptr<uint8_t, decltype(&std::free)> bytes(static_cast<uint8_t*>(std::malloc(size)), &std::free);
-  if (!bytes) Fail("cannot make the PNG picture: out of memory");
-  if (!png_image_write_to_memory(&image, bytes.get(), &size, 0, rgba.data(), width * 4, nullptr))
-    Fail(std::string("cannot make the PNG picture: ") + image.message);
-  WriteBytes(path, "", bytes.get(), size);
+  std::vector<uint8_t> bytes;
+  bytes.reserve(rgba.size() / 8 + 1024);
+  std::string error;
+  if (!EncodePng(rgba, width, height, &bytes, &error)) Fail("cannot make the PNG picture: " + error);
+  WriteBytes(path, "", bytes.data(), bytes.size());
 }
 
 void WritePicture(const std::string& path, PictureFormat format, const std::vector<uint8_t>& rgba, int width,
