@@ -36,7 +36,10 @@ int32_t Build(const tovchar_t* const* files, int32_t count, const tovchar_t* out
   if (pages == 0) return 0;
   int error = 0;
   if (builder.Save(output, &error)) return pages;
-  if (error == ENOSPC || error == EDQUOT) return TOV_E_DISK_FULL;
+  if (error == ENOSPC) return TOV_E_DISK_FULL;
+#ifdef EDQUOT  // no disk quotas on Windows
+  if (error == EDQUOT) return TOV_E_DISK_FULL;
+#endif
   return TOV_E_WRITE_FAILED;
 }
 
