@@ -8,9 +8,12 @@ namespace tov::engine {
 bool HasLoadedPages(fz_context* ctx, fz_document* doc) noexcept {
   if (doc == nullptr) return false;
   // The list is changed under the engine's allocation lock (document.c).
-  fz_lock(ctx, FZ_LOCK_ALLOC);
+  // The context's lock callbacks are called as fz_lock calls them: fz_lock
+  // is inline, and in builds without NDEBUG it calls the engine's lock
+  // checker, which Debian's release archive of the engine does not hold.
+  ctx->locks.lock(ctx->locks.user, FZ_LOCK_ALLOC);
   const bool any = doc->open != nullptr;
-  fz_unlock(ctx, FZ_LOCK_ALLOC);
+  ctx->locks.unlock(ctx->locks.user, FZ_LOCK_ALLOC);
   return any;
 }
 
