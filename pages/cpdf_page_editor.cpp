@@ -108,9 +108,9 @@ int32_t CpdfPageEditor::Apply(const Change& change, Change* undo) {
     // Everything the module allocates comes before the tree changes.
     std::vector<tov::reader::LabelRange> ranges;
     if (!tov::reader::ReadPageLabels(ctx, doc, count, &ranges)) return TOV_FAILED;
-    std::vector<tov::pages::LabelSpec> specs;
-    if (!ranges.empty()) specs = tov::pages::SpecsOf(ranges, count);
-    const bool labelled = !specs.empty();
+    std::vector<tov::pages::LabelParts> pageParts;
+    if (!ranges.empty()) pageParts = tov::pages::PartsOf(ranges, count);
+    const bool labelled = !pageParts.empty();
     Change inverse;
     std::string contents;
     float width = change.tmpl.width;
@@ -127,10 +127,10 @@ int32_t CpdfPageEditor::Apply(const Change& change, Change* undo) {
         }
         contents = tov::pages::TemplateContents(change.tmpl.kind, change.tmpl.spacing, width, height);
         if (labelled) {
-          const tov::platform::Utf16String after = tov::pages::LabelOf(specs[static_cast<size_t>(a < count ? a : a - 1)]);
+          const tov::platform::Utf16String after = tov::pages::LabelOf(pageParts[static_cast<size_t>(a < count ? a : a - 1)]);
           tov::platform::Utf16String before;
-          if (a > 0) before = tov::pages::LabelOf(specs[static_cast<size_t>(a - 1)]);
-          specs.insert(specs.begin() + a, tov::pages::InsertedSpec(a > 0 ? &before : nullptr, after));
+          if (a > 0) before = tov::pages::LabelOf(pageParts[static_cast<size_t>(a - 1)]);
+          pageParts.insert(pageParts.begin() + a, tov::pages::InsertedParts(a > 0 ? &before : nullptr, after));
         }
         inverse.step = Step::kRemove;
         inverse.a = a;
@@ -139,7 +139,7 @@ int32_t CpdfPageEditor::Apply(const Change& change, Change* undo) {
       case Step::kDuplicate:
         newOfOld = AfterInsert(count, a + 1);
         newCount = count + 1;
-        if (labelled) specs.insert(specs.begin() + a + 1, specs[static_cast<size_t>(a)]);
+        if (labelled) pageParts.insert(pageParts.begin() + a + 1, pageParts[static_cast<size_t>(a)]);
         inverse.step = Step::kRemove;
         inverse.a = a + 1;
         break;
@@ -150,22 +150,22 @@ int32_t CpdfPageEditor::Apply(const Change& change, Change* undo) {
         inverse.a = a;
         if (labelled) {
           inverse.hasLabel = true;
-          inverse.label = specs[static_cast<size_t>(a)];
-          specs.erase(specs.begin() + a);
+          inverse.label = pageParts[static_cast<size_t>(a)];
+          pageParts.erase(pageParts.begin() + a);
         }
         break;
       case Step::kInsertObject:
         newOfOld = AfterInsert(count, a);
         newCount = count + 1;
         if (labelled) {
-          tov::pages::LabelSpec spec = change.label;
+          tov::pages::LabelParts pagePart = change.label;
           if (!change.hasLabel) {
             tov::platform::Utf16String before;
-            if (a > 0) before = tov::pages::LabelOf(specs[static_cast<size_t>(a - 1)]);
-            spec = tov::pages::InsertedSpec(a > 0 ? &before : nullptr,
-                                            tov::pages::LabelOf(specs[static_cast<size_t>(a < count ? a : a - 1)]));
+            if (a > 0) before = tov::pages::LabelOf(pageParts[static_cast<size_t>(a - 1)]);
+            pagePart = tov::pages::InsertedParts(a > 0 ? &before : nullptr,
+                                            tov::pages::LabelOf(pageParts[static_cast<size_t>(a < count ? a : a - 1)]));
           }
-          specs.insert(specs.begin() + a, std::move(spec));
+          pageParts.insert(pageParts.begin() + a, std::move(pagePart));
         }
         inverse.step = Step::kRemove;
         inverse.a = a;
@@ -174,7 +174,7 @@ int32_t CpdfPageEditor::Apply(const Change& change, Change* undo) {
       case Step::kMove:
         newOfOld = AfterMove(count, a, b);
         newCount = count;
-        if (labelled) MoveElement(&specs, a, b);
+        if (labelled) MoveElement(&pageParts, a, b);
         inverse.step = Step::kMove;
         inverse.a = b;
         inverse.b = a;
@@ -208,7 +208,7 @@ int32_t CpdfPageEditor::Apply(const Change& change, Change* undo) {
     int labelCode = 0;
     if (labelled) {
       try {
-        labelCode = tov::pages::WriteLabels(ctx, pdf, specs);
+        labelCode = tov::pages::WriteLabels(ctx, pdf, pageParts);
       } catch (const std::bad_alloc&) {
         labelCode = -1;
       }

@@ -7,7 +7,7 @@
 // tovpdf_pages.h (no export or search running, no page loaded, a page tree
 // the engine counts and holds whole). It reads the labels as they are,
 // changes the tree (page_tree_edits.h), writes the labels anew when the
-// document has them (label_specs.h), tells the document its new page count,
+// document has them (page_label_parts.h), tells the document its new page count,
 // and then, outside the lock, has the export's images follow their pages.
 // Its undo record keeps what undoing takes: the indices, the page object's
 // number (a deleted page's object stays in the document) and a deleted
@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "object/live_objects.h"
-#include "pages/label_specs.h"
+#include "pages/page_label_parts.h"
 #include "pages/pages_class_names.h"
 #include "reader/tear_off.h"
 #include "tovpdf/tovpdf_pages.h"
@@ -53,7 +53,7 @@ class CpdfPageEditor : public tov::reader::TearOff<ITovPageEditor, &glszBNCpdfPa
     TovPageTemplate tmpl = {TOV_PAGE_BLANK, 0.0f, 0.0f, 0.0f};  // kInsertNew
     bool annotations = false;                                  // kDuplicate
     bool hasLabel = false;                                     // kInsertObject: label holds its label
-    tov::pages::LabelSpec label;
+    tov::pages::LabelParts label;
   };
   struct UndoRecord {
     int32_t kind = 0;  // TOV_UNDO_*

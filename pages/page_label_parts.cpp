@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "pages/label_specs.h"
+#include "pages/page_label_parts.h"
 
 #include <string>
 
@@ -9,9 +9,9 @@ namespace tov::pages {
 
 namespace {
 
-bool Continues(const LabelSpec& previous, const LabelSpec& spec) {
-  if (previous.style != spec.style || previous.prefix != spec.prefix) return false;
-  return spec.style == 0 || spec.number == previous.number + 1;
+bool Continues(const LabelParts& previous, const LabelParts& pagePart) {
+  if (previous.style != pagePart.style || previous.prefix != pagePart.prefix) return false;
+  return pagePart.style == 0 || pagePart.number == previous.number + 1;
 }
 
 // One range to write, as plain data for the engine work.
@@ -24,55 +24,55 @@ struct PlainRange {
 
 }  // namespace
 
-std::vector<LabelSpec> SpecsOf(const std::vector<tov::reader::LabelRange>& ranges, int32_t pageCount) {
-  std::vector<LabelSpec> specs(static_cast<size_t>(pageCount > 0 ? pageCount : 0));
+std::vector<LabelParts> PartsOf(const std::vector<tov::reader::LabelRange>& ranges, int32_t pageCount) {
+  std::vector<LabelParts> pageParts(static_cast<size_t>(pageCount > 0 ? pageCount : 0));
   size_t r = 0;
   const tov::reader::LabelRange* current = nullptr;
   for (int32_t i = 0; i < pageCount; ++i) {
     while (r < ranges.size() && ranges[r].firstPage <= i) current = &ranges[r++];
-    LabelSpec& spec = specs[static_cast<size_t>(i)];
+    LabelParts& pagePart = pageParts[static_cast<size_t>(i)];
     if (current == nullptr) {
-      spec.style = 'D';
-      spec.number = static_cast<int64_t>(i) + 1;
+      pagePart.style = 'D';
+      pagePart.number = static_cast<int64_t>(i) + 1;
     } else {
-      spec.style = current->style;
-      spec.prefix = current->prefix;
-      spec.number = static_cast<int64_t>(current->start) + (i - current->firstPage);
+      pagePart.style = current->style;
+      pagePart.prefix = current->prefix;
+      pagePart.number = static_cast<int64_t>(current->start) + (i - current->firstPage);
     }
   }
-  return specs;
+  return pageParts;
 }
 
-LabelSpec InsertedSpec(const tov::platform::Utf16String* before, const tov::platform::Utf16String& after) {
-  LabelSpec spec;
-  spec.style = 0;
-  spec.number = 1;
+LabelParts InsertedParts(const tov::platform::Utf16String* before, const tov::platform::Utf16String& after) {
+  LabelParts pagePart;
+  pagePart.style = 0;
+  pagePart.number = 1;
   if (before != nullptr) {
-    spec.prefix = *before;
-    spec.prefix.push_back(u'+');
+    pagePart.prefix = *before;
+    pagePart.prefix.push_back(u'+');
   } else {
-    spec.prefix = after;
-    spec.prefix.push_back(u'-');
+    pagePart.prefix = after;
+    pagePart.prefix.push_back(u'-');
   }
-  return spec;
+  return pagePart;
 }
 
-tov::platform::Utf16String LabelOf(const LabelSpec& spec) {
-  tov::platform::Utf16String label = spec.prefix;
-  if (spec.style != 0) label += tov::reader::FormatPageNumber(spec.style, spec.number);
+tov::platform::Utf16String LabelOf(const LabelParts& pagePart) {
+  tov::platform::Utf16String label = pagePart.prefix;
+  if (pagePart.style != 0) label += tov::reader::FormatPageNumber(pagePart.style, pagePart.number);
   return label;
 }
 
-int WriteLabels(fz_context* ctx, pdf_document* pdf, const std::vector<LabelSpec>& specs) {
+int WriteLabels(fz_context* ctx, pdf_document* pdf, const std::vector<LabelParts>& pageParts) {
   std::vector<PlainRange> ranges;
-  for (size_t i = 0; i < specs.size(); ++i) {
-    if (i > 0 && Continues(specs[i - 1], specs[i])) continue;
+  for (size_t i = 0; i < pageParts.size(); ++i) {
+    if (i > 0 && Continues(pageParts[i - 1], pageParts[i])) continue;
     PlainRange range;
     range.first = static_cast<int32_t>(i);
-    range.style[0] = specs[i].style;
+    range.style[0] = pageParts[i].style;
     range.style[1] = 0;
-    range.prefix = tov::platform::Utf16ToUtf8(specs[i].prefix.c_str(), specs[i].prefix.size());
-    range.start = specs[i].number;
+    range.prefix = tov::platform::Utf16ToUtf8(pageParts[i].prefix.c_str(), pageParts[i].prefix.size());
+    range.start = pageParts[i].number;
     ranges.push_back(std::move(range));
   }
   pdf_obj* labels = nullptr;
