@@ -57,7 +57,7 @@ void DrawBand(void* data, int part, fz_context* ctx) noexcept {
   EngineTry(
       ctx,
       [&] {
-        band = fz_new_pixmap_with_bbox_and_data(ctx, cs, bandArea, nullptr, withoutAlpha ? 0 : 1, rows);
+        band = fz_new_pixmap_with_bbox_and_data(ctx, cs, bandArea, nullptr, withoutAlpha ? 0 : pix->alpha, rows);
         if (white)
           fz_clear_pixmap_with_value(ctx, band, 255);
         else
@@ -78,7 +78,7 @@ void DrawBand(void* data, int part, fz_context* ctx) noexcept {
         fz_drop_pixmap(ctx, band);  // the header only: the rows are pix's
       });
   // Without even the band's header nothing was cleared: the background.
-  if (band == nullptr) std::memset(rows, white ? 255 : 0, pixels * (withoutAlpha ? 3 : 4));
+  if (band == nullptr) std::memset(rows, white ? 255 : 0, pixels * static_cast<size_t>(pix->n - (withoutAlpha ? 1 : 0)));
   if (withoutAlpha) WidenToOpaque(rows, pixels);
 }
 
@@ -135,7 +135,7 @@ void DrawContents(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_mat
 void DrawContentsInBands(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white,
                          bool canLowerAlpha, void (*aside)(void*) noexcept, void* asideData, int bands) noexcept {
   const int oneBand[2] = {pix->y, pix->y + pix->h};
-  BandJob job = {pix, list, ctm, white, white && canLowerAlpha, 1, oneBand, aside, asideData};
+  BandJob job = {pix, list, ctm, white, white && canLowerAlpha && pix->alpha, 1, oneBand, aside, asideData};
   if (pix->w <= 0 || pix->h <= 0 || pix->samples == nullptr) {  // nothing to draw into
     RunAside(&job);
     return;
@@ -164,7 +164,7 @@ void DrawOverlay(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matr
   bool closed = false;
   fz_cookie cookie;
   std::memset(&cookie, 0, sizeof cookie);
-  if (!white || !CanLowerAlpha(ctx, list)) {
+  if (!white || !pix->alpha || !CanLowerAlpha(ctx, list)) {
     EngineTry(
         ctx,
         [&] {

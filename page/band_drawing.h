@@ -51,8 +51,8 @@ constexpr int kMinBandRows = 32;
 int BandCount(int width, int height) noexcept;
 
 // Draws list (null: background only) with ctm into pix, a pixmap in a BGR
-// colour space with alpha and no separations whose bounding box is the
-// area to draw: on opaque white when white is true (every alpha 255), else
+// colour space with alpha, or in grey without alpha, and no separations,
+// whose bounding box is the area to draw: on opaque white when white is true (every alpha 255), else
 // on transparent black. canLowerAlpha: CanLowerAlpha of the list (the
 // caller keeps it with the list). Every sample is written: what an engine error
 // stopped a band from drawing shows the background. While the render threads
@@ -69,8 +69,8 @@ void DrawContents(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_mat
 void DrawContentsInBands(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white,
                          bool canLowerAlpha, void (*aside)(void*) noexcept, void* asideData, int bands) noexcept;
 
-// Draws list with ctm over pix (as DrawContents made it) on the calling
-// thread. On white the drawing is opaque too: for a list that could lower
+// Draws list with ctm over pix (as DrawContents made it, BGR or grey) on
+// the calling thread. On white the drawing is opaque too: for a list that could lower
 // alpha the area that it marks is drawn without alpha and widened back, so
 // every alpha stays 255.
 // Engine errors stay inside (what was drawn before one stays).
