@@ -24,6 +24,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "engine/engine_call.h"
 
 namespace tov::page {
 
@@ -79,6 +82,31 @@ void DrawOverlay(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matr
 // Ends the use of a device from the `always` part of an engine call: closes
 // it when the work did not get to that (an error stopped it), then drops it.
 void FinishDevice(fz_context* ctx, fz_device* dev, bool closed) noexcept;
+
+// Records into a new display list what run(dev, cookie) sends to a device
+// (the annotations a drawing draws over the contents). Returns the list,
+// null when none could be made; an engine error inside run keeps what was
+// recorded before it, as drawing straight into a pixmap would. run is
+// engine work (engine/engine_call.h).
+template <class Run>
+fz_display_list* RecordList(fz_context* ctx, Run&& run) noexcept {
+  fz_display_list* recorded = nullptr;
+  fz_device* dev = nullptr;
+  bool closed = false;
+  fz_cookie cookie;
+  std::memset(&cookie, 0, sizeof cookie);
+  EngineTry(
+      ctx,
+      [&] {
+        recorded = fz_new_display_list(ctx, fz_infinite_rect);
+        dev = fz_new_list_device(ctx, recorded);
+        run(dev, &cookie);
+        fz_close_device(ctx, dev);
+        closed = true;
+      },
+      [&] { FinishDevice(ctx, dev, closed); });
+  return recorded;
+}
 
 }  // namespace tov::page
 

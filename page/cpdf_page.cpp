@@ -150,24 +150,9 @@ struct AnnotRecording {
     pdf_annot* const* annots = engineAnnots->data();
     const size_t count = engineAnnots->size();
     fz_context* c = ctx;
-    fz_display_list* recorded = nullptr;
-    fz_device* dev = nullptr;
-    bool closed = false;
-    fz_cookie cookie;
-    std::memset(&cookie, 0, sizeof cookie);
-    EngineTry(
-        c,
-        [&] {
-          recorded = fz_new_display_list(c, fz_infinite_rect);
-          dev = fz_new_list_device(c, recorded);
-          for (size_t i = 0; i < count; ++i) pdf_run_annot(c, annots[i], dev, fz_identity, &cookie);
-          fz_close_device(c, dev);
-          closed = true;
-        },
-        [&] { tov::page::FinishDevice(c, dev, closed); });
-    // An error keeps what was recorded before it, as drawing straight into
-    // the pixmap would.
-    list = recorded;
+    list = tov::page::RecordList(c, [&](fz_device* dev, fz_cookie* cookie) {
+      for (size_t i = 0; i < count; ++i) pdf_run_annot(c, annots[i], dev, fz_identity, cookie);
+    });
   }
 };
 

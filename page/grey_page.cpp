@@ -46,26 +46,14 @@ struct GreyAnnotRecording {
     }
     pdf_annot* const* annots = engineAnnots->data();
     const size_t count = engineAnnots->size();
-    fz_display_list* recorded = nullptr;
-    fz_device* dev = nullptr;
-    bool closed = false;
-    fz_cookie cookie;
-    std::memset(&cookie, 0, sizeof cookie);
-    EngineTry(
-        ctx,
-        [&] {
-          recorded = fz_new_display_list(ctx, fz_infinite_rect);
-          dev = fz_new_list_device(ctx, recorded);
-          if (all) {
-            fz_run_page_annots(ctx, enginePage, dev, fz_identity, &cookie);
-            if (widgets) fz_run_page_widgets(ctx, enginePage, dev, fz_identity, &cookie);
-          } else {
-            for (size_t i = 0; i < count; ++i) pdf_run_annot(ctx, annots[i], dev, fz_identity, &cookie);
-          }
-          fz_close_device(ctx, dev);
-          closed = true;
-        },
-        [&] { FinishDevice(ctx, dev, closed); });
+    fz_display_list* recorded = RecordList(ctx, [&](fz_device* dev, fz_cookie* cookie) {
+      if (all) {
+        fz_run_page_annots(ctx, enginePage, dev, fz_identity, cookie);
+        if (widgets) fz_run_page_widgets(ctx, enginePage, dev, fz_identity, cookie);
+      } else {
+        for (size_t i = 0; i < count; ++i) pdf_run_annot(ctx, annots[i], dev, fz_identity, cookie);
+      }
+    });
     // An error keeps what was recorded before it.
     list = recorded;
   }

@@ -164,24 +164,12 @@ struct AnnotRecording {
     if (page == nullptr) return;
     LockScope scope(lock);
     fz_context* c = ctx;
-    fz_display_list* recorded = nullptr;
-    fz_device* dev = nullptr;
-    bool closed = false;
-    fz_cookie cookie;
-    std::memset(&cookie, 0, sizeof cookie);
-    EngineTry(
-        c,
-        [&] {
-          recorded = fz_new_display_list(c, fz_infinite_rect);
-          dev = fz_new_list_device(c, recorded);
-          fz_run_page_annots(c, page, dev, fz_identity, &cookie);
-          if (widgets) fz_run_page_widgets(c, page, dev, fz_identity, &cookie);
-          fz_close_device(c, dev);
-          closed = true;
-        },
-        [&] { tov::page::FinishDevice(c, dev, closed); });
-    // An error keeps what was recorded before it.
-    list = recorded;
+    fz_page* p = page;
+    const bool w = widgets;
+    list = tov::page::RecordList(c, [&](fz_device* dev, fz_cookie* cookie) {
+      fz_run_page_annots(c, p, dev, fz_identity, cookie);
+      if (w) fz_run_page_widgets(c, p, dev, fz_identity, cookie);
+    });
   }
 };
 
