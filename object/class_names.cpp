@@ -10,3 +10,4 @@ const tovchar_t* const glszBNCpdfdAnnotList = TOVPDF_TEXT("CpdfdAnnotList");
 const tovchar_t* const glszBNCpdfStextAnnot = TOVPDF_TEXT("CpdfStextAnnot");
 const tovchar_t* const glszBNCpdfStextPage = TOVPDF_TEXT("CpdfStextPage");
 const tovchar_t* const glszBNCpdfStextQuadsList = TOVPDF_TEXT("CpdfStextQuadsList");
+const tovchar_t* const glszBNCpdfText = TOVPDF_TEXT("CpdfText");

@@ -16,5 +16,6 @@ extern const tovchar_t* const glszBNCpdfdAnnotList;  // the doubled d is the cla
 extern const tovchar_t* const glszBNCpdfStextAnnot;
 extern const tovchar_t* const glszBNCpdfStextPage;
 extern const tovchar_t* const glszBNCpdfStextQuadsList;
+extern const tovchar_t* const glszBNCpdfText;
 
 #endif

@@ -13,9 +13,10 @@
 #include "platform/utf.h"
 #include "reader/cpdf_link_list.h"
 #include "reader/cpdf_search_hits.h"
-#include "reader/cpdf_text.h"
 #include "reader/engine_access.h"
 #include "reader/page_engine_work.h"
+#include "text/cpdf_text.h"
+#include "text/page_text_reading.h"
 
 using tov::reader::LockScope;
 using tov::reader::PageSide;
@@ -33,7 +34,7 @@ ITovText* CpdfPageReader::LoadText() {
     tov::platform::Utf16String text;
     {
       LockScope lock(side.lock);
-      if (!tov::reader::ReadPlainText(ctx, side.page, &text)) return nullptr;
+      if (!tov::text::ReadPlainText(ctx, side.page, &text)) return nullptr;
     }
     return NewObject<CpdfText>(std::move(text));
   } catch (...) {
@@ -67,11 +68,11 @@ ITovSearchHits* CpdfPageReader::Search(const tovchar_t* needle) {
     std::vector<TovQuad> quads;
     std::vector<int32_t> firsts;
     LockScope lock(side.lock);
-    fz_stext_page* text = tov::reader::SearchableText(ctx, side.page);
+    fz_stext_page* text = tov::text::SearchableText(ctx, side.page);
     if (text == nullptr && side.page != nullptr) return nullptr;
     bool found = true;
     try {
-      if (text != nullptr) found = tov::reader::FindHits(ctx, text, utf8.c_str(), &quads, &firsts);
+      if (text != nullptr) found = tov::text::FindHits(ctx, text, utf8.c_str(), &quads, &firsts);
     } catch (...) {
       fz_drop_stext_page(ctx, text);
       throw;

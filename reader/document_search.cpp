@@ -9,7 +9,7 @@
 #include "engine/engine_page_load.h"
 #include "engine/engine_call.h"
 #include "reader/cpdf_search_hits.h"
-#include "reader/page_engine_work.h"
+#include "text/page_text_reading.h"
 
 namespace tov::reader {
 
@@ -103,7 +103,7 @@ ITovSearchHits* SearchRun::SearchOnePage(int32_t index) noexcept {
     fz_page* page = nullptr;
     fz_document* doc = p_.doc;
     if (EngineTry(ctx, [&] { page = tov::engine::LoadEnginePage(ctx, doc, index); }) == 0 && page != nullptr)
-      text = SearchableText(ctx, page);
+      text = tov::text::SearchableText(ctx, page);
     fz_drop_page(ctx, page);
   }
   if (text == nullptr) return nullptr;
@@ -111,7 +111,7 @@ ITovSearchHits* SearchRun::SearchOnePage(int32_t index) noexcept {
   try {
     std::vector<TovQuad> quads;
     std::vector<int32_t> firsts;
-    if (FindHits(ctx, text, p_.needle.c_str(), &quads, &firsts))
+    if (tov::text::FindHits(ctx, text, p_.needle.c_str(), &quads, &firsts))
       hits = NewObject<CpdfSearchHits>(index, std::move(quads), std::move(firsts));
   } catch (const std::bad_alloc&) {
     hits = nullptr;

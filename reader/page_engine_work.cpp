@@ -4,61 +4,12 @@
 #include <cstring>
 
 #include "engine/engine_call.h"
-#include "engine/stext_dehyphenate.h"
 #include "page/alpha_probe.h"
 #include "page/band_drawing.h"
 #include "reader/engine_access.h"
 #include "reader/link_target.h"
 
 namespace tov::reader {
-
-namespace {
-
-// The engine's page search (fz_search_page) makes its structured text with
-// FZ_STEXT_DEHYPHENATE; the same joins are made afterwards here
-// (engine/stext_dehyphenate.h says why).
-constexpr int kSearchTextFlags = 0;
-// The engine's plain-text output (mutool draw -F txt) makes its so.
-constexpr int kPlainTextFlags = FZ_STEXT_MEDIABOX_CLIP;
-
-// A page as structured text with the given flags: the page's bounds as the
-// media box, then its contents, annotations and widgets (fz_run_page).
-fz_stext_page* MakeText(fz_context* ctx, fz_page* page, int flags) noexcept {
-  fz_stext_page* text = nullptr;
-  fz_device* dev = nullptr;
-  fz_stext_options options;
-  std::memset(&options, 0, sizeof options);
-  options.flags = flags;
-  fz_cookie cookie;
-  std::memset(&cookie, 0, sizeof cookie);
-  const int code = EngineTry(
-      ctx,
-      [&] {
-        text = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
-        dev = fz_new_stext_device(ctx, text, &options);
-        fz_run_page(ctx, page, dev, fz_identity, &cookie);
-        fz_close_device(ctx, dev);
-      },
-      [&] { fz_drop_device(ctx, dev); });
-  if (code != 0) {
-    fz_drop_stext_page(ctx, text);
-    return nullptr;
-  }
-  return text;
-}
-
-void PushRune(tov::platform::Utf16String* s, int c) {
-  if (c < 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-  if (c < 0x10000) {
-    s->push_back(static_cast<tovchar_t>(c));
-  } else {
-    c -= 0x10000;
-    s->push_back(static_cast<tovchar_t>(0xD800 + (c >> 10)));
-    s->push_back(static_cast<tovchar_t>(0xDC00 + (c & 0x3FF)));
-  }
-}
-
-}  // namespace
 
 bool ReadPageLinks(fz_context* ctx, fz_document* doc, fz_page* page, std::vector<LinkEntry>* out) {
   out->clear();
@@ -85,65 +36,6 @@ bool ReadPageLinks(fz_context* ctx, fz_document* doc, fz_page* page, std::vector
   }
   fz_drop_link(ctx, links);
   return ok;
-}
-
-fz_stext_page* SearchableText(fz_context* ctx, fz_page* page) noexcept {
-  if (page == nullptr) return nullptr;
-  fz_stext_page* text = MakeText(ctx, page, kSearchTextFlags);
-  tov::engine::DehyphenateLines(ctx, text);
-  return text;
-}
-
-bool FindHits(fz_context* ctx, fz_stext_page* text, const char* needle, std::vector<TovQuad>* quads,
-              std::vector<int32_t>* firsts) {
-  quads->clear();
-  firsts->clear();
-  static_assert(sizeof(TovQuad) == sizeof(fz_quad), "a quad is four points");
-  // The engine fills at most the room it is given: grow until a search
-  // leaves room over, so that no hit is lost.
-  std::vector<fz_quad> found(256);
-  std::vector<int> marks(found.size());
-  int n = 0;
-  for (;;) {
-    fz_quad* q = found.data();
-    int* m = marks.data();
-    const int room = static_cast<int>(found.size());
-    if (EngineTry(ctx, [&] { n = fz_search_stext_page(ctx, text, needle, m, q, room); }) != 0) return false;
-    if (n < room || found.size() >= (static_cast<size_t>(1) << 24)) break;
-    found.resize(found.size() * 4);
-    marks.resize(found.size());
-  }
-  quads->reserve(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    if (marks[static_cast<size_t>(i)] != 0 || i == 0) firsts->push_back(i);
-    TovQuad t;
-    std::memcpy(&t, &found[static_cast<size_t>(i)], sizeof t);
-    quads->push_back(t);
-  }
-  return true;
-}
-
-bool ReadPlainText(fz_context* ctx, fz_page* page, tov::platform::Utf16String* out) {
-  out->clear();
-  if (page == nullptr) return true;
-  fz_stext_page* text = MakeText(ctx, page, kPlainTextFlags);
-  if (text == nullptr) return false;
-  // Structured text is plain linked data: walked here without the engine.
-  try {
-    for (fz_stext_block* block = text->first_block; block != nullptr; block = block->next) {
-      if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
-      for (fz_stext_line* line = block->u.t.first_line; line != nullptr; line = line->next) {
-        for (fz_stext_char* ch = line->first_char; ch != nullptr; ch = ch->next) PushRune(out, ch->c);
-        out->push_back(u'\n');
-      }
-      out->push_back(u'\n');
-    }
-  } catch (...) {
-    fz_drop_stext_page(ctx, text);
-    throw;
-  }
-  fz_drop_stext_page(ctx, text);
-  return true;
 }
 
 namespace {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// The engine work behind the page reader: links, search, plain text and
-// drawing with every annotation. Each function is called with the page's
+// The engine work behind the page reader: its links and its drawing with
+// every annotation. Each function is called with the page's
 // document lock held (the engine page and its fonts are the document's),
 // contains the engine's errors and returns plain results.
 #ifndef TOVPDF_READER_PAGE_ENGINE_WORK_H
@@ -20,23 +20,6 @@ namespace tov::reader {
 // The page's links in the engine's order, targets resolved in doc. False
 // when the engine failed. Throws std::bad_alloc.
 bool ReadPageLinks(fz_context* ctx, fz_document* doc, fz_page* page, std::vector<LinkEntry>* out);
-
-// The page as structured text the way the engine's own page search makes it
-// (contents, annotations, widgets; hyphens at line ends joined). Null when
-// the engine fails. The caller drops it (fz_drop_stext_page) and may search
-// it without the document lock: structured text is its owner's alone.
-fz_stext_page* SearchableText(fz_context* ctx, fz_page* page) noexcept;
-
-// Every hit of needle (UTF-8, not empty) in text: the quads in order and the
-// index of each hit's first quad. False when the engine failed. Throws
-// std::bad_alloc (outside the engine work).
-bool FindHits(fz_context* ctx, fz_stext_page* text, const char* needle, std::vector<TovQuad>* quads,
-              std::vector<int32_t>* firsts);
-
-// The page's text in reading order: every line followed by U+000A and every
-// block by one more (the engine's plain-text form), characters outside the
-// page's box left out. False when the engine failed. Throws std::bad_alloc.
-bool ReadPlainText(fz_context* ctx, fz_page* page, tov::platform::Utf16String* out);
 
 // Draws the page at zoom into a new pixmap as Render lays it out and draws
 // it (the module's BGR with alpha, the page's box rounded out, origin at the

@@ -10,7 +10,7 @@
 #include "engine/engine_call.h"
 #include "engine/engine_page_load.h"
 #include "platform/processors.h"
-#include "reader/page_engine_work.h"
+#include "text/page_text_reading.h"
 
 namespace tov::reader {
 
@@ -80,11 +80,11 @@ void PrivatePages::Run(Helper* helper) noexcept {
     fz_page* page = nullptr;
     fz_document* doc = helper->document.Document();
     if (EngineTry(ctx, [&] { page = tov::engine::LoadEnginePage(ctx, doc, index); }) == 0 && page != nullptr) {
-      fz_stext_page* text = SearchableText(ctx, page);
+      fz_stext_page* text = tov::text::SearchableText(ctx, page);
       fz_drop_page(ctx, page);
       if (text != nullptr) {
         try {
-          hits.ok = FindHits(ctx, text, needle_.c_str(), &hits.quads, &hits.firsts);
+          hits.ok = tov::text::FindHits(ctx, text, needle_.c_str(), &hits.quads, &hits.firsts);
         } catch (...) {
           hits.ok = false;
         }

@@ -7,4 +7,3 @@ const tovchar_t* const glszBNCpdfPageReader = TOVPDF_TEXT("CpdfPageReader");
 const tovchar_t* const glszBNCpdfOutline = TOVPDF_TEXT("CpdfOutline");
 const tovchar_t* const glszBNCpdfLinkList = TOVPDF_TEXT("CpdfLinkList");
 const tovchar_t* const glszBNCpdfSearchHits = TOVPDF_TEXT("CpdfSearchHits");
-const tovchar_t* const glszBNCpdfText = TOVPDF_TEXT("CpdfText");

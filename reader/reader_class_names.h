@@ -13,6 +13,5 @@ extern const tovchar_t* const glszBNCpdfPageReader;
 extern const tovchar_t* const glszBNCpdfOutline;
 extern const tovchar_t* const glszBNCpdfLinkList;
 extern const tovchar_t* const glszBNCpdfSearchHits;
-extern const tovchar_t* const glszBNCpdfText;
 
 #endif

@@ -14,16 +14,16 @@
 // flag: where a line ends in a hyphen (hyphen-minus, soft hyphen, U+2010,
 // U+2011) and the next line of the same block follows it, the hyphen goes
 // (its font reference dropped) and the next line's characters move onto it.
-#ifndef TOVPDF_ENGINE_STEXT_DEHYPHENATE_H
-#define TOVPDF_ENGINE_STEXT_DEHYPHENATE_H
+#ifndef TOVPDF_TEXT_STEXT_DEHYPHENATE_H
+#define TOVPDF_TEXT_STEXT_DEHYPHENATE_H
 
 #include <mupdf/fitz.h>
 
-namespace tov::engine {
+namespace tov::text {
 
 // Never raises: it only relinks the structured text's own nodes.
 void DehyphenateLines(fz_context* ctx, fz_stext_page* text) noexcept;
 
-}  // namespace tov::engine
+}  // namespace tov::text
 
 #endif

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "engine/stext_dehyphenate.h"
+#include "text/stext_dehyphenate.h"
 
 #include "engine/engine_version.h"
 
-namespace tov::engine {
+namespace tov::text {
 
 namespace {
 
@@ -43,4 +43,4 @@ void DehyphenateLines(fz_context* ctx, fz_stext_page* text) noexcept {
   }
 }
 
-}  // namespace tov::engine
+}  // namespace tov::text

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // CpdfText: a UTF-16 text handed to the host (ITovText).
-#ifndef TOVPDF_READER_CPDF_TEXT_H
-#define TOVPDF_READER_CPDF_TEXT_H
+#ifndef TOVPDF_TEXT_CPDF_TEXT_H
+#define TOVPDF_TEXT_CPDF_TEXT_H
 
 #include "object/base_object.h"
+#include "object/class_names.h"
 #include "platform/utf.h"
-#include "reader/reader_class_names.h"
 #include "tovpdf/tovpdf_reader.h"
 
 class CpdfText : public cmmBaseObject<CpdfText, ITovText, &glszBNCpdfText> {
