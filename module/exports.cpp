@@ -15,11 +15,13 @@
 #include "object/live_objects.h"
 #include "platform/utf.h"
 #include "pages/cpdf_page_editor.h"
+#include "summary/cpdf_note_summary.h"
 #include "tovpdf/tovpdf.h"
 #include "tovpdf/tovpdf_epaper.h"
 #include "tovpdf/tovpdf_notes.h"
 #include "tovpdf/tovpdf_pages.h"
 #include "tovpdf/tovpdf_reader.h"
+#include "tovpdf/tovpdf_summary.h"
 
 extern "C" TOVPDF_EXPORT ITovModule* TOVPDF_CALL TovGetModule(void) try {
   return CTovpdfModule::Instance();
@@ -112,4 +114,12 @@ extern "C" TOVPDF_EXPORT int32_t TOVPDF_CALL TovWriteFlattenedCopy(const tovchar
   } catch (...) {
     return TOV_FAILED;
   }
+}
+
+extern "C" TOVPDF_EXPORT int32_t TOVPDF_CALL TovLoadNoteSummary(ITovDocument* document, const TovSummaryOptions* options,
+                                                               ITovNoteSummary** out) try {
+  return tov::summary::LoadNoteSummary(ModuleDocument(document), options, out);
+} catch (...) {
+  if (out != nullptr) *out = nullptr;
+  return tov::engine::AtBoundary(__func__, TOV_FAILED);
 }

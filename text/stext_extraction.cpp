@@ -5,27 +5,28 @@
 
 #include "engine/engine_call.h"
 
-int ExtractStructuredText(fz_context* ctx, fz_page* page, fz_stext_page** out) noexcept {
+namespace {
+
+// New structured text of media box bounds, filled by run (engine work that
+// draws into the device with the cookie), the device closed. Returns as
+// ExtractStructuredText.
+template <class Run>
+int Extract(fz_context* ctx, fz_rect bounds, fz_stext_page** out, Run run) noexcept {
   *out = nullptr;
   fz_stext_page* text = nullptr;
   fz_device* dev = nullptr;
   bool closed = false;
-  // One zeroed cookie for the three runs: with it the interpreter counts the
+  // One zeroed cookie for every run: with it the interpreter counts the
   // errors of a damaged stream instead of raising them.
   fz_cookie cookie;
   std::memset(&cookie, 0, sizeof cookie);
   int code = EngineTry(
       ctx,
       [&] {
-        const fz_rect bounds = page != nullptr ? fz_bound_page(ctx, page) : fz_make_rect(0, 0, 0, 0);
         // Both raise rather than return null when they fail.
         text = fz_new_stext_page(ctx, bounds);
         dev = fz_new_stext_device(ctx, text, nullptr);
-        if (page != nullptr) {
-          fz_run_page_contents(ctx, page, dev, fz_identity, &cookie);
-          fz_run_page_annots(ctx, page, dev, fz_identity, &cookie);
-          fz_run_page_widgets(ctx, page, dev, fz_identity, &cookie);
-        }
+        run(dev, &cookie);
         fz_close_device(ctx, dev);
         closed = true;
       },
@@ -43,6 +44,35 @@ int ExtractStructuredText(fz_context* ctx, fz_page* page, fz_stext_page** out) n
   }
   *out = text;
   return 0;
+}
+
+}  // namespace
+
+int ExtractStructuredText(fz_context* ctx, fz_page* page, fz_stext_page** out) noexcept {
+  fz_rect bounds = fz_make_rect(0, 0, 0, 0);
+  if (page != nullptr) {
+    const int code = EngineTry(ctx, [&] { bounds = fz_bound_page(ctx, page); });
+    if (code != 0) {
+      *out = nullptr;
+      return code;
+    }
+  }
+  return Extract(ctx, bounds, out, [&](fz_device* dev, fz_cookie* cookie) {
+    if (page == nullptr) return;
+    fz_run_page_contents(ctx, page, dev, fz_identity, cookie);
+    fz_run_page_annots(ctx, page, dev, fz_identity, cookie);
+    fz_run_page_widgets(ctx, page, dev, fz_identity, cookie);
+  });
+}
+
+int ExtractStructuredTextFromList(fz_context* ctx, fz_display_list* contents, fz_page* page, fz_rect bounds,
+                                  fz_stext_page** out) noexcept {
+  return Extract(ctx, bounds, out, [&](fz_device* dev, fz_cookie* cookie) {
+    if (contents != nullptr) fz_run_display_list(ctx, contents, dev, fz_identity, fz_infinite_rect, cookie);
+    if (page == nullptr) return;
+    fz_run_page_annots(ctx, page, dev, fz_identity, cookie);
+    fz_run_page_widgets(ctx, page, dev, fz_identity, cookie);
+  });
 }
 
 void DropStructuredText(fz_context* ctx, fz_stext_page* text) noexcept {

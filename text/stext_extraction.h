@@ -20,6 +20,15 @@
 // Makes no C++ object and throws nothing.
 int ExtractStructuredText(fz_context* ctx, fz_page* page, fz_stext_page** out) noexcept;
 
+// The same text from a page whose contents are recorded already: contents
+// (the page's own contents recorded in page space, null: none) replayed into
+// the structured-text device, then the page's annotations and form widgets
+// run as above, into text whose media box is bounds. The characters, their
+// quads and their order are those ExtractStructuredText gives, without
+// interpreting the contents again. Results and locking as above.
+int ExtractStructuredTextFromList(fz_context* ctx, fz_display_list* contents, fz_page* page, fz_rect bounds,
+                                  fz_stext_page** out) noexcept;
+
 // Drops text (null is fine). Dropping releases the fonts of its characters,
 // which belong to the engine document: the caller holds the document lock.
 void DropStructuredText(fz_context* ctx, fz_stext_page* text) noexcept;

@@ -16,6 +16,7 @@
 #include <tovpdf/tovpdf.h>
 #include <tovpdf/tovpdf_notes.h>
 #include <tovpdf/tovpdf_reader.h>
+#include <tovpdf/tovpdf_summary.h>
 
 #include <gtest/gtest.h>
 
@@ -277,6 +278,13 @@ const std::vector<Row>& Table() {
       SLOT(ITovNoteChange, 14, int32_t, Redo, (ITovPage*)),
       SLOT(ITovNoteChange, 15, int32_t, IsUndone, ()),
       NEXT(ITovNoteChange, 18),  // destructor at 16
+
+      BASE_SLOTS(ITovNoteSummary),
+      SLOT(ITovNoteSummary, 4, int32_t, GetNoteCount, ()),
+      SLOT(ITovNoteSummary, 5, int32_t, GetNote, (int32_t, TovSummaryNote*)),
+      SLOT(ITovNoteSummary, 6, const tovchar_t*, GetNoteText, (int32_t, int32_t)),
+      SLOT(ITovNoteSummary, 7, int32_t, Write, (int32_t, char*, int32_t)),
+      NEXT(ITovNoteSummary, 10),  // destructor at 8
   };
   return rows;
 }

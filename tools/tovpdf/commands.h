@@ -24,6 +24,7 @@ void AddLabelsCommand(CLI::App& app);
 void AddBboxCommand(CLI::App& app);
 void AddPagesCommand(CLI::App& app);
 void AddFlattenCommand(CLI::App& app);
+void AddNotesCommand(CLI::App& app);
 
 }  // namespace cli
 

@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
   cli::AddBboxCommand(app);
   cli::AddPagesCommand(app);
   cli::AddFlattenCommand(app);
+  cli::AddNotesCommand(app);
   // Every command that opens a PDF takes its password.
   for (CLI::App* sub : app.get_subcommands({}))
     if (sub->get_name() != "images2pdf") cli::AddPasswordOptions(sub);

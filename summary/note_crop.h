@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// A PNG picture of part of a page, drawn with every annotation: the crop
+// around an ink note of the summary.
+#ifndef TOVPDF_SUMMARY_NOTE_CROP_H
+#define TOVPDF_SUMMARY_NOTE_CROP_H
+
+#include <mupdf/fitz.h>
+
+#include <string>
+
+namespace tov::summary {
+
+// Points of page around a note's bounding box that its crop shows.
+constexpr float kCropMargin = 12.0f;
+
+// Purpose: the part of the page that the crop of a note shows.
+// Returns: box widened by kCropMargin on every side, within bounds (the
+//          page's); empty when they do not meet.
+fz_rect CropArea(const fz_rect& box, const fz_rect& bounds);
+
+// Purpose: writes area (page space) of the page at zoom as an RGB PNG on
+//          white at path (UTF-8): the recorded contents, then every
+//          annotation (hidden ones stay hidden). Written under a
+//          temporary name beside path and renamed over it when whole.
+// Params:  contents - the page's contents recorded in page space (null: none)
+//          page - the engine page, for its annotations
+// Returns: true when the picture is in place. The caller holds the document
+//          lock. Throws std::bad_alloc.
+bool WriteCrop(fz_context* ctx, fz_display_list* contents, fz_page* page, const fz_rect& area, float zoom,
+               const std::string& path);
+
+}  // namespace tov::summary
+
+#endif
