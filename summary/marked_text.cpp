@@ -31,6 +31,8 @@ bool CentreInside(const fz_stext_char* ch, const fz_rect& box) {
 struct Place {
   long position = LONG_MAX;
   bool hyphenAfter = false;
+  fz_rect first = fz_empty_rect;  // the first and last such characters' boxes
+  fz_rect last = fz_empty_rect;
 };
 
 Place PlaceOf(fz_stext_page* text, const fz_rect& box) {
@@ -41,7 +43,11 @@ Place PlaceOf(fz_stext_page* text, const fz_rect& box) {
     for (fz_stext_line* line = block->u.t.first_line; line != nullptr; line = line->next)
       for (fz_stext_char* ch = line->first_char; ch != nullptr; ch = ch->next, ++position) {
         if (!CentreInside(ch, box)) continue;
-        if (place.position == LONG_MAX) place.position = position;
+        if (place.position == LONG_MAX) {
+          place.position = position;
+          place.first = fz_rect_from_quad(ch->quad);
+        }
+        place.last = fz_rect_from_quad(ch->quad);
         const fz_stext_char* next = ch->next;
         place.hyphenAfter = next != nullptr && next->next == nullptr && next->c >= 0 && next->c <= 0xFFFF &&
                             IsHyphen(static_cast<tovchar_t>(next->c)) && !CentreInside(next, box);
@@ -88,8 +94,11 @@ Utf16String MarkedText(fz_context* ctx, fz_stext_page* text, const std::vector<f
     const fz_rect& q = quads[i];
     const Place place = PlaceOf(text, q);
     if (place.position == LONG_MAX) continue;
-    const float middle = (q.y0 + q.y1) / 2;
-    const StextRect ends{q.x0, q.x1, middle, middle};
+    // From the left edge of the first character to the right edge of the
+    // last, at their vertical middles: a point beyond a line's end (a box
+    // wider than its text) may be nearer to another line for the engine.
+    const StextRect ends{place.first.x0, place.last.x1, (place.first.y0 + place.first.y1) / 2,
+                         (place.last.y0 + place.last.y1) / 2};
     cmmDeletePtr<tovchar_t> copied;
     int32_t units = 0;
     if (!CopyStextSelection(ctx, text, ends, copied, &units) || copied.Get() == nullptr) continue;

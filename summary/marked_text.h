@@ -16,9 +16,11 @@ namespace tov::summary {
 // Purpose: the text under the quadrilaterals of one mark.
 // Params:  text - the page's structured text (its owner's; no lock needed)
 //          quads - the mark's quadrilaterals as their bounding boxes, page space
-// Returns: each box's copy between the middles of its left and right edges
-//          (CopyStextSelection), ordered by the first character whose centre
-//          lies in the box (boxes that hold none are left out), joined by
+// Returns: for each box, the copy (CopyStextSelection) from the first to the
+//          last character whose centre lies in it (from the middle of the
+//          first's left edge to the middle of the last's right edge), the
+//          copies ordered by their first characters' places in reading order
+//          (boxes that hold no character are left out), joined by
 //          JoinLines; a box whose last character is followed only by a
 //          hyphen at its line's end counts as ending in that hyphen. Empty when nothing is under the mark. Throws
 //          std::bad_alloc.

@@ -27,9 +27,10 @@
 //
 // The text under a text mark (highlight, underline, squiggly, strike-out):
 // each of its quadrilaterals gives the text that the structured-text page's
-// CopyText gives between the middle of the quadrilateral's left edge and the
-// middle of its right edge; the pieces go in the page's reading order (the
-// order of the first character each covers), joined by one space, except
+// CopyText gives from the first to the last character whose centre lies in
+// it (from the middle of the first's left edge to the middle of the last's
+// right edge); the pieces go in the page's reading order (the order of
+// their first characters), joined by one space, except
 // that a piece ending in a hyphen (-, U+00AD, U+2010, U+2011) is joined to
 // the next without it ("hyphen-" "ated": "hyphenated"); a piece's own line
 // breaks are treated the same way.
