@@ -69,7 +69,7 @@ class CpdfAnnotManager::Edit {
  public:
   enum Kind { kCreate, kRemove };
 
-  Edit(CpdfAnnotManager& manager, Kind kind) : manager_(manager), lock_(manager.document_) {
+  Edit(CpdfAnnotManager& manager, Kind kind) : manager_(manager), lock_(manager.document_.Lock()) {
     ctx_ = manager.document_.Context();
     page_ = ctx_ != nullptr ? manager.pdfPage_ : nullptr;
     std::vector<ModuleAnnotation*>& list = manager.annotations_;
@@ -95,7 +95,7 @@ class CpdfAnnotManager::Edit {
 
  private:
   CpdfAnnotManager& manager_;
-  tov::engine::DocumentLockScope lock_;
+  cmmAutoLock lock_;
   fz_context* ctx_ = nullptr;
   pdf_page* page_ = nullptr;
 };

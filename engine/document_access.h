@@ -53,24 +53,6 @@ class DocumentAccess {
   EditedPages* edited_ = nullptr;
 };
 
-// Holds a document's document lock for a scope; nothing for a value without a
-// lock (a page whose load never started). The lock is recursive, so code that
-// already holds it may take it again.
-class DocumentLockScope {
- public:
-  explicit DocumentLockScope(const DocumentAccess& document) noexcept : lock_(document.Lock()) {
-    if (lock_ != nullptr) lock_->Lock();
-  }
-  ~DocumentLockScope() {
-    if (lock_ != nullptr) lock_->Unlock();
-  }
-  DocumentLockScope(const DocumentLockScope&) = delete;
-  DocumentLockScope& operator=(const DocumentLockScope&) = delete;
-
- private:
-  cmmLock* lock_;
-};
-
 }  // namespace tov::engine
 
 #endif

@@ -104,7 +104,7 @@ int32_t CpdfNoteChange::Apply(ITovPage* page, bool undo) noexcept {
   if (undo == undone_) return TOV_FAILED;
   CpdfAnnotManager& manager = modulePage->AnnotManager();
   try {
-    tov::engine::DocumentLockScope lock(manager.Document());
+    cmmAutoLock lock(manager.Document().Lock());
     const bool done = undo ? tov::notebook::SwapInk(manager, added_, removed_)
                            : tov::notebook::SwapInk(manager, removed_, added_);
     if (!done) return TOV_FAILED;

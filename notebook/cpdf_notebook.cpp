@@ -34,7 +34,7 @@ ITovNoteList* CpdfNotebook::ListNotes(ITovPage* page) {
   CpdfPage* modulePage = tov::notebook::ModulePage(page);
   if (modulePage == nullptr) return nullptr;
   try {
-    tov::engine::DocumentLockScope lock(modulePage->Document());
+    cmmAutoLock lock(modulePage->Document().Lock());
     std::vector<NoteEntry> entries;
     if (!tov::notebook::ReadNoteEntries(*modulePage, &entries)) return nullptr;
     return NewObject<CpdfNoteList>(std::move(entries));
@@ -48,7 +48,7 @@ int32_t CpdfNotebook::RemoveNote(ITovPage* page, int32_t index) {
   if (modulePage == nullptr || index < 0) return TOV_E_INVALIDARG;
   try {
     CpdfAnnotManager& manager = modulePage->AnnotManager();
-    tov::engine::DocumentLockScope lock(manager.Document());
+    cmmAutoLock lock(manager.Document().Lock());
     fz_context* ctx = manager.Document().Context();
     pdf_page* pdfPage = manager.PdfPage();
     if (ctx == nullptr || pdfPage == nullptr) return TOV_FAILED;

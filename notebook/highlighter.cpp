@@ -65,7 +65,7 @@ int32_t AddHighlighterStroke(CpdfPage& page, const TovPoint* points, int32_t cou
     stroke.props.author = tov::annot::NoteAuthor();
 
     CpdfAnnotManager& manager = page.AnnotManager();
-    tov::engine::DocumentLockScope lock(manager.Document());
+    cmmAutoLock lock(manager.Document().Lock());
     fz_context* ctx = manager.Document().Context();
     if (ctx == nullptr || manager.PdfPage() == nullptr) return TOV_FAILED;
     stroke.props.created = stroke.props.modified = PdfDateNow(ctx);

@@ -45,7 +45,7 @@ int32_t ErasePartially(CpdfPage& page, const Eraser& eraser, ITovNoteChange** ou
   std::vector<SavedInk> removed;
   std::vector<SavedInk> added;
   try {
-    tov::engine::DocumentLockScope lock(manager.Document());
+    cmmAutoLock lock(manager.Document().Lock());
     fz_context* ctx = manager.Document().Context();
     if (ctx == nullptr || manager.PdfPage() == nullptr) return TOV_FAILED;
     // The cut strokes and what is left of each, worked out before anything

@@ -16,7 +16,7 @@ int32_t TrackChange(CpdfPage& page, ITovAnnot* annot, bool remove, ITovNoteChang
   *out = nullptr;
   CpdfAnnotManager& manager = page.AnnotManager();
   try {
-    tov::engine::DocumentLockScope lock(manager.Document());
+    cmmAutoLock lock(manager.Document().Lock());
     fz_context* ctx = manager.Document().Context();
     tov::annot::ModuleAnnotation* listed = nullptr;
     for (tov::annot::ModuleAnnotation* a : manager.Annotations())

@@ -30,15 +30,24 @@ class cmmLock {
   tov::platform::RecursiveLock section_;
 };
 
+// The one scope guard of a cmmLock: holds the lock from its making to its
+// end. Made from a null pointer (a document whose lock was never made, a
+// page never loaded) it holds nothing. The lock is recursive, so code that
+// already holds it may take it again.
 class cmmAutoLock {
  public:
-  explicit cmmAutoLock(cmmLock& lock) noexcept : lock_(lock) { lock_.Lock(); }
-  ~cmmAutoLock() { lock_.Unlock(); }
+  explicit cmmAutoLock(cmmLock& lock) noexcept : cmmAutoLock(&lock) {}
+  explicit cmmAutoLock(cmmLock* lock) noexcept : lock_(lock) {
+    if (lock_ != nullptr) lock_->Lock();
+  }
+  ~cmmAutoLock() {
+    if (lock_ != nullptr) lock_->Unlock();
+  }
   cmmAutoLock(const cmmAutoLock&) = delete;
   cmmAutoLock& operator=(const cmmAutoLock&) = delete;
 
  private:
-  cmmLock& lock_;
+  cmmLock* lock_;
 };
 
 #endif

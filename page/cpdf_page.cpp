@@ -30,7 +30,7 @@ CpdfPage::~CpdfPage() {
   // The export worker may be on the same engine document: dropping the list
   // and the engine page (which unlinks it from the document's open pages) and
   // the annotation objects' engine references happen under the document lock.
-  tov::engine::DocumentLockScope lock(document_);
+  cmmAutoLock lock(document_.Lock());
   fz_context* ctx = document_.Context();
   if (ctx != nullptr) DropEngineState(ctx);
   // After the engine page: an annotation object that the host still holds
@@ -143,7 +143,7 @@ struct AnnotRecording {
   static void Run(void* data) noexcept { static_cast<AnnotRecording*>(data)->Record(); }
 
   void Record() noexcept {
-    tov::engine::DocumentLockScope lock(*document);
+    cmmAutoLock lock(document->Lock());
     for (const tov::annot::ModuleAnnotation* annot : *annotations)
       if (pdf_annot* engineAnnot = annot->EngineAnnot()) engineAnnots->push_back(engineAnnot);  // within the reserve
     if (engineAnnots->empty()) return;

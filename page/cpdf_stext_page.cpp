@@ -16,7 +16,7 @@
 
 CpdfStextPage::~CpdfStextPage() {
   if (text_ != nullptr) {
-    tov::engine::DocumentLockScope lock(page_->Document());
+    cmmAutoLock lock(page_->Document().Lock());
     DropStructuredText(page_->Context(), text_);
     text_ = nullptr;
   }
@@ -35,7 +35,7 @@ int32_t CpdfStextPage::InitFromPage(CpdfPage* page) {
   }
   fz_context* ctx = page_->Context();
   if (ctx == nullptr) return TOV_E_STEXT;
-  tov::engine::DocumentLockScope lock(page_->Document());
+  cmmAutoLock lock(page_->Document().Lock());
   fz_stext_page* text = nullptr;
   if (ExtractStructuredText(ctx, page_->EnginePage(), &text) != 0) return TOV_E_STEXT;
   DropStructuredText(ctx, text_);

@@ -32,7 +32,7 @@ struct GreyAnnotRecording {
   static void Run(void* data) noexcept { static_cast<GreyAnnotRecording*>(data)->Record(); }
 
   void Record() noexcept {
-    tov::engine::DocumentLockScope lock(page->Document());
+    cmmAutoLock lock(page->Document().Lock());
     fz_context* ctx = page->Context();
     fz_page* enginePage = page->EnginePage();
     const bool all = request->allAnnotations;

@@ -38,7 +38,7 @@ int32_t CpdfPage::CopySelectionText(const StextRect* r, tovchar_t* dst, int32_t 
   // The page is run afresh on every call, into structured text of this call's
   // own, under the document lock (the engine page and its fonts are the
   // document's). The copy and the conversion are short: the lock stays.
-  tov::engine::DocumentLockScope lock(document_);
+  cmmAutoLock lock(document_.Lock());
   fz_stext_page* text = nullptr;
   if (ExtractStructuredText(ctx, enginePage_, &text) != 0) return 0;
   const ScopedStext drop(ctx, text);

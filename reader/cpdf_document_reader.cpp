@@ -12,7 +12,6 @@
 #include "reader/outline_reader.h"
 #include "text/copy_wide_cut.h"
 
-using tov::reader::LockScope;
 
 CpdfDocumentReader::CpdfDocumentReader(CpdfDocument* document) noexcept
     : TearOff(static_cast<ITovDocument*>(document)), document_(document) {}
@@ -35,7 +34,7 @@ ITovOutline* CpdfDocumentReader::LoadOutline() {
   try {
     std::vector<tov::reader::OutlineEntry> entries;
     {
-      LockScope lock(side.lock);
+      cmmAutoLock lock(side.lock);
       if (!tov::reader::ReadOutline(ctx, side.doc, &entries)) return nullptr;
     }
     return NewObject<CpdfOutline>(std::move(entries));
@@ -53,7 +52,7 @@ const std::vector<tov::reader::LabelRange>& CpdfDocumentReader::Labels() {
   fz_context* ctx = side.ctx;
   if (ctx == nullptr) return labels_;
   try {
-    LockScope lock(side.lock);
+    cmmAutoLock lock(side.lock);
     if (!tov::reader::ReadPageLabels(ctx, side.doc, side.pageCount, &labels_)) labels_.clear();
   } catch (const std::bad_alloc&) {
     labels_.clear();
@@ -117,7 +116,7 @@ int32_t CpdfDocumentReader::StartSearch(const tovchar_t* needle, TovSearchPageCa
                                           tov::platform::Utf16ToUtf8(needle), onPage, onEnd, userData, nullptr};
     {
       // Whether the file can be searched on helpers of its own.
-      tov::reader::LockScope lock(side.lock);
+      cmmAutoLock lock(side.lock);
       // Not while the page order differs from the file's.
       if (!document_->PageOrderUnsaved())
         params.privatePages = tov::reader::PrivatePages::Prepare(ctx, side.doc, side.pageCount, params.needle);

@@ -18,7 +18,6 @@
 #include "text/cpdf_text.h"
 #include "text/page_text_reading.h"
 
-using tov::reader::LockScope;
 using tov::reader::PageSide;
 
 CpdfPageReader::CpdfPageReader(CpdfPage* page) noexcept
@@ -33,7 +32,7 @@ ITovText* CpdfPageReader::LoadText() {
   try {
     tov::platform::Utf16String text;
     {
-      LockScope lock(side.lock);
+      cmmAutoLock lock(side.lock);
       if (!tov::text::ReadPlainText(ctx, side.page, &text)) return nullptr;
     }
     return NewObject<CpdfText>(std::move(text));
@@ -49,7 +48,7 @@ ITovLinkList* CpdfPageReader::LoadLinks() {
   try {
     std::vector<tov::reader::LinkEntry> links;
     {
-      LockScope lock(side.lock);
+      cmmAutoLock lock(side.lock);
       if (!tov::reader::ReadPageLinks(ctx, side.doc, side.page, &links)) return nullptr;
     }
     return NewObject<CpdfLinkList>(std::move(links));
@@ -67,7 +66,7 @@ ITovSearchHits* CpdfPageReader::Search(const tovchar_t* needle) {
     const std::string utf8 = tov::platform::Utf16ToUtf8(needle);
     std::vector<TovQuad> quads;
     std::vector<int32_t> firsts;
-    LockScope lock(side.lock);
+    cmmAutoLock lock(side.lock);
     fz_stext_page* text = tov::text::SearchableText(ctx, side.page);
     if (text == nullptr && side.page != nullptr) return nullptr;
     bool found = true;

@@ -38,22 +38,6 @@ struct PageSide {
 };
 PageSide SideOf(CpdfPage* page) noexcept;
 
-// Holds a document lock (a null lock: nothing) for a scope.
-class LockScope {
- public:
-  explicit LockScope(cmmLock* lock) noexcept : lock_(lock) {
-    if (lock_ != nullptr) lock_->Lock();
-  }
-  ~LockScope() {
-    if (lock_ != nullptr) lock_->Unlock();
-  }
-  LockScope(const LockScope&) = delete;
-  LockScope& operator=(const LockScope&) = delete;
-
- private:
-  cmmLock* lock_;
-};
-
 }  // namespace tov::reader
 
 #endif

@@ -54,7 +54,7 @@ struct AnnotRecording {
 
   void Record() noexcept {
     if (page == nullptr) return;
-    LockScope scope(lock);
+    cmmAutoLock scope(lock);
     fz_context* c = ctx;
     fz_page* p = page;
     const bool w = widgets;

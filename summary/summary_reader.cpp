@@ -107,7 +107,7 @@ bool InkBox(fz_context* ctx, pdf_annot* annot, const fz_rect& rect, fz_rect* out
 enum class PageResult { kRead, kUnreadable, kCropFailed };
 
 PageResult ReadPage(CpdfPage& page, const CropRequest& crops, std::vector<SummaryEntry>* out) {
-  tov::engine::DocumentLockScope lock(page.Document());
+  cmmAutoLock lock(page.Document().Lock());
   fz_context* ctx = page.Context();
   pdf_page* pdfPage = page.AnnotManager().PdfPage();
   if (ctx == nullptr || pdfPage == nullptr) return PageResult::kUnreadable;
@@ -184,7 +184,7 @@ int32_t ReadSummary(CpdfDocument& document, const CropRequest& crops, SummaryDat
   std::vector<tov::reader::LabelRange> labels;
   {
     const tov::engine::DocumentAccess access = document.Access();
-    tov::engine::DocumentLockScope lock(access);
+    cmmAutoLock lock(access.Lock());
     fz_context* ctx = access.Context();
     fz_document* doc = access.EngineDocument();
     if (ctx == nullptr || doc == nullptr || document.Pdf() == nullptr) return TOV_FAILED;
@@ -203,7 +203,7 @@ int32_t ReadSummary(CpdfDocument& document, const CropRequest& crops, SummaryDat
     bool has = false;
     {
       const tov::engine::DocumentAccess access = document.Access();
-      tov::engine::DocumentLockScope lock(access);
+      cmmAutoLock lock(access.Lock());
       has = HasAnnotations(access.Context(), document.Pdf(), i, &ok);
     }
     if (!ok) {
