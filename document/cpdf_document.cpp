@@ -149,7 +149,7 @@ int32_t CpdfDocument::Open(const tovchar_t* path, const char* passwordUtf8) {
   if (pdf == nullptr || !tov::engine::FileOfStream(tov::engine::DocumentFile(pdf), &handle))
     return TOV_FAILED;
   const int64_t size = tov::platform::FileSizeOf(handle);
-  if (size < 0) return TOV_FAILED;
+  if (size < 0 || !savedTail_.Take(handle, size)) return TOV_FAILED;
   savedFileSize_ = size;
   tov::engine::SetFileSizeIfUnknown(pdf, tov::engine::LengthOfStream(tov::engine::DocumentFile(pdf)));
   return 0;

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "document/file_tail.h"
 #include "document/page_image_export.h"
 #include "engine/document_access.h"
 #include "engine/engine_context.h"
@@ -116,6 +117,9 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   // Taken from the file itself (the engine leaves its own figure at 0 for
   // a file whose header it cannot read).
   int64_t savedFileSize_ = 0;
+  // The bytes that end at savedFileSize_, as the document read them or its
+  // last save wrote them: the target of a save must still hold them.
+  tov::document::FileTail savedTail_;
   int64_t saveSizeLimitForTesting_ = -1;
   cmmDeletePtr<tovchar_t> widePath_;
   cmmDeletePtr<char> utf8Path_;

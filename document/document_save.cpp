@@ -12,7 +12,8 @@
 //
 // The output opens the target for update and never creates it: a missing
 // target fails with nothing written. The target must be the file that the
-// last save left: its size is checked, and a target that is not the very
+// last save left: its size is checked, so are its last bytes (up to 4 KB,
+// document/file_tail.h), and a target that is not the very
 // file the document reads (a copy, or a file put in its place) must start
 // with the bytes that the document was read from, which the module compares
 // itself. The engine's own comparison
@@ -83,7 +84,9 @@ int32_t CpdfDocument::Save(const tovchar_t* path) try {
 
   AppendOnlyFile file;
   if (!tov::engine::OpenAppendOnlyFile(&file, utf8.Get())) return 0;
-  if (file.sizeAtOpen != savedFileSize_) return 0;
+  // The target must end as the document's last revision ends: a file of
+  // the same size written in its place (by name or over its bytes) does not.
+  if (file.sizeAtOpen != savedFileSize_ || !savedTail_.Matches(file.handle)) return 0;
   if (saveSizeLimitForTesting_ >= 0) file.sizeLimit = file.sizeAtOpen + saveSizeLimitForTesting_;
 
   const bool whole = tov::engine::WasRepaired(pdf);
@@ -126,7 +129,10 @@ int32_t CpdfDocument::Save(const tovchar_t* path) try {
       // The file could not be cut back: what follows its last complete
       // update belongs to no revision, and the next update goes after it.
       const int64_t size = tov::platform::FileSizeOf(file.handle);
-      if (size > savedFileSize_) savedFileSize_ = size;
+      if (size > savedFileSize_) {
+        savedFileSize_ = size;
+        savedTail_.Take(file.handle, size);
+      }
     }
     return 0;
   }
@@ -134,6 +140,9 @@ int32_t CpdfDocument::Save(const tovchar_t* path) try {
   if (whole) tov::engine::FinishWholeWrite(pdf, wholeXref);
   tov::engine::RetireWrittenSection(pdf);
   savedFileSize_ = file.end;
+  // Read back from the system's cache; when that fails nothing is kept and
+  // the next save refuses rather than append to a file it cannot check.
+  savedTail_.Take(file.handle, file.end);
   modified_.store(0);
   pageOrderUnsaved_.store(0);
   return 1;

@@ -253,6 +253,65 @@ TEST_F(Save, OnlyTheDocumentsOwnFileSkipsTheStartCheck) {
   EXPECT_TRUE(doc->IsModified());
 }
 
+// Writes bytes over the start of the file at path, in place: the same file
+// (the same inode, so the document's own), as a sync tool or an editor that
+// rewrites without renaming leaves it.
+void OverwriteInPlace(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "r+b");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  ASSERT_EQ(std::fclose(f), 0);
+}
+
+// A PDF other than `like` (other pages, other objects) of exactly its size:
+// shorter, then padded with a comment after its end (readers skip it).
+std::string OtherPdfOfSize(const std::string& like) {
+  std::string other = tovtest::MakeBlankPdf(1, 300, 400);
+  EXPECT_LT(other.size() + 2, like.size());
+  other += "%" + std::string(like.size() - other.size() - 2, 'x') + "\n";
+  return other;
+}
+
+TEST_F(Save, AnotherPdfWrittenOverTheBookInPlaceIsRefused) {
+  // Before any save (the bytes at opening) and after one (the bytes it
+  // appended): either way the file of the same size that took the book's
+  // place is left as it is, and the changes stay unsaved.
+  for (const bool savedBefore : {false, true}) {
+    SCOPED_TRACE(savedBefore ? "after a save" : "before any save");
+    WriteFile(path_, tovtest::MakeBlankPdf(30));
+    OpenDoc doc(path_);
+    ASSERT_TRUE(doc.ok);
+    if (savedBefore) {
+      AddSquare(doc.doc, 0, 100);
+      ASSERT_EQ(doc->Save(nullptr), 1);
+    }
+    const std::string other = OtherPdfOfSize(ReadFile(path_));
+    OverwriteInPlace(path_, other);
+    ASSERT_EQ(ReadFile(path_), other);
+    ASSERT_EQ(CountSquares(path_), 0);  // a PDF that opens
+
+    AddSquare(doc.doc, 0, 200);
+    EXPECT_EQ(doc->Save(nullptr), 0);
+    EXPECT_EQ(ReadFile(path_), other);
+    EXPECT_TRUE(doc->IsModified());
+  }
+}
+
+TEST_F(Save, TheSameBytesWrittenBackInPlaceStillTakeTheUpdate) {
+  // A program that rewrites the very bytes (a restore from a copy) leaves
+  // the book as the document read it.
+  WriteFile(path_, tovtest::MakeBlankPdf(30));
+  OpenDoc doc(path_);
+  ASSERT_TRUE(doc.ok);
+  AddSquare(doc.doc, 0, 100);
+  ASSERT_EQ(doc->Save(nullptr), 1);
+  OverwriteInPlace(path_, ReadFile(path_));
+  AddSquare(doc.doc, 0, 200);
+  ASSERT_EQ(doc->Save(nullptr), 1);
+  EXPECT_EQ(CountSquares(path_), 2);
+  EXPECT_EQ(RunQuiet("qpdf --check " + path_), 0);
+}
+
 TEST_F(Save, RepairedFileIsSavedIncrementally) {
   tovtest::DocSpec spec;
   spec.pages.resize(1);
