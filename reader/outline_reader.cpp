@@ -7,6 +7,7 @@
 
 #include "engine/engine_call.h"
 #include "platform/utf.h"
+#include "reader/destination_page.h"
 #include "reader/link_target.h"
 
 namespace tov::reader {
@@ -31,41 +32,31 @@ void FreeRaw(fz_context* ctx, RawItem* raw) noexcept {
   raw->title = raw->uri = nullptr;
 }
 
-// A named destination (a name or a string) looked up where the file keeps
-// it. The engine looks only in the catalog's /Dests dictionary when there is
-// one, so a name that a file keeps in its /Names tree beside such a
-// dictionary goes unresolved there; both are tried here. The destination
-// itself for anything else. Engine work.
-pdf_obj* NamedDestination(fz_context* ctx, pdf_document* pdf, pdf_obj* dest) {
-  if (!pdf_is_name(ctx, dest) && !pdf_is_string(ctx, dest)) return dest;
-  pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root));
-  pdf_obj* dests = pdf_dict_get(ctx, root, PDF_NAME(Dests));
-  pdf_obj* found = nullptr;
-  if (pdf_is_dict(ctx, dests))
-    found = pdf_is_name(ctx, dest) ? pdf_dict_get(ctx, dests, dest) : pdf_dict_gets(ctx, dests, pdf_to_str_buf(ctx, dest));
-  if (found == nullptr) found = pdf_lookup_name(ctx, pdf, PDF_NAME(Dests), dest);
-  return found != nullptr ? found : dest;
-}
-
-// Reads one outline dictionary. Engine work.
-void ReadItem(fz_context* ctx, pdf_document* pdf, pdf_obj* node, RawItem* raw) {
+// Reads one outline dictionary but for where it leads. Engine work.
+void ReadItem(fz_context* ctx, pdf_obj* node, RawItem* raw) {
   raw->number = pdf_to_num(ctx, node);
   pdf_obj* title = pdf_dict_get(ctx, node, PDF_NAME(Title));
   if (title != nullptr) raw->title = fz_strdup(ctx, pdf_to_text_string(ctx, title));
-  pdf_obj* dest = pdf_dict_get(ctx, node, PDF_NAME(Dest));
-  pdf_obj* action = pdf_dict_get(ctx, node, PDF_NAME(A));
-  if (dest == nullptr && pdf_name_eq(ctx, pdf_dict_get(ctx, action, PDF_NAME(S)), PDF_NAME(GoTo)))
-    dest = pdf_dict_get(ctx, action, PDF_NAME(D));
-  if (dest != nullptr)
-    raw->uri = pdf_parse_link_dest(ctx, pdf, NamedDestination(ctx, pdf, dest));
-  else if (action != nullptr)
-    raw->uri = pdf_parse_link_action(ctx, pdf, action, -1);
-  raw->target = ResolveTarget(ctx, &pdf->super, raw->uri, &raw->external);
   raw->open = pdf_dict_get_int(ctx, node, PDF_NAME(Count)) > 0 ? 1 : 0;
   raw->first = pdf_dict_get(ctx, node, PDF_NAME(First));
   raw->next = pdf_dict_get(ctx, node, PDF_NAME(Next));
   if (!pdf_is_dict(ctx, raw->first)) raw->first = nullptr;
   if (!pdf_is_dict(ctx, raw->next)) raw->next = nullptr;
+}
+
+// Where one outline dictionary leads: its destination (or GoTo action),
+// or else its other action. A destination that names no page of the
+// document leads nowhere. Engine work.
+void ReadTarget(fz_context* ctx, pdf_document* pdf, pdf_obj* node, RawItem* raw) {
+  pdf_obj* dest = DestinationOf(ctx, node);
+  pdf_obj* action = pdf_dict_get(ctx, node, PDF_NAME(A));
+  if (dest != nullptr) {
+    if (NamesNoPage(ctx, pdf, dest)) return;
+    raw->uri = pdf_parse_link_dest(ctx, pdf, NamedDestination(ctx, pdf, dest));
+  } else if (action != nullptr) {
+    raw->uri = pdf_parse_link_action(ctx, pdf, action, -1);
+  }
+  raw->target = ResolveTarget(ctx, &pdf->super, raw->uri, &raw->external);
 }
 
 struct Walk {
@@ -82,10 +73,17 @@ struct Walk {
     for (pdf_obj* node = first; node != nullptr;) {
       if (out->size() >= static_cast<size_t>(kMaxOutlineItems)) break;
       RawItem raw;
-      const int code = EngineTry(ctx, [&] { ReadItem(ctx, pdf, node, &raw); });
+      const int code = EngineTry(ctx, [&] { ReadItem(ctx, node, &raw); });
       if (code != 0) {
         FreeRaw(ctx, &raw);
         break;  // the rest of this chain cannot be followed
+      }
+      // A target the engine cannot read leads nowhere; the item stays.
+      if (EngineTry(ctx, [&] { ReadTarget(ctx, pdf, node, &raw); }) != 0) {
+        fz_free(ctx, raw.uri);
+        raw.uri = nullptr;
+        raw.target = TovTarget{-1, 0, 0.0f, 0.0f};
+        raw.external = false;
       }
       // A dictionary met again closes a loop: the chain ends there.
       if (raw.number != 0 && !seen.insert(raw.number).second) {

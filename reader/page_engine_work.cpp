@@ -6,10 +6,35 @@
 #include "engine/engine_call.h"
 #include "page/alpha_probe.h"
 #include "page/band_drawing.h"
+#include "reader/destination_page.h"
 #include "reader/engine_access.h"
 #include "reader/link_target.h"
 
 namespace tov::reader {
+
+namespace {
+
+// The Link annotation of the page's /Annots, from *next on, whose rectangle
+// (in page space, as the engine turns it) is rect: the one the engine made
+// the link from, since it keeps their order. *next moves past it. Null when
+// there is none. Engine work.
+pdf_obj* LinkDictionary(fz_context* ctx, pdf_page* page, fz_matrix pageCtm, fz_rect rect, int* next) {
+  pdf_obj* annots = pdf_dict_get(ctx, page->obj, PDF_NAME(Annots));
+  const int n = pdf_array_len(ctx, annots);
+  for (int i = *next; i < n; ++i) {
+    pdf_obj* dict = pdf_array_get(ctx, annots, i);
+    if (!pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Subtype)), PDF_NAME(Link))) continue;
+    pdf_obj* r = pdf_dict_get(ctx, dict, PDF_NAME(Rect));
+    if (r == nullptr) continue;
+    const fz_rect at = fz_transform_rect(pdf_to_rect(ctx, r), pageCtm);
+    if (at.x0 != rect.x0 || at.y0 != rect.y0 || at.x1 != rect.x1 || at.y1 != rect.y1) continue;
+    *next = i + 1;
+    return dict;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 bool ReadPageLinks(fz_context* ctx, fz_document* doc, fz_page* page, std::vector<LinkEntry>* out) {
   out->clear();
@@ -17,13 +42,27 @@ bool ReadPageLinks(fz_context* ctx, fz_document* doc, fz_page* page, std::vector
   fz_link* links = nullptr;
   if (EngineTry(ctx, [&] { links = fz_load_links(ctx, page); }) != 0) return false;
   bool ok = true;
+  pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page);
+  fz_matrix pageCtm = fz_identity;
+  if (pdfPage != nullptr && EngineTry(ctx, [&] { pdf_page_transform(ctx, pdfPage, nullptr, &pageCtm); }) != 0)
+    pdfPage = nullptr;
+  int nextAnnot = 0;
   try {
     for (fz_link* link = links; link != nullptr; link = link->next) {
       LinkEntry entry;
       bool external = false;
       const char* uri = link->uri;
       TovTarget target{-1, 0, 0.0f, 0.0f};
-      if (EngineTry(ctx, [&] { target = ResolveTarget(ctx, doc, uri, &external); }) != 0)
+      // The engine's URI for a destination whose page is no page of the
+      // document names the first page (reader/destination_page.h).
+      bool nowhere = false;
+      if (pdfPage != nullptr && uri != nullptr && uri[0] == '#')
+        EngineTry(ctx, [&] {
+          pdf_obj* dict = LinkDictionary(ctx, pdfPage, pageCtm, link->rect, &nextAnnot);
+          pdf_obj* dest = dict != nullptr ? DestinationOf(ctx, dict) : nullptr;
+          nowhere = dest != nullptr && NamesNoPage(ctx, pdfPage->doc, dest);
+        });
+      if (!nowhere && EngineTry(ctx, [&] { target = ResolveTarget(ctx, doc, uri, &external); }) != 0)
         target = TovTarget{-1, 0, 0.0f, 0.0f};
       entry.link.rect = StextRect{link->rect.x0, link->rect.x1, link->rect.y0, link->rect.y1};
       entry.link.target = target;

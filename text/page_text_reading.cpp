@@ -17,25 +17,42 @@ constexpr int kSearchTextFlags = 0;
 // The engine's plain-text output (mutool draw -F txt) makes its so.
 constexpr int kPlainTextFlags = FZ_STEXT_MEDIABOX_CLIP;
 
-// A page as structured text with the given flags: the page's bounds as the
-// media box, then its contents, annotations and widgets (fz_run_page).
+// A page as structured text with the given flags, made as the engine's
+// plain-text output (mutool draw -F txt) makes it: the page (contents,
+// annotations, widgets: fz_run_page) recorded into a display list, the list
+// run into the text device over the page's bounds. The list leaves out
+// what a clip hides entirely, so text that no one sees on the page is not
+// in its text and search does not find it. Null when the engine fails.
 fz_stext_page* MakeText(fz_context* ctx, fz_page* page, int flags) noexcept {
+  fz_display_list* list = nullptr;
   fz_stext_page* text = nullptr;
   fz_device* dev = nullptr;
   fz_stext_options options;
   std::memset(&options, 0, sizeof options);
   options.flags = flags;
+  // One zeroed cookie for both runs: with it the interpreter counts the
+  // errors of a damaged stream instead of raising them.
   fz_cookie cookie;
   std::memset(&cookie, 0, sizeof cookie);
   const int code = EngineTry(
       ctx,
       [&] {
-        text = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
-        dev = fz_new_stext_device(ctx, text, &options);
+        const fz_rect bounds = fz_bound_page(ctx, page);
+        list = fz_new_display_list(ctx, bounds);
+        dev = fz_new_list_device(ctx, list);
         fz_run_page(ctx, page, dev, fz_identity, &cookie);
         fz_close_device(ctx, dev);
+        fz_drop_device(ctx, dev);
+        dev = nullptr;
+        text = fz_new_stext_page(ctx, bounds);
+        dev = fz_new_stext_device(ctx, text, &options);
+        fz_run_display_list(ctx, list, dev, fz_identity, fz_infinite_rect, &cookie);
+        fz_close_device(ctx, dev);
       },
-      [&] { fz_drop_device(ctx, dev); });
+      [&] {
+        fz_drop_device(ctx, dev);
+        fz_drop_display_list(ctx, list);
+      });
   if (code != 0) {
     fz_drop_stext_page(ctx, text);
     return nullptr;

@@ -5,6 +5,8 @@
 // Debian's documentation packages.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -224,6 +226,106 @@ TEST(ReaderOutline, FixtureEqualsMuPdfAndQpdf) {
   EXPECT_EQ(outline->GetUri(0), nullptr);
   outline->Release();
   dr->Release();
+  doc->Release();
+}
+
+// Destinations as files write them, good and bad, each on an outline item
+// and on a link of the first page (link i at x = 20 i). page: the index the
+// target must have, -1 for one that names no page of the document.
+// `linked` is false where the engine makes no link of the annotation at all.
+struct DestCase {
+  const char* dest;
+  int page;
+  bool linked;
+};
+const DestCase kDestCases[] = {
+    {"[@P1@ /Fit]", 1, true},
+    {"[@P0@ /XYZ 10 20 0]", 0, true},
+    {"[1 /Fit]", 1, true},        // a page number (as for another file)
+    {"/good", 1, true},           // named, in the catalog's /Dests
+    {"[null /Fit]", -1, true},    // the engine reads these three as page 1
+    {"[99 0 R /Fit]", -1, true},  // a reference to no object
+    {"[@CAT@ /Fit]", -1, true},   // an object that is no page
+    {"/bad", -1, true},           // named, itself naming a null page
+    {"<< /S /GoTo /D [null /Fit] >>", -1, true},
+    {"[7 /Fit]", -1, false},      // page numbers out of range: the engine
+    {"[-1 /Fit]", -1, false},     // raises an error reading them
+    {"/nosuch", -1, false},
+    {"[]", -1, false},
+};
+
+std::string DestinationsFixture() {
+  tovtest::PdfBuilder b;
+  const int catalog = b.Reserve(), pages = b.Reserve(), p0 = b.Reserve(), p1 = b.Reserve();
+  const int outlines = b.Reserve();
+  auto R = [](int n) { return std::to_string(n) + " 0 R"; };
+  auto Dest = [&](std::string d) {
+    for (const auto& [from, to] : {std::pair<std::string, int>{"@P0@", p0}, {"@P1@", p1}, {"@CAT@", catalog}})
+      for (size_t at; (at = d.find(from)) != std::string::npos;) d.replace(at, from.size(), R(to));
+    return d;
+  };
+  const int n = static_cast<int>(std::size(kDestCases));
+  std::vector<int> items, links;
+  for (int i = 0; i < n; ++i) items.push_back(b.Reserve());
+  std::string annots;
+  for (int i = 0; i < n; ++i) {
+    const std::string d = Dest(kDestCases[i].dest);
+    const bool action = d[0] == '<';
+    b.Set(items[i], "<< /Title (item " + std::to_string(i) + ") /Parent " + R(outlines) +
+                        (i > 0 ? " /Prev " + R(items[i - 1]) : "") + (i + 1 < n ? " /Next " + R(items[i + 1]) : "") +
+                        (action ? " /A " : " /Dest ") + d + " >>");
+    annots += R(b.Add("<< /Type /Annot /Subtype /Link /Rect [" + std::to_string(20 * i) + " 0 " +
+                      std::to_string(20 * i + 10) + " 10] " + (action ? "/A " : "/Dest ") + d + " >>")) + " ";
+  }
+  b.Set(outlines, "<< /Type /Outlines /First " + R(items.front()) + " /Last " + R(items.back()) + " /Count " +
+                      std::to_string(n) + " >>");
+  b.Set(p0, "<< /Type /Page /Parent " + R(pages) + " /MediaBox [0 0 612 792] /Annots [" + annots + "] >>");
+  b.Set(p1, "<< /Type /Page /Parent " + R(pages) + " /MediaBox [0 0 612 792] >>");
+  b.Set(pages, "<< /Type /Pages /Kids [" + R(p0) + " " + R(p1) + "] /Count 2 >>");
+  b.Set(catalog, "<< /Type /Catalog /Pages " + R(pages) + " /Outlines " + R(outlines) + " /Dests << /good [" +
+                     R(p1) + " /Fit] /bad [null /Fit] >> >>");
+  return b.Build(catalog);
+}
+
+TEST(ReaderOutline, DestinationsThatNameNoPageLeadNowhere) {
+  tovtest::TempDir dir;
+  const std::string path = dir.File("dests.pdf");
+  tovtest::WriteFile(path, DestinationsFixture());
+  ITovDocument* doc = tovtest::OpenPdfFile(TovGetModule(), path);
+  ASSERT_NE(doc, nullptr);
+  const size_t n = std::size(kDestCases);
+
+  // Every item is read, also those after one the engine cannot resolve.
+  const std::vector<Item> items = OurOutline(doc);
+  ASSERT_EQ(items.size(), n);
+  for (size_t i = 0; i < n; ++i) {
+    SCOPED_TRACE(kDestCases[i].dest);
+    EXPECT_EQ(items[i].title, "item " + std::to_string(i));
+    EXPECT_EQ(items[i].page, kDestCases[i].page);
+    EXPECT_FALSE(items[i].external);
+  }
+
+  ITovPage* page = doc->LoadPage(0);
+  ASSERT_NE(page, nullptr);
+  ITovLinkList* links = TovGetReader()->GetPageReader(page)->LoadLinks();
+  ASSERT_NE(links, nullptr);
+  std::vector<int> pageAt(n, -2);  // -2: no link there
+  for (int32_t i = 0; i < links->GetCount(); ++i) {
+    TovLink link{};
+    ASSERT_EQ(links->GetLink(i, &link), 1);
+    const size_t at = static_cast<size_t>(std::lround(link.rect.left / 20));
+    ASSERT_LT(at, n);
+    pageAt[at] = link.target.pageIndex;
+    if (link.target.pageIndex < 0) {
+      EXPECT_EQ(link.target.flags, 0u);
+    }
+  }
+  for (size_t i = 0; i < n; ++i) {
+    SCOPED_TRACE(kDestCases[i].dest);
+    EXPECT_EQ(pageAt[i], kDestCases[i].linked ? kDestCases[i].page : -2);
+  }
+  links->Release();
+  page->Release();
   doc->Release();
 }
 

@@ -6,6 +6,7 @@
 // the books of Debian's documentation packages.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -303,6 +304,15 @@ TEST(ReaderText, FixturesEqualMuPdf) {
       {"note",
        tovtest::TextLine(72, 100, 792, 12, "body text"),
        {"<< /Type /Annot /Subtype /FreeText /Rect [72 500 300 530] /DA (/Helv 12 Tf 0 g) /Contents (Note text) >>"}},
+      // Text that a clip hides entirely is not seen, so not read: a clip
+      // elsewhere on the page, an empty clip, and a clip by invisible text
+      // (render mode 7) that leaves everything after it clipped.
+      {"clipped", tovtest::TextLine(72, 100, 792, 12, "seen") + "q 0 0 10 10 re W n " +
+                      tovtest::TextLine(72, 200, 792, 12, "hidden") + "Q", {}},
+      {"clippedEmpty", tovtest::TextLine(72, 100, 792, 12, "seen") + "q 0 0 0 0 re W n " +
+                           tovtest::TextLine(72, 200, 792, 12, "hidden") + "Q", {}},
+      {"clippedPartly", "q 60 680 40 40 re W n " + tovtest::TextLine(72, 100, 792, 12, "half seen line") + "Q", {}},
+      {"textClip", "BT /F1 12 Tf 7 Tr 72 692 Td (clipper) Tj ET " + tovtest::TextLine(300, 200, 792, 12, "under"), {}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -320,14 +330,78 @@ TEST(ReaderText, FixturesEqualMuPdf) {
   EXPECT_EQ(OurText(reversed, 0), u"third line at the bottom\n\nfirst line at the top\nsecond line\n\n");
 }
 
-TEST(ReaderText, BooksEqualMuPdf) {
+TEST(ReaderText, BooksEqualMuPdfOnEveryPage) {
   int books = 0;
   for (const char* path : kBooks) {
     if (!tovtest::HaveFile(path)) continue;
     ++books;
-    for (int page : {0, 1, 4, 9, 15}) EXPECT_EQ(OurText(path, page), MuPdfText(path, page)) << path << " " << page;
+    // One run of mutool for the whole book: each page ends with a form feed.
+    const std::u16string all = U16(tovtest::RunCapture("mutool draw -q -F txt -o - " + tovtest::ShellQuote(path)));
+    ITovDocument* doc = tovtest::OpenPdfFile(TovGetModule(), path);
+    ASSERT_NE(doc, nullptr) << path;
+    size_t at = 0;
+    int32_t index = 0;
+    for (; index < doc->GetPageCount() && at < all.size(); ++index) {
+      const size_t end = all.find(u"\f\n", at);
+      ASSERT_NE(end, std::u16string::npos) << path << " page " << index;
+      ITovPage* page = doc->LoadPage(index);
+      ASSERT_NE(page, nullptr);
+      ITovText* text = TovGetReader()->GetPageReader(page)->LoadText();
+      ASSERT_NE(text, nullptr);
+      const std::u16string ours(reinterpret_cast<const char16_t*>(text->GetChars()),
+                                static_cast<size_t>(text->GetLength()));
+      EXPECT_TRUE(ours == all.substr(at, end - at)) << path << " page " << index;
+      text->Release();
+      page->Release();
+      at = end + 2;
+    }
+    EXPECT_EQ(index, doc->GetPageCount()) << path;
+    EXPECT_EQ(at, all.size()) << path;
+    doc->Release();
   }
   if (books == 0) GTEST_SKIP() << "no documentation PDFs installed";
+}
+
+TEST(ReaderText, TextNoOneSeesIsNotFound) {
+  tovtest::TempDir dir;
+  tovtest::DocSpec spec;
+  spec.pages.resize(2);
+  for (tovtest::PageSpec& p : spec.pages)
+    p.content = tovtest::TextLine(72, 100, 792, 12, "visible words") + "q 0 0 10 10 re W n " +
+                tovtest::TextLine(72, 200, 792, 12, "secret words") + "Q";
+  const std::string path = dir.File("clipped.pdf");
+  tovtest::WriteFile(path, tovtest::MakePdf(spec));
+  Opened o(path, 0);
+  ASSERT_NE(o.reader, nullptr);
+  for (const auto& [needle, hits] : std::vector<std::pair<const tovchar_t*, int32_t>>{
+           {TOVPDF_TEXT("secret"), 0}, {TOVPDF_TEXT("words"), 1}, {TOVPDF_TEXT("visible"), 1}}) {
+    ITovSearchHits* found = o.reader->Search(needle);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->GetHitCount(), hits);
+    found->Release();
+  }
+  // The whole-document search reads the pages the same way.
+  struct Count {
+    std::mutex m;
+    std::condition_variable cv;
+    int32_t hits = -1;
+  } count;
+  ITovDocumentReader* dr = TovGetReader()->GetDocumentReader(o.doc);
+  ASSERT_EQ(dr->StartSearch(TOVPDF_TEXT("secret"), nullptr,
+                            [](int32_t, int32_t hitCount, void* user) {
+                              Count* c = static_cast<Count*>(user);
+                              std::lock_guard<std::mutex> g(c->m);
+                              c->hits = hitCount;
+                              c->cv.notify_all();
+                            },
+                            &count),
+            TOV_DONE);
+  {
+    std::unique_lock<std::mutex> g(count.m);
+    ASSERT_TRUE(count.cv.wait_for(g, std::chrono::seconds(30), [&] { return count.hits >= 0; }));
+  }
+  EXPECT_EQ(count.hits, 0);
+  dr->Release();
 }
 
 // ---------------------------------------------------------------------------
