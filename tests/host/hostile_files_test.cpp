@@ -1,24 +1,26 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// Files that are not regular files: a named pipe, a device, a socket, a
-// folder, links that point nowhere or round in a circle. Every call that
-// meets one returns at once with its failure (an open) or leaves the entry
-// out (the pictures-to-PDF call), and the process lives on. Each call runs
+// Files that are not regular files that can be read (the table of
+// tests/support/hostile_entries.h: named pipes, devices, a socket, folders,
+// links that point nowhere or round in a circle, a file no one may read).
+// Every call that meets one returns at once with its failure (an open) or
+// leaves the entry out (the pictures-to-PDF calls), and the process lives
+// on. Each call runs
 // in a child process that the test waits for with a time limit, so a call
 // that blocks fails the test instead of hanging it.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/support/bounded_child.h"
 #include "tests/support/files.h"
+#include "tests/support/hostile_entries.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/pictures.h"
 #include "tovpdf/tovpdf.h"
@@ -26,51 +28,17 @@
 
 namespace fs = std::filesystem;
 using tovtest::ChildEnd;
+using tovtest::HostileEntry;
 using tovtest::RunBounded;
 using tovtest::TempDir;
 using tovtest::U16;
 
 namespace {
 
-// A Unix socket bound at path (the socket file stays when the descriptor is
-// closed).
-bool MakeSocket(const std::string& path) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  if (fd < 0) return false;
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return false;
-  std::strcpy(address.sun_path, path.c_str());
-  const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  close(fd);
-  return bound;
-}
-
-// One hostile thing at path (whose name carries the extension wanted).
-struct Hostile {
-  const char* name;  // file name without its extension
-  std::function<bool(const std::string& path, const TempDir& dir)> make;
-};
-
-const Hostile kHostile[] = {
-    {"pipe", [](const std::string& p, const TempDir&) { return mkfifo(p.c_str(), 0600) == 0; }},
-    // Reading a device like this one would never end.
-    {"device", [](const std::string& p, const TempDir&) { return symlink("/dev/zero", p.c_str()) == 0; }},
-    {"socket", [](const std::string& p, const TempDir&) { return MakeSocket(p); }},
-    {"folder", [](const std::string& p, const TempDir&) { return mkdir(p.c_str(), 0700) == 0; }},
-    {"dangling",
-     [](const std::string& p, const TempDir& d) { return symlink(d.File("gone").c_str(), p.c_str()) == 0; }},
-    {"loop", [](const std::string& p, const TempDir&) { return symlink(p.c_str(), p.c_str()) == 0; }},
-    {"pipe-link",
-     [](const std::string& p, const TempDir& d) {
-       const std::string target = d.File("a-pipe");
-       return (mkfifo(target.c_str(), 0600) == 0 || errno == EEXIST) && symlink(target.c_str(), p.c_str()) == 0;
-     }},
-};
-
 TEST(HostileFiles, EveryOpenRefusesAFileThatIsNotRegularAtOnce) {
   TempDir dir;
-  for (const Hostile& h : kHostile) {
+  for (const HostileEntry& h : tovtest::HostileEntries()) {
+    if (!tovtest::AppliesHere(h)) continue;
     SCOPED_TRACE(h.name);
     const std::string path = dir.File(std::string(h.name) + ".pdf");
     ASSERT_TRUE(h.make(path, dir));
@@ -106,7 +74,15 @@ TEST(HostileFiles, ThePicturesCallLeavesThemOutWithAMessage) {
   const std::string folder = dir.File("pictures");
   fs::create_directory(folder);
   tovtest::WritePng(folder + "/good.png", 6, 4, 0x3070B0);
-  for (const Hostile& h : kHostile) ASSERT_TRUE(h.make(folder + "/" + h.name + ".jpg", dir)) << h.name;
+  std::vector<std::string> hostile;
+  for (const HostileEntry& h : tovtest::HostileEntries()) {
+    if (!tovtest::AppliesHere(h)) continue;
+    hostile.push_back(folder + "/" + h.name + ".jpg");
+    ASSERT_TRUE(h.make(hostile.back(), dir)) << h.name;
+  }
+  // Entries without a picture's name are not even looked at.
+  ASSERT_EQ(mkfifo((folder + "/pipe.pdf").c_str(), 0600), 0);
+  fs::create_directory(folder + "/x.pdf");
   const std::string out = dir.File("out.pdf");
   const std::string log = dir.File("messages.txt");
   const ChildEnd end = RunBounded([&] {
@@ -125,8 +101,36 @@ TEST(HostileFiles, ThePicturesCallLeavesThemOutWithAMessage) {
   EXPECT_EQ(doc->GetPageCount(), 1);
   doc->Release();
   const std::string messages = tovtest::ReadFile(log);
-  for (const Hostile& h : kHostile)
-    EXPECT_NE(messages.find(folder + "/" + h.name + ".jpg"), std::string::npos) << h.name << "\n" << messages;
+  for (const std::string& path : hostile) EXPECT_NE(messages.find(path), std::string::npos) << path << "\n" << messages;
+}
+
+TEST(HostileFiles, TheFilesCallGivesThemNoPage) {
+  // Each after a good picture: the good one is the one page and the
+  // hostile one gets page 0. Each alone: no page, nothing written.
+  TempDir dir;
+  const std::string good = dir.File("good.png");
+  tovtest::WritePng(good, 6, 4, 0x3070B0);
+  for (const HostileEntry& h : tovtest::HostileEntries()) {
+    if (!tovtest::AppliesHere(h)) continue;
+    SCOPED_TRACE(h.name);
+    const std::string path = dir.File(std::string(h.name) + ".jpg");
+    ASSERT_TRUE(h.make(path, dir));
+    const std::u16string goodWide = U16(good), wide = U16(path);
+    const std::string out = dir.File(std::string(h.name) + "-out.pdf");
+    const std::u16string outWide = U16(out);
+    const ChildEnd end = RunBounded([&] {
+      const tovchar_t* both[] = {goodWide.c_str(), wide.c_str()};
+      int32_t pageOf[2] = {-1, -1};
+      if (TovCreatePdfFromFiles(both, 2, outWide.c_str(), 0, pageOf) != 1 || pageOf[0] != 1 || pageOf[1] != 0)
+        return 1;
+      const tovchar_t* alone[] = {wide.c_str()};
+      const std::u16string aloneOut = outWide + u".alone.pdf";
+      if (TovCreatePdfFromFiles(alone, 1, aloneOut.c_str(), 0, nullptr) != 0) return 2;
+      return tovtest::FileExists(out + ".alone.pdf") ? 3 : 0;
+    });
+    EXPECT_TRUE(end.inTime) << "the call blocked";
+    EXPECT_EQ(end.status, 0) << "1: not one page, 2: alone not 0 pages, 3: written alone";
+  }
 }
 
 }  // namespace

@@ -60,6 +60,14 @@ std::string Join(const std::string& folder, const std::string& name) {
   return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
+// Why a path that fs::status answered with error is of no use: a link
+// round in a circle, a place the system may not look into, or nothing.
+std::string WhyUnusable(const std::error_code& error) {
+  if (error == std::errc::too_many_symbolic_link_levels) return "links that lead round in a circle";
+  if (error == std::errc::permission_denied) return "cannot be looked at: " + error.message();
+  return "a link to nothing";
+}
+
 // The pictures of a folder's direct entries, in the order asked for.
 void ListFolder(const std::string& folder, const std::string& order, Listing* listing) {
   std::error_code error;
@@ -78,7 +86,7 @@ void ListFolder(const std::string& folder, const std::string& order, Listing* li
     const fs::file_status st = fs::status(path, statError);
     if (statError || !fs::is_regular_file(st)) {
       listing->skipped.push_back(path + (fs::is_directory(st) ? " (a folder)"
-                                         : statError  ? " (a link to nothing)"
+                                         : statError  ? " (" + WhyUnusable(statError) + ")"
                                                       : " (not a regular file)"));
       continue;
     }
@@ -103,6 +111,7 @@ Listing ListInputs(const std::vector<std::string>& inputs, const std::string& or
   for (const std::string& input : inputs) {
     std::error_code error;
     const fs::file_status st = fs::status(input, error);
+    if (error && error != std::errc::no_such_file_or_directory) Fail(input + ": " + WhyUnusable(error));
     if (error || !fs::exists(st)) Fail(input + ": no such folder or file");
     if (fs::is_directory(st)) {
       ListFolder(input, order, &listing);
