@@ -307,7 +307,9 @@ TEST(ReaderOutline, DestinationsThatNameNoPageLeadNowhere) {
 
   ITovPage* page = doc->LoadPage(0);
   ASSERT_NE(page, nullptr);
-  ITovLinkList* links = TovGetReader()->GetPageReader(page)->LoadLinks();
+  ITovPageReader* reader = TovGetReader()->GetPageReader(page);
+  ITovLinkList* links = reader->LoadLinks();
+  reader->Release();
   ASSERT_NE(links, nullptr);
   std::vector<int> pageAt(n, -2);  // -2: no link there
   for (int32_t i = 0; i < links->GetCount(); ++i) {

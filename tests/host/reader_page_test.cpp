@@ -346,7 +346,9 @@ TEST(ReaderText, BooksEqualMuPdfOnEveryPage) {
       ASSERT_NE(end, std::u16string::npos) << path << " page " << index;
       ITovPage* page = doc->LoadPage(index);
       ASSERT_NE(page, nullptr);
-      ITovText* text = TovGetReader()->GetPageReader(page)->LoadText();
+      ITovPageReader* reader = TovGetReader()->GetPageReader(page);
+      ITovText* text = reader->LoadText();
+      reader->Release();
       ASSERT_NE(text, nullptr);
       const std::u16string ours(reinterpret_cast<const char16_t*>(text->GetChars()),
                                 static_cast<size_t>(text->GetLength()));
