@@ -100,7 +100,7 @@ class CpdfAnnotManager::Edit {
   pdf_page* page_ = nullptr;
 };
 
-CpdfAnnotManager::CpdfAnnotManager(ITovPage& owner, const tov::engine::DocumentAccess& document,
+CpdfAnnotManager::CpdfAnnotManager(ITovPage& owner, const tov::engine::EngineHandle& document,
                                    int32_t pageIndex) noexcept
     : owner_(owner), document_(document), pageIndex_(pageIndex) {}
 

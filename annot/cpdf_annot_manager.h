@@ -25,14 +25,14 @@
 #include "annot/module_annotation.h"
 #include "annot/note_properties.h"
 #include "annot/stroke.h"
-#include "engine/document_access.h"
+#include "engine/engine_handle.h"
 #include "tovpdf/tovpdf.h"
 
 class CpdfAnnotManager final : public ITovAnnotManager {
  public:
   // The manager of page pageIndex of document. owner is that page: its
   // structured text serves the text-markup records (CreateFromRecord).
-  CpdfAnnotManager(ITovPage& owner, const tov::engine::DocumentAccess& document,
+  CpdfAnnotManager(ITovPage& owner, const tov::engine::EngineHandle& document,
                    int32_t pageIndex) noexcept;
   // Releases the objects that are still listed (ReleaseAll).
   ~CpdfAnnotManager();
@@ -64,7 +64,7 @@ class CpdfAnnotManager final : public ITovAnnotManager {
   void Adopt(tov::annot::ModuleAnnotation* annot);
 
   // --- for the notebook extension (no slot of the host's table) ----------
-  const tov::engine::DocumentAccess& Document() const noexcept { return document_; }
+  const tov::engine::EngineHandle& Document() const noexcept { return document_; }
   int32_t PageIndex() const noexcept { return pageIndex_; }
   // The page's PDF view; null for a page that is not a PDF page.
   pdf_page* PdfPage() const noexcept { return pdfPage_; }
@@ -114,7 +114,7 @@ class CpdfAnnotManager final : public ITovAnnotManager {
                               int32_t colorCount);
 
   ITovPage& owner_;
-  tov::engine::DocumentAccess document_;
+  tov::engine::EngineHandle document_;
   int32_t pageIndex_;
   fz_page* enginePage_ = nullptr;
   // The engine page's PDF view, found once at load; null for a page of

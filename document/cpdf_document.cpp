@@ -37,8 +37,8 @@ CpdfDocument::CpdfDocument(const tov::engine::EngineContext& engine) : engine_(e
   tov::live::Register(static_cast<ITovDocument*>(this), tov::live::Kind::kDocument);
 }
 
-tov::engine::DocumentAccess CpdfDocument::Access() noexcept {
-  return tov::engine::DocumentAccess(engine_.Context(), engine_.Bgr(), engineDoc_, &documentLock_,
+tov::engine::EngineHandle CpdfDocument::Access() noexcept {
+  return tov::engine::EngineHandle(engine_.Context(), engine_.Bgr(), engineDoc_, &documentLock_,
                                      &modified_, &editedPages_);
 }
 
@@ -336,13 +336,7 @@ ITovPage* CpdfDocument::LoadPageAtOrFirst(const PageLocation* location) try {
 
 int32_t CpdfDocument::StartPageImageExport(PageImageCallback callback, void* userData,
                                            const tovchar_t* prefix) try {
-  tov::document::ExportSource source;
-  source.ctx = Context();
-  source.doc = engineDoc_;
-  source.documentLock = &documentLock_;
-  source.pageCount = pageCount_;
-  source.edited = &editedPages_;
-  return pageImages_.Start(source, callback, userData, prefix);
+  return pageImages_.Start(Access(), pageCount_, callback, userData, prefix);
 } catch (...) {
   return tov::engine::AtBoundary(__func__, 0);
 }

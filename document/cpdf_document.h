@@ -16,7 +16,7 @@
 
 #include "document/file_tail.h"
 #include "document/page_image_export.h"
-#include "engine/document_access.h"
+#include "engine/engine_handle.h"
 #include "engine/engine_context.h"
 #include "object/base_object.h"
 #include "object/class_names.h"
@@ -70,7 +70,7 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   pdf_document* Pdf() const noexcept;
   cmmLock& DocumentLock() noexcept { return documentLock_; }
   // What a page loaded from this document needs of it.
-  tov::engine::DocumentAccess Access() noexcept;
+  tov::engine::EngineHandle Access() noexcept;
   bool IsModified() const noexcept { return modified_.load() != 0; }
   // Fault injection for the durability tests: every later save may append
   // at most `bytes` bytes (a write beyond stores what fits and fails, as

@@ -30,16 +30,16 @@ void PageImageExport::FollowPages(const std::vector<int32_t>& newOfOld, int32_t 
   tov::document::FollowPages(&record_, newOfOld, newCount);
 }
 
-int32_t PageImageExport::Start(const ExportSource& source, PageImageCallback callback,
-                               void* userData, const tovchar_t* prefix) {
+int32_t PageImageExport::Start(const tov::engine::EngineHandle& engine, int32_t pageCount,
+                               PageImageCallback callback, void* userData, const tovchar_t* prefix) {
   if (prefix == nullptr) return 0;
   const std::size_t length = tov::platform::Utf16Length(prefix);
   if (length >= static_cast<std::size_t>(PageImageRecord::kPrefixUnits)) return 0;
-  fz_context* base = source.ctx;
+  fz_context* base = engine.Context();
   if (base == nullptr) return 0;
 
   std::unique_ptr<PageImageWorker> worker(
-      new (std::nothrow) PageImageWorker(source, &record_, control_, callback, userData));
+      new (std::nothrow) PageImageWorker(engine, pageCount, &record_, control_, callback, userData));
   if (!worker) return 0;
   ExportRun* run = worker->Run();
   // The claim comes first: only the run that gets it changes the prefix and

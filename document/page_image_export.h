@@ -36,13 +36,13 @@ class PageImageExport {
   PageImageExport(const PageImageExport&) = delete;
   PageImageExport& operator=(const PageImageExport&) = delete;
 
-  // Starts a run over source with callback (may be null) and userData, the
+  // Starts a run over the pageCount pages of engine's document with callback (may be null) and userData, the
   // images named from prefix (below PageImageRecord::kPrefixUnits units).
   // Returns 1 when the run started and also when a run is active already
   // (which goes on unchanged; this start does nothing); 0 for a null or too
   // long prefix, after Stop, and when the worker cannot be started.
-  int32_t Start(const ExportSource& source, PageImageCallback callback, void* userData,
-                const tovchar_t* prefix);
+  int32_t Start(const tov::engine::EngineHandle& engine, int32_t pageCount, PageImageCallback callback,
+                void* userData, const tovchar_t* prefix);
 
   // The prefix copied into dst (size units): 1 when it fits, otherwise 0 and
   // an empty string (when size is above 0). 0 for a null dst.

@@ -55,10 +55,11 @@ bool ThumbnailSize(fz_rect bounds, int* w, int* h, float* sx, float* sy) {
 
 }  // namespace
 
-PageImageWorker::PageImageWorker(ExportSource source, PageImageRecord* record,
+PageImageWorker::PageImageWorker(const tov::engine::EngineHandle& engine, int32_t pageCount,
+                                 PageImageRecord* record,
                                  std::shared_ptr<ExportControl> control, PageImageCallback callback,
                                  void* userData) noexcept
-    : source_(source), record_(record), control_(std::move(control)) {
+    : engine_(engine), pageCount_(pageCount), record_(record), control_(std::move(control)) {
   run_.callback = callback;
   run_.userData = userData;
 }
@@ -192,7 +193,7 @@ bool PageImageWorker::Pages() {
   };
 
   bool stopped = false;
-  for (int32_t i = 0; i < source_.pageCount && !stopped; ++i) {
+  for (int32_t i = 0; i < pageCount_ && !stopped; ++i) {
     if (control_->StopRequested()) {
       stopped = true;
       break;
@@ -210,7 +211,7 @@ bool PageImageWorker::Pages() {
       job->hasImage = true;
       job->annotated = true;
     } else {
-      const bool fromOwn = hasOwn && !source_.edited->Contains(i);
+      const bool fromOwn = hasOwn && !engine_.Edited()->Contains(i);
       if (fromOwn)
         Interpret(own.Context(), own.Document(), i, &cookie, job);
       else
@@ -255,13 +256,13 @@ bool PageImageWorker::Pages() {
 }
 
 bool PageImageWorker::OpenOwnDocument(tov::engine::PrivateDocument* own) noexcept {
-  if (source_.edited == nullptr) return false;
+  if (engine_.Edited() == nullptr) return false;
   // Under the document lock: the host's engine document is read, and a save
   // (which appends to the file) does not run meanwhile.
-  cmmAutoLock guard(*source_.documentLock);
+  cmmAutoLock guard(engine_.Lock());
   tov::platform::FileHandle file;
-  if (!tov::engine::PrivateDocument::FileOf(ctx_, source_.doc, &file)) return false;
-  if (!own->Open(file, source_.pageCount, tov::engine::PrivateDocument::Threads::kClones, kOwnStoreBytes))
+  if (!tov::engine::PrivateDocument::FileOf(ctx_, engine_.EngineDocument(), &file)) return false;
+  if (!own->Open(file, pageCount_, tov::engine::PrivateDocument::Threads::kClones, kOwnStoreBytes))
     return false;
   // The pages' messages reach the host as those of the host's document do.
   own->RouteMessages();
@@ -273,9 +274,9 @@ void PageImageWorker::InterpretShared(int32_t index, fz_cookie* cookie, Thumbnai
   // page turn's LoadPage, above all), the worker does not take it again
   // right after letting go, which would keep a waiting host out for page
   // after page (the lock does not queue its waiters).
-  while (source_.documentLock->Count() > 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
-  cmmAutoLock guard(*source_.documentLock);
-  Interpret(ctx_, source_.doc, index, cookie, job);
+  while (engine_.Lock()->Count() > 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  cmmAutoLock guard(engine_.Lock());
+  Interpret(ctx_, engine_.EngineDocument(), index, cookie, job);
 }
 
 void PageImageWorker::Interpret(fz_context* ctx, fz_document* engineDoc, int32_t index, fz_cookie* cookie,

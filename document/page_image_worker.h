@@ -28,23 +28,13 @@
 
 #include "document/export_control.h"
 #include "document/page_image_record.h"
+#include "engine/engine_handle.h"
 #include "engine/own_glyph_cache.h"
 #include "engine/private_document.h"
 #include "object/cmm_lock.h"
 #include "object/edited_pages.h"
 
 namespace tov::document {
-
-// What a run works on: the engine context of the host's threads (which the
-// start clones for the run), the document's engine document, the lock around
-// its use, its page count and the pages the module edited.
-struct ExportSource {
-  fz_context* ctx = nullptr;
-  fz_document* doc = nullptr;
-  cmmLock* documentLock = nullptr;
-  int32_t pageCount = 0;
-  const EditedPages* edited = nullptr;
-};
 
 struct ThumbnailJob;
 
@@ -64,7 +54,9 @@ int ExportSteadyThreads() noexcept;
 
 class PageImageWorker {
  public:
-  PageImageWorker(ExportSource source, PageImageRecord* record,
+  // engine: the document's engine side (its context, which the start clones
+  // for the run, engine document, lock and edited pages); pageCount: its pages.
+  PageImageWorker(const tov::engine::EngineHandle& engine, int32_t pageCount, PageImageRecord* record,
                   std::shared_ptr<ExportControl> control, PageImageCallback callback,
                   void* userData) noexcept;
   PageImageWorker(const PageImageWorker&) = delete;
@@ -102,7 +94,8 @@ class PageImageWorker {
   static void Interpret(fz_context* ctx, fz_document* doc, int32_t index, fz_cookie* cookie,
                         ThumbnailJob* job);
 
-  ExportSource source_;
+  tov::engine::EngineHandle engine_;
+  int32_t pageCount_;
   PageImageRecord* record_;
   std::shared_ptr<ExportControl> control_;
   ExportRun run_;

@@ -3,7 +3,7 @@
 // callbacks, its registered document handlers and its BGR colour space.
 //
 // The module makes one and hands it to every document it opens; documents
-// hand it on to what they make (pages through their DocumentAccess, bitmaps,
+// hand it on to what they make (pages through their EngineHandle, bitmaps,
 // the export worker, which clones it). A context is used by one thread at a
 // time: the host calls the module from one thread at a time.
 #ifndef TOVPDF_ENGINE_ENGINE_CONTEXT_H

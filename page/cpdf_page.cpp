@@ -20,7 +20,7 @@ constexpr fz_rect kUnboundedRect = {0, 0, 100, 100};
 
 }  // namespace
 
-CpdfPage::CpdfPage(const tov::engine::DocumentAccess& document, int32_t pageIndex)
+CpdfPage::CpdfPage(const tov::engine::EngineHandle& document, int32_t pageIndex)
     : pageIndex_(pageIndex), document_(document), annotations_(*this, document, pageIndex) {
   tov::live::Register(static_cast<ITovPage*>(this), tov::live::Kind::kPage);
 }
@@ -134,7 +134,7 @@ namespace {
 // annotations are objects of the engine document, which the export worker
 // may be using), into a list that is then drawn without the lock.
 struct AnnotRecording {
-  const tov::engine::DocumentAccess* document;
+  const tov::engine::EngineHandle* document;
   const std::vector<tov::annot::ModuleAnnotation*>* annotations;
   std::vector<pdf_annot*>* engineAnnots;  // room for every annotation, reserved
   fz_context* ctx;

@@ -11,7 +11,7 @@
 // is a member object: its address is what GetAnnotManager returns, valid as
 // long as the page. It owns the page's annotation objects.
 //
-// Threads and the document lock. A page keeps its document's DocumentAccess
+// Threads and the document lock. A page keeps its document's EngineHandle
 // (engine context, engine document, document lock; no reference: the host
 // releases pages before the document). The engine
 // document is not thread-safe, and the background page-image export works on
@@ -32,7 +32,7 @@
 #include <cstdint>
 
 #include "annot/cpdf_annot_manager.h"
-#include "engine/document_access.h"
+#include "engine/engine_handle.h"
 #include "object/base_object.h"
 #include "object/class_names.h"
 #include "tovpdf/tovpdf.h"
@@ -40,7 +40,7 @@
 class CpdfPage : public cmmBaseObject<CpdfPage, ITovPage, &glszBNCpdfPage> {
  public:
   // Page pageIndex of the document that document leads to.
-  CpdfPage(const tov::engine::DocumentAccess& document, int32_t pageIndex);
+  CpdfPage(const tov::engine::EngineHandle& document, int32_t pageIndex);
   ~CpdfPage() override;
   CpdfPage(const CpdfPage&) = delete;
   CpdfPage& operator=(const CpdfPage&) = delete;
@@ -65,7 +65,7 @@ class CpdfPage : public cmmBaseObject<CpdfPage, ITovPage, &glszBNCpdfPage> {
   // --- for the module's text code and the reader extension -----------------
   int32_t PageIndex() const noexcept { return pageIndex_; }
   // What the page needs of its document, as the document handed it.
-  const tov::engine::DocumentAccess& Document() const noexcept { return document_; }
+  const tov::engine::EngineHandle& Document() const noexcept { return document_; }
   // The engine context of the page's document; null for a page never loaded.
   fz_context* Context() const noexcept { return document_.Context(); }
   // Borrowed: the page holds the one engine reference.
@@ -86,7 +86,7 @@ class CpdfPage : public cmmBaseObject<CpdfPage, ITovPage, &glszBNCpdfPage> {
   void DropEngineState(fz_context* ctx) noexcept;
 
   int32_t pageIndex_;
-  tov::engine::DocumentAccess document_;
+  tov::engine::EngineHandle document_;
   fz_page* enginePage_ = nullptr;
   fz_rect bounds_ = {0, 0, 100, 100};
   fz_display_list* contents_ = nullptr;

@@ -6,7 +6,7 @@ namespace tov::reader {
 DocumentSide SideOf(CpdfDocument* document) noexcept {
   DocumentSide side;
   if (document == nullptr) return side;
-  const tov::engine::DocumentAccess access = document->Access();
+  const tov::engine::EngineHandle access = document->Access();
   side.ctx = access.Context();
   side.doc = access.EngineDocument();
   side.lock = access.Lock();
@@ -17,7 +17,7 @@ DocumentSide SideOf(CpdfDocument* document) noexcept {
 PageSide SideOf(CpdfPage* page) noexcept {
   PageSide side;
   if (page == nullptr) return side;
-  const tov::engine::DocumentAccess& access = page->Document();
+  const tov::engine::EngineHandle& access = page->Document();
   side.ctx = access.Context();
   side.bgr = access.Bgr();
   side.doc = access.EngineDocument();

@@ -10,7 +10,7 @@
 #include <mupdf/fitz.h>
 
 #include "document/cpdf_document.h"
-#include "engine/document_access.h"
+#include "engine/engine_handle.h"
 #include "page/cpdf_page.h"
 
 namespace tov::reader {

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "document/cpdf_document.h"
-#include "engine/document_access.h"
+#include "engine/engine_handle.h"
 #include "engine/engine_call.h"
 #include "notebook/cpdf_note_list.h"
 #include "page/cpdf_page.h"
@@ -183,7 +183,7 @@ int32_t ReadSummary(CpdfDocument& document, const CropRequest& crops, SummaryDat
   data.pageCount = document.GetPageCount();
   std::vector<tov::reader::LabelRange> labels;
   {
-    const tov::engine::DocumentAccess access = document.Access();
+    const tov::engine::EngineHandle access = document.Access();
     cmmAutoLock lock(access.Lock());
     fz_context* ctx = access.Context();
     fz_document* doc = access.EngineDocument();
@@ -202,7 +202,7 @@ int32_t ReadSummary(CpdfDocument& document, const CropRequest& crops, SummaryDat
     bool ok = true;
     bool has = false;
     {
-      const tov::engine::DocumentAccess access = document.Access();
+      const tov::engine::EngineHandle access = document.Access();
       cmmAutoLock lock(access.Lock());
       has = HasAnnotations(access.Context(), document.Pdf(), i, &ok);
     }

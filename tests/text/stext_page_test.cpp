@@ -555,7 +555,7 @@ TEST_F(StextPage, APageWithoutAnEnginePageHasAnEmptyText) {
   // A page of no document, never loaded: it has the engine context only.
   const CTovpdfModule* module = CTovpdfModule::Instance();
   CpdfPage* page = NewObject<CpdfPage>(
-      tov::engine::DocumentAccess(module->Context(), module->Bgr(), nullptr, nullptr, nullptr), 0);
+      tov::engine::EngineHandle(module->Context(), module->Bgr(), nullptr, nullptr, nullptr), 0);
   const StextRect r{0, 100, 0, 100};
   tovchar_t buffer[4] = {'x', 'x', 'x', 'x'};
   EXPECT_EQ(page->CopySelectionText(&r, buffer, 4), 1);

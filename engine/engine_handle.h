@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// DocumentAccess: what the objects made from a document need of it.
-//
-// A document hands one to every page it loads, and the page hands it on to
-// its text and annotation code: the engine context the document was opened
-// with, the engine document, the document lock and the document's modified
-// mark. It is a plain value of borrowed pointers. The document outlives every
+// EngineHandle: the one value that carries a document's engine side to
+// whatever works on it (its pages, their text and annotation code, the
+// reader, the background page-image export): the engine context the
+// document was opened with, its BGR colour space, the engine document, the
+// document lock, the document's modified mark and the pages the module
+// edited. It is a plain value of borrowed pointers. The document outlives every
 // page (the host releases pages first), so they stay valid for as long as a
 // page or anything made from it lives. A default value (a page that was
 // never loaded) has none of them.
-#ifndef TOVPDF_ENGINE_DOCUMENT_ACCESS_H
-#define TOVPDF_ENGINE_DOCUMENT_ACCESS_H
+#ifndef TOVPDF_ENGINE_ENGINE_HANDLE_H
+#define TOVPDF_ENGINE_ENGINE_HANDLE_H
 
 #include <mupdf/fitz.h>
 
@@ -21,10 +21,10 @@
 
 namespace tov::engine {
 
-class DocumentAccess {
+class EngineHandle {
  public:
-  DocumentAccess() = default;
-  DocumentAccess(fz_context* ctx, fz_colorspace* bgr, fz_document* doc, cmmLock* lock,
+  EngineHandle() = default;
+  EngineHandle(fz_context* ctx, fz_colorspace* bgr, fz_document* doc, cmmLock* lock,
                  std::atomic<uint8_t>* modified, EditedPages* edited = nullptr) noexcept
       : ctx_(ctx), bgr_(bgr), doc_(doc), lock_(lock), modified_(modified), edited_(edited) {}
 
@@ -37,6 +37,8 @@ class DocumentAccess {
   fz_document* EngineDocument() const noexcept { return doc_; }
   // The document lock, held around every use of the engine document.
   cmmLock* Lock() const noexcept { return lock_; }
+  // The pages the module edited (borrowed); null when not kept.
+  const EditedPages* Edited() const noexcept { return edited_; }
   // Sets the document's modified mark (the next save writes) and notes page
   // `index` as edited (a negative index: the whole document).
   void MarkModified(int32_t index) const noexcept {
