@@ -5,10 +5,10 @@
 
 #include "document/cpdf_document.h"
 #include "engine/boundary.h"
+#include "engine/engine_handle.h"
 #include "object/base_object.h"
 #include "platform/utf.h"
 #include "reader/cpdf_outline.h"
-#include "reader/engine_access.h"
 #include "reader/outline_reader.h"
 #include "text/copy_wide_cut.h"
 
@@ -28,14 +28,14 @@ CpdfDocumentReader::~CpdfDocumentReader() {
 ITovDocument* CpdfDocumentReader::GetDocument() { return document_; }
 
 ITovOutline* CpdfDocumentReader::LoadOutline() {
-  const tov::reader::DocumentSide side = tov::reader::SideOf(document_);
-  fz_context* ctx = side.ctx;
+  const tov::engine::EngineHandle engine = document_->Access();
+  fz_context* ctx = engine.Context();
   if (ctx == nullptr) return nullptr;
   try {
     std::vector<tov::reader::OutlineEntry> entries;
     {
-      cmmAutoLock lock(side.lock);
-      if (!tov::reader::ReadOutline(ctx, side.doc, &entries)) return nullptr;
+      cmmAutoLock lock(engine.Lock());
+      if (!tov::reader::ReadOutline(ctx, engine.EngineDocument(), &entries)) return nullptr;
     }
     return NewObject<CpdfOutline>(std::move(entries));
   } catch (...) {
@@ -48,12 +48,12 @@ const std::vector<tov::reader::LabelRange>& CpdfDocumentReader::Labels() {
   if (labelsRead_) return labels_;
   labelsRead_ = true;
   labels_.clear();
-  const tov::reader::DocumentSide side = tov::reader::SideOf(document_);
-  fz_context* ctx = side.ctx;
+  const tov::engine::EngineHandle engine = document_->Access();
+  fz_context* ctx = engine.Context();
   if (ctx == nullptr) return labels_;
   try {
-    cmmAutoLock lock(side.lock);
-    if (!tov::reader::ReadPageLabels(ctx, side.doc, side.pageCount, &labels_)) labels_.clear();
+    cmmAutoLock lock(engine.Lock());
+    if (!tov::reader::ReadPageLabels(ctx, engine.EngineDocument(), document_->GetPageCount(), &labels_)) labels_.clear();
   } catch (const std::bad_alloc&) {
     labels_.clear();
   }
@@ -106,20 +106,20 @@ int32_t CpdfDocumentReader::FindPageByLabel(const tovchar_t* label) {
 int32_t CpdfDocumentReader::StartSearch(const tovchar_t* needle, TovSearchPageCallback onPage,
                                         TovSearchEndCallback onEnd, void* userData) {
   if (needle == nullptr || needle[0] == 0 || onEnd == nullptr) return TOV_E_INVALIDARG;
-  const tov::reader::DocumentSide side = tov::reader::SideOf(document_);
-  fz_context* ctx = side.ctx;
+  const tov::engine::EngineHandle engine = document_->Access();
+  fz_context* ctx = engine.Context();
   if (ctx == nullptr) return TOV_FAILED;
   try {
     std::lock_guard<std::mutex> guard(searchMutex_);
     if (search_ && search_->Running()) return TOV_E_BUSY;
-    tov::reader::SearchRun::Params params{side.doc, side.lock, side.pageCount,
+    tov::reader::SearchRun::Params params{engine, document_->GetPageCount(),
                                           tov::platform::Utf16ToUtf8(needle), onPage, onEnd, userData, nullptr};
     {
       // Whether the file can be searched on helpers of its own.
-      cmmAutoLock lock(side.lock);
+      cmmAutoLock lock(engine.Lock());
       // Not while the page order differs from the file's.
       if (!document_->PageOrderUnsaved())
-        params.privatePages = tov::reader::PrivatePages::Prepare(ctx, side.doc, side.pageCount, params.needle);
+        params.privatePages = tov::reader::PrivatePages::Prepare(ctx, engine.EngineDocument(), document_->GetPageCount(), params.needle);
     }
     std::shared_ptr<tov::reader::SearchRun> run;
     const int32_t result = tov::reader::SearchRun::Start(ctx, std::move(params), &run);

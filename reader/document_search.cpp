@@ -99,9 +99,9 @@ ITovSearchHits* SearchRun::SearchOnePage(int32_t index) noexcept {
   fz_stext_page* text = nullptr;
   {
     // Only the page's interpretation needs the engine document.
-    cmmAutoLock guard(*p_.lock);
+    cmmAutoLock guard(p_.engine.Lock());
     fz_page* page = nullptr;
-    fz_document* doc = p_.doc;
+    fz_document* doc = p_.engine.EngineDocument();
     if (EngineTry(ctx, [&] { page = tov::engine::LoadEnginePage(ctx, doc, index); }) == 0 && page != nullptr)
       text = tov::text::SearchableText(ctx, page);
     fz_drop_page(ctx, page);
@@ -118,7 +118,7 @@ ITovSearchHits* SearchRun::SearchOnePage(int32_t index) noexcept {
   }
   // Its fonts are shared with the document's store: dropped under the lock.
   {
-    cmmAutoLock guard(*p_.lock);
+    cmmAutoLock guard(p_.engine.Lock());
     fz_drop_stext_page(ctx, text);
   }
   return hits;

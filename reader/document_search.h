@@ -26,7 +26,7 @@
 #include <string>
 #include <thread>
 
-#include "object/cmm_lock.h"
+#include "engine/engine_handle.h"
 #include "reader/private_pages.h"
 #include "tovpdf/tovpdf_reader.h"
 
@@ -35,8 +35,9 @@ namespace tov::reader {
 class SearchRun {
  public:
   struct Params {
-    fz_document* doc;  // valid until Stop() returned, or the run ended
-    cmmLock* lock;     // the document lock
+    // The document's engine side (its engine document and document lock are
+    // used): valid until Stop() returned, or the run ended.
+    tov::engine::EngineHandle engine;
     int32_t pageCount;
     std::string needle;  // UTF-8
     TovSearchPageCallback onPage;

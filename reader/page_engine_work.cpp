@@ -7,7 +7,6 @@
 #include "page/alpha_probe.h"
 #include "page/band_drawing.h"
 #include "reader/destination_page.h"
-#include "reader/engine_access.h"
 #include "reader/link_target.h"
 
 namespace tov::reader {
