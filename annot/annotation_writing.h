@@ -20,6 +20,7 @@
 #include "annot/module_annotation.h"
 #include "annot/note_stamp.h"
 #include "engine/annotation_creation.h"
+#include "engine/annotation_update.h"
 #include "engine/engine_call.h"
 
 namespace tov::annot {
@@ -47,6 +48,7 @@ bool WriteNewAnnotation(fz_context* ctx, pdf_page* page, enum pdf_annot_type typ
   }
   pdf_annot* annot = nullptr;
   const int code = EngineTry(ctx, [&] {
+    const bool settled = tov::engine::AppearancesSettled(page != nullptr ? page->doc : nullptr);
     annot = tov::engine::CreateEngineAnnotation(ctx, page, type);
     set(annot);
     ApplyNoteStamp(ctx, annot, stamp);
@@ -56,8 +58,9 @@ bool WriteNewAnnotation(fz_context* ctx, pdf_page* page, enum pdf_annot_type typ
     // annotation and a save needs no appearance regeneration) and clears
     // the annotation's has_new_ap mark, the one its result reports, which is
     // exactly the mark that must be 0 afterwards. No private engine field
-    // is touched.
-    pdf_update_annot(ctx, annot);
+    // is touched; the other annotations of the page are not visited when
+    // none of them waits for an appearance (engine/annotation_update.h).
+    tov::engine::UpdateAnnotation(ctx, page, annot, settled);
   });
   if (code != 0 || !object.Load(ctx, annot)) {
     DiscardCreatedAnnotation(ctx, page, annot);

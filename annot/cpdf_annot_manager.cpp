@@ -12,6 +12,7 @@
 #include "annot/cpdf_stext_annot.h"
 #include "annot/multiply_appearance.h"
 #include "engine/annotation_removal.h"
+#include "engine/annotation_update.h"
 #include "engine/boundary.h"
 #include "engine/engine_call.h"
 #include "object/holders.h"
@@ -254,8 +255,9 @@ ITovInkAnnot* CpdfAnnotManager::WriteInk(const InkStrokeList& strokes, const flo
       fz_context* ctx = edit.Context();
       pdf_annot* annot = object->EngineAnnot();
       const int code = EngineTry(ctx, [&] {
+        const bool settled = tov::engine::AppearancesSettled(edit.Page()->doc);
         tov::annot::WriteNoteProperties(ctx, annot, *props);
-        pdf_update_annot(ctx, annot);
+        tov::engine::UpdateAnnotation(ctx, edit.Page(), annot, settled);
         // The engine's appearance first (it builds one on every change),
         // then the highlighter's in its place.
         if (props->multiply)
@@ -286,8 +288,9 @@ ITovStextAnnot* CpdfAnnotManager::WriteTextMark(ITovStextQuadList* quads, int32_
     fz_context* ctx = edit.Context();
     pdf_annot* annot = mark->EngineAnnot();
     const int code = EngineTry(ctx, [&] {
+      const bool settled = tov::engine::AppearancesSettled(edit.Page()->doc);
       tov::annot::WriteNoteProperties(ctx, annot, *props);
-      pdf_update_annot(ctx, annot);
+      tov::engine::UpdateAnnotation(ctx, edit.Page(), annot, settled);
     });
     if (code != 0) {
       EngineTry(ctx, [&] { tov::engine::DeleteAnnotation(ctx, edit.Page(), annot); });

@@ -5,7 +5,12 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <cstring>
 #include <random>
+
+#if defined(__linux__)
+#include <sys/random.h>
+#endif
 
 namespace tov::annot {
 
@@ -21,10 +26,20 @@ std::string& AuthorValue() {
   return author;
 }
 
-// 128 random bits. The system's random device first; where it cannot be
-// opened, a generator seeded once from the clock and a counter (the names
-// then stay unique within the process, which is what matters to readers).
+// 128 random bits. The system's random source first: on Linux one getrandom
+// call (a std::random_device made per name cost a third of a short stroke's
+// AddInk there, waiting on the processor's random instruction four times),
+// elsewhere the random device. Where neither gives anything, a generator
+// seeded once from the clock and a counter (the names then stay unique
+// within the process, which is what matters to readers).
 void RandomBits(uint64_t out[2]) noexcept {
+#if defined(__linux__)
+  unsigned char bytes[16];
+  if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bytes)) {
+    std::memcpy(out, bytes, sizeof bytes);
+    return;
+  }
+#else
   try {
     std::random_device device;
     for (int i = 0; i < 2; ++i)
@@ -32,6 +47,7 @@ void RandomBits(uint64_t out[2]) noexcept {
     return;
   } catch (...) {
   }
+#endif
   static std::atomic<uint64_t> counter{0};
   const uint64_t tick = static_cast<uint64_t>(
       std::chrono::steady_clock::now().time_since_epoch().count());

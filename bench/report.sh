@@ -15,7 +15,7 @@
 #
 # Environment: REPS_RENDER (5), MIN_TIME (0.2), REPS_BANDED (20), ROUNDS (3,
 # for banded and turns), TURNS (200), REPS_THUMBS (3),
-# TEXT_ROUNDS (400), REPS_SEARCH (5), RUNS_IMAGES (5), REPS_SAVE (31), REPS_STROKE (3),
+# TEXT_ROUNDS (400), REPS_SEARCH (5), RUNS_IMAGES (5), REPS_SAVE (31), REPS_STROKE (3), REPS_CROWDED (31),
 # JOBS (8), ONLY (space-separated steps to run, e.g. "save stroke").
 # With the defaults the whole run takes about five minutes.
 set -uo pipefail
@@ -26,7 +26,7 @@ results="$out/results.txt"
 : >"$results"
 export BENCH_RESULTS="$PWD/$results"
 export JOBS=${JOBS:-8}
-steps=${ONLY:-"render banded turns thumbs text search images2pdf save stroke memory"}
+steps=${ONLY:-"render banded turns thumbs text search images2pdf save stroke crowded memory"}
 
 # What the scripts need beyond the project's own packages: Google Benchmark,
 # GNU time and the 311-page manual.
@@ -73,6 +73,7 @@ step search bench/search.sh build-bench /usr/share/doc/gnuplot/gnuplot.pdf plot 
 step images2pdf bench/images2pdf.sh build-bench "${RUNS_IMAGES:-5}"
 step save env REPS="${REPS_SAVE:-31}" bench/save.sh
 step stroke env REPS="${REPS_STROKE:-3}" MIN_TIME="${MIN_TIME:-0.2}" bench/stroke.sh
+step crowded env REPS="${REPS_CROWDED:-31}" bench/crowded.sh
 step memory bench/memory.sh
 total=$(($(date +%s) - total_start))
 
@@ -136,6 +137,12 @@ total=$(($(date +%s) - total_start))
     kind == "thumbs_rate" {
       row("thumbnails, gnuplot.pdf (311 pages) vs `mutool draw -w 480 -h 480`", ours, peer, unit,
           "ratio >= 3 with spare cores", "ge 3"); next }
+    kind == "crowded_addink" {
+      row("AddInk after a save, page of 1,000 strokes vs page of 10", ours, peer, unit, "ratio ~1", "le 1.5"); next }
+    kind == "crowded_save" {
+      row("Save after one stroke, page of 1,000 strokes vs page of 10", ours, peer, unit, "ratio ~1", "le 1.5"); next }
+    kind == "crowded_addink_unsaved" {
+      row("AddInk without a save between, page of 1,000 strokes vs page of 10", ours, peer, unit, "ratio ~1", "le 1.5"); next }
     kind == "thumbs_rate_pdftoppm" {
       row("thumbnails, the same vs `pdftoppm -scale-to 480`", ours, peer, unit, "-", ""); next }
     kind == "thumbs_png_bytes" {

@@ -632,3 +632,49 @@ TEST_F(InkAnnot, StrokeDrawnAfterASaveGetsItsAppearanceToo) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each stroke builds only its own appearance when nothing else waits for
+// one; the page's engine lists are narrowed for that and must come back
+// whole, and an annotation that the file left without an appearance (the
+// engine draws it from one made for display only) must still be drawn.
+TEST_F(InkAnnot, AStrokeAmongOthersLeavesTheirListsAndAppearancesAsTheyWere) {
+  struct Case {
+    const char* name;
+    std::string pdf;
+    int fileStrokes;  // ink annotations the file holds
+  };
+  const std::string noAppearance =
+      "<< /Type /Annot /Subtype /Ink /Rect [10 130 190 170] /InkList [[20 150 180 150]] /C [1 0 0] "
+      "/BS << /W 6 >> >>";
+  const Case cases[] = {
+      {"blank page", annottest::BlankPdf(1, 200, 200), 0},
+      {"file stroke without appearance", annottest::PdfWithAnnots({noAppearance}), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CpdfDocument* doc = docs_.OpenBytes(c.pdf);
+    ASSERT_NE(doc, nullptr);
+    PageRef page(doc->LoadPage(0));
+    ITovAnnotManager* m = page.manager();
+    const float ys[] = {100, 120, 140, 160};
+    for (float y : ys) {
+      const std::vector<TovPoint> line = Line(20, y, 180, y, 10);
+      ASSERT_NE(m->AddInk(line.data(), 10, nullptr, 2), nullptr);
+    }
+    const std::vector<std::string> subtypes = annottest::EngineAnnotSubtypes(page.get());
+    EXPECT_EQ(subtypes, std::vector<std::string>(c.fileStrokes + 4, "Ink"));
+    EXPECT_EQ(annottest::PageAnnotsLength(page.get()), c.fileStrokes + 4);
+    ITovBitmap* bitmap = page->Render(1.0f, 1);
+    ASSERT_NE(bitmap, nullptr);
+    for (float y : ys) EXPECT_EQ(annottest::PixelOf(bitmap, 100, static_cast<int>(y)), (std::vector<int>{0, 0, 0, 255}));
+    if (c.fileStrokes > 0) {
+      // The file's red stroke at PDF y 150 of a 792-point page.
+      EXPECT_EQ(annottest::PixelOf(bitmap, 100, 792 - 150), (std::vector<int>{0, 0, 255, 255}));
+    }
+    bitmap->Release();
+  }
+}
+
+}  // namespace
