@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "annot/manager_text_marks.h"
 #include "annot/module_annotation.h"
 #include "annot/note_properties.h"
 #include "annot/stroke.h"
@@ -59,6 +60,8 @@ class CpdfAnnotManager final : public ITovAnnotManager {
   const std::vector<tov::annot::ModuleAnnotation*>& Annotations() const noexcept {
     return annotations_;
   }
+  // The text marks of the list, for the page's structured text.
+  const tov::text::PageMarks& TextMarks() const noexcept { return textMarks_; }
   // Appends an object that is already in the PDF, taking over one reference:
   // the page load's objects. Nothing changes in the PDF or the modified mark.
   void Adopt(tov::annot::ModuleAnnotation* annot);
@@ -121,6 +124,7 @@ class CpdfAnnotManager final : public ITovAnnotManager {
   // another format (then nothing can be created or loaded).
   pdf_page* pdfPage_ = nullptr;
   std::vector<tov::annot::ModuleAnnotation*> annotations_;
+  tov::annot::ManagerTextMarks textMarks_{annotations_};
 };
 
 #endif

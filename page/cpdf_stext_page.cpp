@@ -4,11 +4,9 @@
 #include <new>
 #include <vector>
 
-#include "annot/cpdfd_annot_list.h"
 #include "engine/boundary.h"
 #include "engine/engine_call.h"
 #include "object/holders.h"
-#include "page/cpdf_page.h"
 #include "text/copy_wide_cut.h"
 #include "text/cpdf_stext_quads_list.h"
 #include "text/stext_copy.h"
@@ -16,28 +14,31 @@
 
 CpdfStextPage::~CpdfStextPage() {
   if (text_ != nullptr) {
-    cmmAutoLock lock(page_->Document().Lock());
-    DropStructuredText(page_->Context(), text_);
+    cmmAutoLock lock(engine_.Lock());
+    DropStructuredText(engine_.Context(), text_);
     text_ = nullptr;
   }
   if (page_ != nullptr) {
-    CpdfPage* page = page_;
+    ITovPage* page = page_;
     page_ = nullptr;
     page->Release();
   }
 }
 
-int32_t CpdfStextPage::InitFromPage(CpdfPage* page) {
+int32_t CpdfStextPage::Init(const tov::engine::EngineHandle& engine, fz_page* enginePage,
+                            ITovPage* page, const tov::text::PageMarks* marks) {
   if (page == nullptr) return TOV_E_STEXT;
   if (page_ == nullptr) {
     page->AddRef();
     page_ = page;
   }
-  fz_context* ctx = page_->Context();
+  engine_ = engine;
+  marks_ = marks;
+  fz_context* ctx = engine_.Context();
   if (ctx == nullptr) return TOV_E_STEXT;
-  cmmAutoLock lock(page_->Document().Lock());
+  cmmAutoLock lock(engine_.Lock());
   fz_stext_page* text = nullptr;
-  if (ExtractStructuredText(ctx, page_->EnginePage(), &text) != 0) return TOV_E_STEXT;
+  if (ExtractStructuredText(ctx, enginePage, &text) != 0) return TOV_E_STEXT;
   DropStructuredText(ctx, text_);
   text_ = text;
   return 0;
@@ -54,7 +55,7 @@ int32_t CpdfStextPage::SelectText(const TovPoint* a, const TovPoint* b,
 
 int32_t CpdfStextPage::Select(TovPoint a, TovPoint b, ITovStextQuadList** outQuads,
                               ITovAnnotList** outAnnots, bool mayWiden) {
-  fz_context* ctx = page_ != nullptr ? page_->Context() : nullptr;
+  fz_context* ctx = page_ != nullptr ? engine_.Context() : nullptr;
   if (ctx == nullptr || text_ == nullptr) return 0;
 
   // The quads of the selected characters, as few per line as the engine can
@@ -79,19 +80,17 @@ int32_t CpdfStextPage::Select(TovPoint a, TovPoint b, ITovStextQuadList** outQua
   // The text marks of the page that the selection touches, in the page's
   // order. The snapshot holds plain pointers: nothing here changes the page's
   // list, and the touched list takes its own reference on each mark.
-  cmmReleasePtr<CpdfdAnnotList> touched(CpdfdAnnotList::Create());
+  std::vector<ITovAnnot*> touched;
   std::vector<ITovStextQuadList*> touchedQuads;
-  const std::vector<tov::annot::ModuleAnnotation*> snapshot = page_->AnnotManager().Annotations();
-  for (const tov::annot::ModuleAnnotation* annot : snapshot) {
-    // The marked rectangles: text marks only.
-    ITovStextQuadList* markQuads = annot->MarkedQuads();
-    if (markQuads == nullptr) continue;
+  const std::vector<tov::text::TextMark> snapshot =
+      marks_ != nullptr ? marks_->Marks() : std::vector<tov::text::TextMark>();
+  for (const tov::text::TextMark& mark : snapshot) {
     bool overlaps = false;
     for (int32_t i = 0; i < selection->Count() && !overlaps; ++i)
-      overlaps = FindOverlap(markQuads, selection->At(i)) >= 0;
+      overlaps = FindOverlap(mark.quads, selection->At(i)) >= 0;
     if (!overlaps) continue;
-    if (!touched->Append(annot->Interface())) throw std::bad_alloc();
-    touchedQuads.push_back(markQuads);
+    touched.push_back(mark.annot);
+    touchedQuads.push_back(mark.quads);
   }
 
   // Widening: once, from the earliest start to the latest end among the
@@ -105,12 +104,13 @@ int32_t CpdfStextPage::Select(TovPoint a, TovPoint b, ITovStextQuadList** outQua
     selection->GetStartPoint(&start);
     selection->GetEndPoint(&end);
     selection.Reset();
-    touched.Reset();
     return Select(start, end, outQuads, outAnnots, false);
   }
 
+  cmmReleasePtr<ITovAnnotList> touchedList;
+  if (outAnnots != nullptr && marks_ != nullptr) touchedList.Assign(marks_->NewList(touched));
   *outQuads = selection.Detach();
-  if (outAnnots != nullptr) *outAnnots = touched.Detach();
+  if (outAnnots != nullptr) *outAnnots = touchedList.Detach();
   return 1;
 }
 
@@ -119,7 +119,7 @@ int32_t CpdfStextPage::CopyText(const StextRect* r, tovchar_t* dst, int32_t dstS
   if (r == nullptr) return 0;
   cmmDeletePtr<tovchar_t> wide;
   int32_t units = 0;
-  if (!CopyStextSelection(page_->Context(), text_, *r, wide, &units)) return 0;
+  if (!CopyStextSelection(engine_.Context(), text_, *r, wide, &units)) return 0;
   CopyWideCut(dst, dstSize, wide.Get(), units);
   return units;
 } catch (...) {

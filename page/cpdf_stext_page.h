@@ -3,10 +3,11 @@
 // two points, copying it as UTF-16 and finding the text marks (highlight,
 // underline, strike-out) that a selection touches.
 //
-// The text is taken once, when the object is made (InitFromPage): the page's
+// The text is taken once, when the object is made (Init): the page's
 // contents, annotation appearances and form widgets. Selections and copies
 // then work on that stored text. The object holds one reference on its page
-// from InitFromPage to its destruction, so the page outlives it.
+// from Init to its destruction, so the page (its engine page, its marks)
+// outlives it.
 //
 // Threads. Making and dropping the text use engine objects of the document
 // (the engine page, the fonts the text keeps), so they run under the page's
@@ -21,11 +22,11 @@
 
 #include <cstdint>
 
+#include "engine/engine_handle.h"
 #include "object/base_object.h"
 #include "object/class_names.h"
+#include "text/page_marks.h"
 #include "tovpdf/tovpdf.h"
-
-class CpdfPage;
 
 class CpdfStextPage
     : public cmmBaseObject<CpdfStextPage, ITovStructuredTextPage, &glszBNCpdfStextPage> {
@@ -39,18 +40,20 @@ class CpdfStextPage
   CpdfStextPage(const CpdfStextPage&) = delete;
   CpdfStextPage& operator=(const CpdfStextPage&) = delete;
 
-  // Takes a reference on page and extracts its text. 0 when done; TOV_E_STEXT
+  // Takes a reference on page and extracts the text of enginePage (the
+  // page's engine page, of the document of engine); marks are the page's
+  // text marks (borrowed: the page keeps them). 0 when done; TOV_E_STEXT
   // when there is no page, no engine context, or the engine fails (the
   // reference is kept and goes with the object).
-  int32_t InitFromPage(CpdfPage* page);
+  int32_t Init(const tov::engine::EngineHandle& engine, fz_page* enginePage, ITovPage* page,
+               const tov::text::PageMarks* marks);
 
   // ITovStructuredTextPage
   int32_t SelectText(const TovPoint* a, const TovPoint* b, ITovStextQuadList** outQuads,
                      ITovAnnotList** outAnnots, int32_t extend) override;
   int32_t CopyText(const StextRect* r, tovchar_t* dst, int32_t dstSize) override;
 
-  CpdfPage* Page() const noexcept { return page_; }
-  // The stored structured text; null until InitFromPage succeeded.
+  // The stored structured text; null until Init succeeded.
   fz_stext_page* Text() const noexcept { return text_; }
 
  private:
@@ -58,7 +61,9 @@ class CpdfStextPage
   int32_t Select(TovPoint a, TovPoint b, ITovStextQuadList** outQuads, ITovAnnotList** outAnnots,
                  bool mayWiden);
 
-  CpdfPage* page_ = nullptr;
+  tov::engine::EngineHandle engine_;
+  ITovPage* page_ = nullptr;
+  const tov::text::PageMarks* marks_ = nullptr;
   fz_stext_page* text_ = nullptr;
 };
 

@@ -55,7 +55,7 @@ ITovStructuredTextPage* CpdfPage::CreateStructuredTextPage() try {
   cmmReleasePtr<CpdfStextPage> text(NewObject<CpdfStextPage>());
   // A failed extraction releases the new object, and with it the page
   // reference it took.
-  if (text->InitFromPage(this) < 0) return nullptr;
+  if (text->Init(document_, enginePage_, this, &annotations_.TextMarks()) < 0) return nullptr;
   return text.Detach();
 } catch (...) {
   return tov::engine::AtBoundary(__func__, nullptr);
