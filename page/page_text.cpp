@@ -6,7 +6,7 @@
 #include "object/holders.h"
 #include "page/cpdf_page.h"
 #include "text/copy_wide_cut.h"
-#include "page/cpdf_stext_page.h"
+#include "text/cpdf_stext_page.h"
 #include "text/stext_copy.h"
 #include "text/stext_extraction.h"
 

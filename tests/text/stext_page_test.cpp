@@ -17,7 +17,7 @@
 #include "tests/support/page_annots.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/text/fake_marks.h"
-#include "page/cpdf_stext_page.h"
+#include "text/cpdf_stext_page.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "page/cpdf_stext_page.h"
+#include "text/cpdf_stext_page.h"
 
 #include <new>
 #include <vector>

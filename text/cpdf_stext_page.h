@@ -15,8 +15,8 @@
 // CopyText take no lock: they walk only this object's own structured text
 // (its private memory pool, no document object), and the page's annotation
 // objects they read are changed by the host's own calls alone.
-#ifndef TOVPDF_PAGE_CPDF_STEXT_PAGE_H
-#define TOVPDF_PAGE_CPDF_STEXT_PAGE_H
+#ifndef TOVPDF_TEXT_CPDF_STEXT_PAGE_H
+#define TOVPDF_TEXT_CPDF_STEXT_PAGE_H
 
 #include <mupdf/fitz.h>
 
