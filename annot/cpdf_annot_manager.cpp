@@ -16,6 +16,7 @@
 #include "engine/boundary.h"
 #include "engine/engine_call.h"
 #include "object/holders.h"
+#include "text/cpdf_stext_page.h"
 
 using tov::annot::AnnotIdContent;
 using tov::annot::ModuleAnnotation;
@@ -186,8 +187,10 @@ ITovAnnot* CpdfAnnotManager::CreateFromRecord(const uint32_t* record, int32_t si
   // (widened over the marks it touches) and marked with its colour and kind.
   StextRecordRequest request;
   if (!DecodeStextRecord(record, size, &request)) return nullptr;
-  cmmReleasePtr<ITovStructuredTextPage> text(owner_.CreateStructuredTextPage());
-  if (!text) return nullptr;
+  // The page's text is taken here, from the engine page and the marks of
+  // this list, as the page's own structured text takes it.
+  cmmReleasePtr<CpdfStextPage> text(NewObject<CpdfStextPage>());
+  if (text->Init(document_, enginePage_, &owner_, &textMarks_) < 0) return nullptr;
   ITovStextQuadList* selected = nullptr;
   ITovAnnotList* touched = nullptr;
   const int32_t found = text->SelectText(&request.start, &request.end, &selected, &touched, 1);

@@ -31,8 +31,9 @@
 
 class CpdfAnnotManager final : public ITovAnnotManager {
  public:
-  // The manager of page pageIndex of document. owner is that page: its
-  // structured text serves the text-markup records (CreateFromRecord).
+  // The manager of page pageIndex of document. owner is that page: the
+  // structured text that a text-markup record is selected on again
+  // (CreateFromRecord) holds a reference on it while it lives.
   CpdfAnnotManager(ITovPage& owner, const tov::engine::EngineHandle& document,
                    int32_t pageIndex) noexcept;
   // Releases the objects that are still listed (ReleaseAll).
