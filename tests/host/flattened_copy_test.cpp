@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// The flattened copy: drawn by MuPDF and by Poppler, each page of the copy
-// looks as the original does with its annotations (within anti-aliasing),
+// The flattened copy: drawn by MuPDF, by Poppler and by PDFium, each page of
+// the copy looks as the original does with its annotations (within
+// anti-aliasing),
 // the flattened annotations are gone, links and hidden annotations stay,
 // and the original's bytes do not change.
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "tests/support/files.h"
 #include "tests/support/mutool.h"
 #include "tests/support/oracles.h"
+#include "tests/support/peer_readers.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/poppler.h"
 #include "tovpdf/tovpdf_pages.h"
@@ -99,7 +101,7 @@ for (var i = 0; i < doc.countPages(); ++i) {
 print(JSON.stringify(out));
 )";
 
-TEST(FlattenedCopy, LooksAsTheOriginalWithItsAnnotationsToMuPdfAndPoppler) {
+TEST(FlattenedCopy, LooksAsTheOriginalWithItsAnnotationsToMuPdfPopplerAndPdfium) {
   TempDir dir;
   const std::string book = dir.File("book.pdf");
   const std::string copy = dir.File("shared.pdf");
@@ -129,6 +131,23 @@ TEST(FlattenedCopy, LooksAsTheOriginalWithItsAnnotationsToMuPdfAndPoppler) {
     const tovtest::RgbImage popplerAfter = tovtest::RenderWithPoppler(copy, page);
     ASSERT_TRUE(popplerBefore.ok() && popplerAfter.ok());
     EXPECT_LE(DifferentPixels(popplerBefore, popplerAfter), 20);
+    // PDFium draws the original's annotations from their appearances too.
+    if (tovtest::HavePeerReaders()) {
+      const tovtest::RgbImage pdfiumBefore = tovtest::RenderWithPdfium(book, page);
+      const tovtest::RgbImage pdfiumAfter = tovtest::RenderWithPdfium(copy, page);
+      ASSERT_TRUE(pdfiumBefore.ok() && pdfiumAfter.ok());
+      EXPECT_LE(DifferentPixels(pdfiumBefore, pdfiumAfter), 20);
+      if (page == 0) {
+        EXPECT_GT(pdfiumAfter.Count(300, 192, 400, 292, 0, 0, 255), 5000);
+      }
+      // And lists no annotation of the flattened kinds in the copy.
+      const nlohmann::json listed = tovtest::PdfiumAnnotations(copy, page);
+      ASSERT_TRUE(listed.is_array());
+      for (const auto& a : listed) {
+        const std::string subtype = a["subtype"].get<std::string>();
+        EXPECT_TRUE(subtype == "Link" || (subtype == "Square" && a["nm"] == "hidden")) << subtype;
+      }
+    }
     // The annotations are there to be seen (not a blank comparison).
     if (page == 0) {
       EXPECT_GT(mupdfAfter.Count(300, 192, 400, 292, 0, 0, 255), 5000);   // the stamp, blue
