@@ -67,6 +67,8 @@ struct PageSeen {
 struct FileSeen {
   bool qpdfClean = false;
   int pdfinfoPages = -1;
+  std::vector<std::string> pdfinfoSizes;  // "612 x 792 pts" per page
+  std::vector<std::pair<std::string, int>> qpdfOutline;  // title, page (-1: none) as qpdf reads them
   std::vector<PageSeen> pages;
   std::vector<std::pair<std::string, int>> outline;  // title, page (-1: none)
 };
@@ -134,6 +136,20 @@ FileSeen Read(const std::string& path, const TempDir& dir) {
   std::istringstream info(tovtest::RunCapture("pdfinfo " + tovtest::ShellQuote(path)));
   for (std::string line; std::getline(info, line);)
     if (line.rfind("Pages:", 0) == 0) seen.pdfinfoPages = std::stoi(line.substr(6));
+  if (seen.pdfinfoPages > 0) {
+    std::istringstream sizes(tovtest::RunCapture("pdfinfo -f 1 -l " + std::to_string(seen.pdfinfoPages) + " " +
+                                                 tovtest::ShellQuote(path)));
+    for (std::string line; std::getline(sizes, line);) {
+      const size_t at = line.find(" size: ");
+      if (line.rfind("Page ", 0) == 0 && at != std::string::npos) seen.pdfinfoSizes.push_back(Trim(line.substr(at + 7)));
+    }
+  }
+  const nlohmann::json outlines = tovtest::QpdfJson(path, "outlines");
+  if (outlines.is_object())
+    for (const auto& item : outlines["outlines"])
+      seen.qpdfOutline.emplace_back(item["title"].get<std::string>(), item["destpageposfrom1"].is_number()
+                                                                          ? item["destpageposfrom1"].get<int>() - 1
+                                                                          : -1);
 
   const nlohmann::json listed = nlohmann::json::parse(tovtest::MutoolRun(kListScript, {path}), nullptr, false);
   if (!listed.is_object()) return seen;
@@ -175,6 +191,9 @@ struct Case {
   // The name of the note on each page ("" for none); a name ending in "~"
   // stands for any copy of it ("note-C~" and a number).
   std::vector<std::string> notes;
+  // A page of another size than the book's 612 x 792: its index and size.
+  int sizedPage = -1;
+  double sizedWidth = 0, sizedHeight = 0;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -207,7 +226,7 @@ const Case kCases[] = {
        return e->InsertPage(0, &t);
      },
      TOV_UNDO_INSERT, {"Alpha", "", "Bravo", "Charlie", "Delta", "Echo"}, {"i", "i+", "ii", "1", "2", "3"},
-     {"", "", "", "note-C", "", ""}},
+     {"", "", "", "note-C", "", ""}, 1, 300, 400},
     {"DeleteFirst", [](ITovPageEditor* e) { return e->DeletePage(0); }, TOV_UNDO_DELETE,
      {"Bravo", "Charlie", "Delta", "Echo"}, {"ii", "1", "2", "3"}, {"", "note-C", "", ""}},
     {"DeleteLast", [](ITovPageEditor* e) { return e->DeletePage(4); }, TOV_UNDO_DELETE,
@@ -229,14 +248,24 @@ const Case kCases[] = {
      {"", "", "", "note-C", "", ""}},
 };
 
-// Every property that must hold for the expected order.
+// Every property that must hold for the expected order (pages of 612 x 792
+// but sizedPage, of sizedWidth x sizedHeight).
 void ExpectFile(const FileSeen& seen, const std::vector<std::string>& order, const std::vector<std::string>& labels,
-                const std::vector<std::string>& notes) {
+                const std::vector<std::string>& notes, int sizedPage = -1, double sizedWidth = 0,
+                double sizedHeight = 0) {
   EXPECT_TRUE(seen.qpdfClean);
   EXPECT_EQ(seen.pdfinfoPages, static_cast<int>(order.size()));
   ASSERT_EQ(seen.pages.size(), order.size());
+  ASSERT_EQ(seen.pdfinfoSizes.size(), order.size());
   for (size_t i = 0; i < order.size(); ++i) {
     SCOPED_TRACE("page " + std::to_string(i));
+    const bool sized = static_cast<int>(i) == sizedPage;
+    const double w = sized ? sizedWidth : 612, h = sized ? sizedHeight : 792;
+    EXPECT_EQ(seen.pages[i].width, w);  // MuPDF
+    EXPECT_EQ(seen.pages[i].height, h);
+    std::ostringstream size;
+    size << w << " x " << h << " pts";
+    EXPECT_EQ(seen.pdfinfoSizes[i].rfind(size.str(), 0), 0u) << seen.pdfinfoSizes[i];  // Poppler ("... (letter)")
     EXPECT_EQ(seen.pages[i].text, order[i]);
     EXPECT_EQ(seen.pages[i].label, labels[i]);
     if (notes[i].empty()) {
@@ -262,6 +291,8 @@ void ExpectFile(const FileSeen& seen, const std::vector<std::string>& order, con
   ASSERT_EQ(seen.outline.size(), 2u);
   EXPECT_EQ(seen.outline[0].second, IndexOfText(seen, "Bravo"));
   EXPECT_EQ(seen.outline[1].second, IndexOfText(seen, "Delta"));
+  // qpdf reads the same targets.
+  EXPECT_EQ(seen.qpdfOutline, seen.outline);
 }
 
 class PageOperation : public ::testing::TestWithParam<Case> {};
@@ -289,7 +320,7 @@ TEST_P(PageOperation, SavedFileShowsTheNewOrderToEveryReaderAndUndoGivesTheBookB
   EXPECT_EQ(saved.compare(0, original.size(), original), 0);
   {
     SCOPED_TRACE("after the operation");
-    ExpectFile(Read(path, dir), c.order, c.labels, c.notes);
+    ExpectFile(Read(path, dir), c.order, c.labels, c.notes, c.sizedPage, c.sizedWidth, c.sizedHeight);
   }
   // The module reads its own change as the readers do.
   ITovDocumentReader* reader = TovGetReader()->GetDocumentReader(doc);
@@ -490,5 +521,136 @@ TEST(PageOperationSizes, NewPagesTakeTheirNeighboursShownSize) {
   EXPECT_EQ(sizes, expected);
   EXPECT_EQ(tovtest::RunQuiet("qpdf --check " + tovtest::ShellQuote(path)), 0);
 }
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// What one insert costs in the file
+// ---------------------------------------------------------------------------
+
+// A book of `pages` pages of one line of text each, its page tree with at
+// most `fanout` kids a node (as pdfTeX writes it), or all pages under the
+// root when fanout is at least pages (as qpdf writes it).
+std::string BookOfPages(int pages, int fanout) {
+  std::vector<std::string> objects(3);  // 1 catalog, 2 root, 3 font
+  auto add = [&objects](const std::string& body) {
+    objects.push_back(body);
+    return static_cast<int>(objects.size());
+  };
+  auto R = [](int n) { return std::to_string(n) + " 0 R"; };
+  objects[2] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+  // Nodes bottom up: each level's nodes over the level below.
+  std::vector<int> level;
+  for (int i = 0; i < pages; ++i) {
+    const std::string text = "BT /F1 14 Tf 72 700 Td (Page " + std::to_string(i + 1) + ") Tj ET";
+    const int contents = add("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
+    level.push_back(add("<< /Type /Page /Parent @P@ /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+                        "/Contents " +
+                        R(contents) + " >>"));
+  }
+  std::vector<int> counts(level.size(), 1);
+  while (level.size() > static_cast<size_t>(fanout)) {
+    std::vector<int> up, upCounts;
+    for (size_t i = 0; i < level.size(); i += static_cast<size_t>(fanout)) {
+      std::string kids;
+      int count = 0;
+      const int node = add("");
+      for (size_t k = i; k < std::min(level.size(), i + static_cast<size_t>(fanout)); ++k) {
+        kids += R(level[k]) + " ";
+        count += counts[k];
+        std::string& child = objects[static_cast<size_t>(level[k]) - 1];
+        child.replace(child.find("@P@"), 3, R(node));
+      }
+      objects[static_cast<size_t>(node) - 1] =
+          "<< /Type /Pages /Parent @P@ /Count " + std::to_string(count) + " /Kids [" + kids + "] >>";
+      up.push_back(node);
+      upCounts.push_back(count);
+    }
+    level = up;
+    counts = upCounts;
+  }
+  std::string kids;
+  for (int n : level) {
+    kids += R(n) + " ";
+    std::string& child = objects[static_cast<size_t>(n) - 1];
+    child.replace(child.find("@P@"), 3, R(2));
+  }
+  objects[0] = "<< /Type /Catalog /Pages 2 0 R >>";
+  objects[1] = "<< /Type /Pages /Count " + std::to_string(pages) + " /Kids [" + kids + "] >>";
+  std::string pdf = "%PDF-1.7\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  char line[32];
+  for (size_t offset : offsets) {
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+struct TreeCase {
+  const char* name;
+  int fanout;
+  // Bytes an insert may append beyond 2 KB and its template: a flat tree's
+  // one node is written again with every kid (about 9 bytes a page).
+  int allowance;
+};
+
+class InsertCost : public ::testing::TestWithParam<TreeCase> {};
+
+TEST_P(InsertCost, OneInsertInA622PageBookAppendsAtMost2KbAndItsTemplate) {
+  TempDir dir;
+  const std::string path = dir.File("book.pdf");
+  const std::string original = BookOfPages(622, GetParam().fanout);
+  tovtest::WriteFile(path, original);
+  ASSERT_EQ(tovtest::RunQuiet("qpdf --check " + tovtest::ShellQuote(path)), 0);
+  ITovDocument* doc = tovtest::OpenPdfFile(TovGetModule(), path);
+  ASSERT_NE(doc, nullptr);
+  ITovPageEditor* editor = TovGetPageEditor(doc);
+  ASSERT_NE(editor, nullptr);
+  const TovPageTemplate ruled = Template(TOV_PAGE_RULED, 24);
+  ASSERT_EQ(editor->InsertPage(300, &ruled), TOV_DONE);
+  ASSERT_EQ(doc->Save(nullptr), 1);
+  editor->Release();
+  doc->Release();
+
+  const std::string saved = tovtest::ReadFile(path);
+  ASSERT_EQ(saved.compare(0, original.size(), original), 0);
+  const std::string update = saved.substr(original.size());
+  // The template: the new page's (page 302's) contents stream object, as appended.
+  const std::string contents = tovtest::MutoolRun(
+      "var d = new PDFDocument(scriptArgs[0]); print(d.findPage(301).get('Contents'));", {path});
+  const std::string head = std::to_string(std::stoi(contents)) + " 0 obj";
+  const size_t from = update.find(head);
+  ASSERT_NE(from, std::string::npos) << update.substr(0, 400);
+  const size_t to = update.find("endobj", from);
+  ASSERT_NE(to, std::string::npos);
+  const size_t templateBytes = to + 6 - from;
+  EXPECT_LE(update.size(), 2048 + templateBytes + static_cast<size_t>(GetParam().allowance))
+      << "template " << templateBytes;
+  EXPECT_EQ(tovtest::RunQuiet("qpdf --check " + tovtest::ShellQuote(path)), 0);
+  // Pages 301 to 303: the book's 301st, the new page, the book's 302nd.
+  for (const auto& [number, words] : std::vector<std::pair<int, std::string>>{{301, "Page 301"}, {302, ""}, {303, "Page 302"}})
+    EXPECT_EQ(Trim(tovtest::RunCapture("mutool draw -q -F txt -o - " + tovtest::ShellQuote(path) + " " +
+                                       std::to_string(number))),
+              words);
+}
+
+const TreeCase kTrees[] = {
+    {"NodesOfTenKids", 10, 0},
+    {"AllPagesUnderTheRoot", 1000, 622 * 9},
+};
+
+INSTANTIATE_TEST_SUITE_P(Trees, InsertCost, ::testing::ValuesIn(kTrees),
+                         [](const ::testing::TestParamInfo<TreeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
