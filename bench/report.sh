@@ -16,6 +16,7 @@
 # Environment: REPS_RENDER (5), MIN_TIME (0.2), REPS_BANDED (20), ROUNDS (3,
 # for banded and turns), TURNS (200), REPS_THUMBS (3),
 # TEXT_ROUNDS (400), REPS_SEARCH (5), RUNS_IMAGES (5), REPS_SAVE (31), REPS_STROKE (3), REPS_CROWDED (31),
+# REPS_NOTES (15),
 # JOBS (8), ONLY (space-separated steps to run, e.g. "save stroke").
 # With the defaults the whole run takes about five minutes.
 set -uo pipefail
@@ -26,7 +27,7 @@ results="$out/results.txt"
 : >"$results"
 export BENCH_RESULTS="$PWD/$results"
 export JOBS=${JOBS:-8}
-steps=${ONLY:-"render banded turns thumbs text search images2pdf save stroke crowded memory"}
+steps=${ONLY:-"render banded turns thumbs text search images2pdf save stroke crowded memory notes"}
 
 # What the scripts need beyond the project's own packages: Google Benchmark,
 # GNU time and the 311-page manual.
@@ -75,6 +76,7 @@ step save env REPS="${REPS_SAVE:-31}" bench/save.sh
 step stroke env REPS="${REPS_STROKE:-3}" MIN_TIME="${MIN_TIME:-0.2}" bench/stroke.sh
 step crowded env REPS="${REPS_CROWDED:-31}" bench/crowded.sh
 step memory bench/memory.sh
+step notes env REPS="${REPS_NOTES:-15}" bench/notes.sh
 total=$(($(date +%s) - total_start))
 
 {
@@ -128,6 +130,10 @@ total=$(($(date +%s) - total_start))
       split(what, b, "/"); t = b[2]; sub(/^t/, "", t)
       row("load + render z2.5 " b[1] " (" t " threads, wall) vs `mutool draw -T " t "` bands", ours, peer, unit,
           "ratio <= 1.0", "le 1.0"); next }
+    kind == "insert_save" {
+      row("insert + save " pages(what) " vs one-stroke save", ours, peer, unit, "ratio <= 1.5", "le 1.5"); next }
+    kind == "note_summary" {
+      row("summary of 1,000 notes on 300 pages vs MuPDF text of those pages", ours, peer, unit, "ratio <= 2.0", "le 2.0"); next }
     kind == "turn_median" {
       row("page turn z2 while the export runs vs idle, median of 200", ours, peer, unit, "ratio <= 1.15", "le 1.15"); next }
     kind == "turn_p90" {
