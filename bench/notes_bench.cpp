@@ -104,6 +104,7 @@ void Note(ITovPage* page, int k) {
 // document, as the module's summary opens the file too).
 void MupdfText(const std::string& path, const std::vector<int>& pages) {
   fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  fz_set_warning_callback(ctx, [](void*, const char*) {}, nullptr);
   fz_register_document_handlers(ctx);
   fz_document* doc = fz_open_document(ctx, path.c_str());
   size_t chars = 0;
@@ -128,6 +129,8 @@ int main(int argc, char** argv) {
   }
   const int reps = std::max(1, std::atoi(argv[1]));
   const std::string book = argv[2];
+  // The book's links to pages it no longer has warn on every load: quiet.
+  TovSetMessageCallback([](int32_t, const char*, void*) {}, nullptr);
   const int wanted = argc > 3 ? std::atoi(argv[3]) : 1000;
   tovtest::TempDir dir;
   const std::string copy = dir.File("copy.pdf");
