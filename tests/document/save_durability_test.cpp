@@ -17,6 +17,7 @@
 #include <mupdf/pdf.h>
 
 #include <cstdlib>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -514,5 +515,144 @@ TEST(SaveDurabilityWhole, ADamagedFileKeepsItsCompleteLastUpdate) {
   EXPECT_EQ(after.inks, 2);
   EXPECT_TRUE(QpdfChecks(path));
 }
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Every page operation, failed and cut short
+// ---------------------------------------------------------------------------
+
+// Three pages, One, Two and Three, with a stroke saved on the first.
+std::string ThreePages(const TempDir& dir) {
+  tovtest::DocSpec spec;
+  for (const char* word : {"One", "Two", "Three"}) {
+    tovtest::PageSpec p;
+    p.content = tovtest::TextLine(72, 100, 792, 14, word);
+    spec.pages.push_back(p);
+  }
+  const std::string path = dir.File("three.pdf");
+  WriteFile(path, tovtest::MakePdf(spec));
+  SaveStroke(path, 100);
+  return ReadFile(path);
+}
+
+// The page count and the first page's text, as the module opens the file.
+struct Order {
+  int pages = -1;
+  std::string first;
+  bool operator==(const Order& o) const { return pages == o.pages && first == o.first; }
+};
+
+Order OrderOf(const std::string& path) {
+  Order order;
+  OpenDoc doc(path);
+  if (!doc.ok) return order;
+  order.pages = doc->GetPageCount();
+  ITovPage* page = doc->LoadPage(0);
+  if (page == nullptr) return order;
+  const StextRect all{0, 612, 0, 792};
+  tovchar_t text[64] = {0};
+  page->CopySelectionText(&all, text, 64);
+  order.first = tovtest::U8(text);
+  page->Release();
+  return order;
+}
+
+struct Operation {
+  const char* name;
+  std::function<int32_t(ITovPageEditor*)> run;
+  Order after;
+};
+
+void PrintTo(const Operation& o, std::ostream* os) { *os << o.name; }
+
+const Operation kOperations[] = {
+    {"DeleteFirst", [](ITovPageEditor* e) { return e->DeletePage(0); }, {2, "Two"}},
+    {"DeleteLast", [](ITovPageEditor* e) { return e->DeletePage(2); }, {2, "One"}},
+    {"MoveForward", [](ITovPageEditor* e) { return e->MovePage(0, 2); }, {3, "Two"}},
+    {"MoveBack", [](ITovPageEditor* e) { return e->MovePage(2, 0); }, {3, "Three"}},
+    {"DuplicateWithNotes", [](ITovPageEditor* e) { return e->DuplicatePage(0, TOV_DUPLICATE_ANNOTATIONS); },
+     {4, "One"}},
+};
+
+// The byte counts tried across an update of n bytes: every byte of its
+// first and last 24, and every 7th between (the insert above is tried at
+// every byte; these take the same code path with other objects).
+std::vector<size_t> Sampled(size_t n) {
+  std::vector<size_t> out;
+  for (size_t i = 0; i < n; ++i)
+    if (i < 24 || i + 24 >= n || i % 7 == 0) out.push_back(i);
+  return out;
+}
+
+class PageOperationDurability : public ::testing::TestWithParam<Operation> {
+ protected:
+  void SetUp() override { QuietModuleEngine(); }
+};
+
+TEST_P(PageOperationDurability, FailingOrCutAnywhereLosesOnlyTheOperation) {
+  const Operation& op = GetParam();
+  TempDir dir;
+  const std::string saved = ThreePages(dir);
+  const Order before{3, "One"};
+  auto operateAndSave = [&](const std::string& path) {
+    OpenDoc doc(path);
+    ITovPageEditor* editor = doc.ok ? tov::pages::PageEditorOf(doc.doc) : nullptr;
+    if (editor == nullptr) return -1;
+    int32_t result = op.run(editor);
+    if (result == TOV_DONE) result = doc->Save(nullptr);
+    editor->Release();
+    return result;
+  };
+  const std::string measure = dir.File("measure.pdf");
+  WriteFile(measure, saved);
+  ASSERT_EQ(operateAndSave(measure), 1);
+  const std::string both = ReadFile(measure);
+  ASSERT_GT(both.size(), saved.size());
+  const size_t update = both.size() - saved.size();
+  ASSERT_EQ(OrderOf(measure), op.after);
+
+  // Writes that fail after n bytes leave the file as it was; then it saves.
+  const std::string path = dir.File("book.pdf");
+  WriteFile(path, saved);
+  {
+    OpenDoc doc(path);
+    ASSERT_TRUE(doc.ok);
+    ITovPageEditor* editor = tov::pages::PageEditorOf(doc.doc);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(op.run(editor), TOV_DONE);
+    for (size_t n : Sampled(update)) {
+      doc->SetSaveSizeLimitForTesting(static_cast<int64_t>(n));
+      ASSERT_EQ(doc->Save(nullptr), 0) << "limit " << n;
+      ASSERT_EQ(ReadFile(path), saved) << "limit " << n;
+    }
+    doc->SetSaveSizeLimitForTesting(-1);
+    ASSERT_EQ(doc->Save(nullptr), 1);
+    editor->Release();
+  }
+  EXPECT_EQ(OrderOf(path), op.after);
+  EXPECT_EQ(ReadBack(path).inks, op.after.first == "One" ? 1 : 0);
+  EXPECT_TRUE(QpdfChecks(path));
+
+  // An update cut anywhere opens as the book before it (or, at its last
+  // bytes, after it), never as anything else; and the next save is clean.
+  const std::string torn = dir.File("torn.pdf");
+  for (size_t cut : Sampled(update)) {
+    SCOPED_TRACE("cut " + std::to_string(cut) + " of " + std::to_string(update));
+    WriteFile(torn, both.substr(0, saved.size() + cut));
+    const Order order = OrderOf(torn);
+    EXPECT_TRUE(order == before || order == op.after) << order.pages << " " << order.first;
+    if (cut % 5 != 0) continue;
+    SaveStroke(torn, 300);
+    const Reading again = ReadBack(torn);
+    ASSERT_TRUE(again.opened);
+    EXPECT_FALSE(again.repaired);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, PageOperationDurability, ::testing::ValuesIn(kOperations),
+                         [](const ::testing::TestParamInfo<Operation>& info) { return std::string(info.param.name); });
 
 }  // namespace
