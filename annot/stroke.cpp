@@ -175,58 +175,76 @@ void ThinStrokeRange(InkStroke* stroke, int32_t first, int32_t last, float toler
   if (first < 0 || last >= n || first + 1 >= last) return;
 
   // The points stay where they are while the ranges are thinned: a removed
-  // point is unlinked from `next`, the chain of the points still there, and
-  // the stroke is compacted once at the end. Indices are those of the
-  // original points; a range (f, l) of the original rule's current indices
-  // is the same pair of points here.
+  // point is marked in `removed` and the stroke is compacted once at the
+  // end. Indices are those of the original points; a range (f, l) of the
+  // original rule's current indices is the same pair of points here. A range
+  // is scanned front to back over its original indices, skipping the marked
+  // ones: no chain of links to follow from point to point, so the scan runs
+  // at the speed of the arithmetic.
   struct Range {
     int32_t first, last;
   };
-  int32_t* next = new (std::nothrow) int32_t[static_cast<size_t>(n)];
+  unsigned char* removed = new (std::nothrow) unsigned char[static_cast<size_t>(n)];
   // Pending left parts. They are disjoint and each ends at a distinct point,
   // so at most n of them wait at once.
   Range* pending = new (std::nothrow) Range[static_cast<size_t>(n)];
-  if (next == nullptr || pending == nullptr) {
-    delete[] next;
+  if (removed == nullptr || pending == nullptr) {
+    delete[] removed;
     delete[] pending;
     return;
   }
-  for (int32_t i = 0; i < n; ++i) next[i] = i + 1;
+  std::memset(removed, 0, static_cast<size_t>(n));
 
   const fz_point* p = stroke->Points();
   int32_t waiting = 0;
   bool removedAny = false;
   Range range{first, last};
   for (;;) {
-    // While some point lies strictly inside the range.
-    while (next[range.first] != range.last) {
+    for (;;) {
       const fz_point f = p[range.first];
       const fz_point l = p[range.last];
+      // DistanceFromChord's numerator and denominator, term for term, so
+      // that every distance is the very float it computes. A point whose
+      // numerator is below the best one's cannot have a larger distance
+      // (dividing by the same positive number keeps the order, rounding
+      // at most makes two equal), so only the others are divided.
+      const float a = l.y - f.y;
+      const float b = f.x - l.x;
+      const float k = f.y * l.x - f.x * l.y;
+      const float dx = f.x - l.x;
+      const float dy = l.y - f.y;
+      const float denominator = sqrtf(dx * dx + dy * dy);
       float best = 0.0f;  // only a distance above 0 counts; NaN never does
+      float bestNumerator = 0.0f;
       int32_t c = -1;
-      int32_t beforeC = -1;
-      for (int32_t before = range.first, i = next[range.first]; i != range.last;
-           before = i, i = next[i]) {
-        const float d = DistanceFromChord(f, l, p[i]);
+      bool inner = false;
+      for (int32_t i = range.first + 1; i < range.last; ++i) {
+        if (removed[i]) continue;
+        inner = true;
+        const float numerator = fabsf(a * p[i].x + b * p[i].y + k);
+        if (numerator < bestNumerator) continue;
+        const float d = numerator / denominator;
         if (d > best) {  // strict: of equal distances the lowest index wins
           best = d;
+          bestNumerator = numerator;
           c = i;
-          beforeC = before;
         }
       }
-      if (c < 0) break;  // every inner point on the chord
+      if (!inner || c < 0) break;  // no point inside, or every one on the chord
       // The split point: c itself, or the point that took its place.
       int32_t split = c;
       if (best < tolerance) {
-        next[beforeC] = next[c];
-        split = next[c];
+        removed[c] = 1;
         removedAny = true;
+        split = c + 1;
+        while (removed[split]) ++split;  // the range's last point is never marked
       }
-      // The part right of the split is thinned first, then the left part.
-      if (split != range.last) {
-        pending[waiting++] = Range{range.first, split};
-        range.first = split;
-      }
+      // The part right of the split is thinned first, then the left part;
+      // when the removed point was the last inside, the range is scanned
+      // again without it.
+      if (split == range.last) continue;
+      pending[waiting++] = Range{range.first, split};
+      range.first = split;
     }
     if (waiting == 0) break;
     range = pending[--waiting];
@@ -235,10 +253,11 @@ void ThinStrokeRange(InkStroke* stroke, int32_t first, int32_t last, float toler
   if (removedAny) {
     fz_point* points = stroke->Points();
     int32_t kept = 0;
-    for (int32_t i = 0; i < n; i = next[i]) points[kept++] = points[i];
+    for (int32_t i = 0; i < n; ++i)
+      if (!removed[i]) points[kept++] = points[i];
     stroke->Truncate(kept);
   }
-  delete[] next;
+  delete[] removed;
   delete[] pending;
 }
 
