@@ -7,8 +7,8 @@
 #include <string>
 
 #include "create/image_pdf_builder.h"
-#include "create/wide_to_utf8.h"
 #include "platform/path_text.h"
+#include "platform/utf.h"
 
 namespace tov::create {
 
@@ -19,13 +19,13 @@ int32_t Build(const tovchar_t* const* files, int32_t count, const tovchar_t* out
   ImagePdfBuilder builder;
   if (!builder.Start()) return TOV_E_OUT_OF_MEMORY;
   builder.SetPageAtResolution((flags & TOV_PICTURES_AT_RESOLUTION) != 0);
-  const std::string output = WideToUtf8(outputPath);
+  const std::string output = tov::platform::Utf16ToUtf8(outputPath);
   if (output.empty()) return TOV_E_INVALIDARG;
 
   int32_t pages = 0;
   for (int32_t i = 0; i < count; ++i) {
     ImageEntry entry;
-    entry.path = files[i] != nullptr ? WideToUtf8(files[i]) : std::string();
+    entry.path = files[i] != nullptr ? tov::platform::Utf16ToUtf8(files[i]) : std::string();
     entry.name = tov::platform::LastPathPart(entry.path);
     const bool added = !entry.path.empty() && builder.AddImagePage(entry);
     if (added) ++pages;

@@ -2,7 +2,7 @@
 #include "create/image_folder_pdf.h"
 
 #include "create/image_pdf_builder.h"
-#include "create/wide_to_utf8.h"
+#include "platform/utf.h"
 
 namespace tov::create {
 
@@ -11,13 +11,13 @@ ImageFolderPdfResult CreatePdfFromImageFolder(const tovchar_t* folder, const tov
   if (folder == nullptr || outputPath == nullptr) return result;
   ImagePdfBuilder builder;
   if (!builder.Start()) return result;
-  builder.ScanFolder(WideToUtf8(folder));
+  builder.ScanFolder(tov::platform::Utf16ToUtf8(folder));
   result.candidates = builder.entries().size();
   result.pages = builder.AddPages();
   // A document without pages is no PDF that readers (the module among them)
   // open: nothing is written, and an existing file at the path stays.
   if (result.pages == 0) return result;
-  result.saved = builder.Save(WideToUtf8(outputPath));
+  result.saved = builder.Save(tov::platform::Utf16ToUtf8(outputPath));
   return result;
 }
 

@@ -111,6 +111,19 @@ Utf16String Utf8ToUtf16(const char* text, std::size_t length) {
 
 #endif  // _WIN32
 
+std::string Utf16ToUtf8(const Utf16String& text) { return Utf16ToUtf8(text.c_str(), text.size()); }
+
+void AppendCodePoint(Utf16String* text, int c) {
+  if (c < 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+  if (c < 0x10000) {
+    text->push_back(static_cast<tovchar_t>(c));
+  } else {
+    c -= 0x10000;
+    text->push_back(static_cast<tovchar_t>(0xD800 + (c >> 10)));
+    text->push_back(static_cast<tovchar_t>(0xDC00 + (c & 0x3FF)));
+  }
+}
+
 Utf16String Utf8ToUtf16(const char* zeroTerminated) {
   if (zeroTerminated == nullptr) return Utf16String();
   return Utf8ToUtf16(zeroTerminated, std::char_traits<char>::length(zeroTerminated));

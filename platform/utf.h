@@ -21,8 +21,14 @@ using Utf16String = std::basic_string<tovchar_t>;
 
 std::string Utf16ToUtf8(const tovchar_t* text, std::size_t length);
 std::string Utf16ToUtf8(const tovchar_t* zeroTerminated);
+std::string Utf16ToUtf8(const Utf16String& text);
 Utf16String Utf8ToUtf16(const char* text, std::size_t length);
 Utf16String Utf8ToUtf16(const char* zeroTerminated);
+
+// Appends one character (a Unicode value) to text: one unit, or a surrogate
+// pair above U+FFFF; a value that is no character (negative, a surrogate,
+// above U+10FFFF) becomes U+FFFD.
+void AppendCodePoint(Utf16String* text, int c);
 
 // Length in units of a zero-terminated UTF-16 string (0 for null).
 std::size_t Utf16Length(const tovchar_t* text) noexcept;

@@ -16,8 +16,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 using tov::platform::Utf16String;
 
-std::string U8(const Utf16String& s) { return tov::platform::Utf16ToUtf8(s.c_str(), s.size()); }
-
 // A float as the shortest decimal that reads back as that float; whole
 // values as integers; not finite: null.
 Json Number(float value) {
@@ -31,7 +29,7 @@ Json Number(float value) {
 
 Json Rect(const StextRect& r) { return Json::array({Number(r.left), Number(r.top), Number(r.right), Number(r.bottom)}); }
 
-Json TextOrNull(const Utf16String& s) { return s.empty() ? Json(nullptr) : Json(U8(s)); }
+Json TextOrNull(const Utf16String& s) { return s.empty() ? Json(nullptr) : Json(tov::platform::Utf16ToUtf8(s)); }
 
 std::string HexId(uint64_t id) {
   char buf[24];
@@ -41,7 +39,7 @@ std::string HexId(uint64_t id) {
 
 std::vector<std::string> PathTitles(const SummaryData& data, int32_t chapter) {
   std::vector<std::string> titles;
-  for (int32_t at : ChapterPath(data.outline, chapter)) titles.push_back(U8(data.titles[static_cast<size_t>(at)]));
+  for (int32_t at : ChapterPath(data.outline, chapter)) titles.push_back(tov::platform::Utf16ToUtf8(data.titles[static_cast<size_t>(at)]));
   return titles;
 }
 
@@ -128,10 +126,10 @@ std::string SummaryJson(const SummaryData& data, const std::string& cropFolder) 
     const TovSummaryNote& n = e.note;
     Json j;
     j["page"] = n.pageIndex + 1;
-    j["label"] = U8(e.texts[TOV_SUMMARY_FIELD_PAGE_LABEL]);
-    j["chapter"] = n.chapter >= 0 ? Json(U8(e.texts[TOV_SUMMARY_FIELD_CHAPTER])) : Json(nullptr);
+    j["label"] = tov::platform::Utf16ToUtf8(e.texts[TOV_SUMMARY_FIELD_PAGE_LABEL]);
+    j["chapter"] = n.chapter >= 0 ? Json(tov::platform::Utf16ToUtf8(e.texts[TOV_SUMMARY_FIELD_CHAPTER])) : Json(nullptr);
     j["chapterPath"] = PathTitles(data, n.chapter);
-    j["kind"] = U8(e.texts[TOV_SUMMARY_FIELD_SUBTYPE]);
+    j["kind"] = tov::platform::Utf16ToUtf8(e.texts[TOV_SUMMARY_FIELD_SUBTYPE]);
     j["rect"] = Rect(n.rect);
     Json colour = Json::array();
     for (int32_t k = 0; k < n.colourCount && k < 4; ++k) colour.push_back(Number(n.colour[k]));
@@ -140,14 +138,14 @@ std::string SummaryJson(const SummaryData& data, const std::string& cropFolder) 
     j["colorHex"] = hex.empty() ? Json(nullptr) : Json(hex);
     const bool mark = n.kind == TOV_NOTE_HIGHLIGHT || n.kind == TOV_NOTE_UNDERLINE || n.kind == TOV_NOTE_SQUIGGLY ||
                       n.kind == TOV_NOTE_STRIKE_OUT;
-    j["text"] = mark ? Json(U8(e.texts[TOV_SUMMARY_FIELD_MARKED_TEXT])) : Json(nullptr);
-    j["contents"] = U8(e.texts[TOV_SUMMARY_FIELD_CONTENTS]);
-    j["author"] = U8(e.texts[TOV_SUMMARY_FIELD_AUTHOR]);
-    j["created"] = U8(e.texts[TOV_SUMMARY_FIELD_CREATED]);
+    j["text"] = mark ? Json(tov::platform::Utf16ToUtf8(e.texts[TOV_SUMMARY_FIELD_MARKED_TEXT])) : Json(nullptr);
+    j["contents"] = tov::platform::Utf16ToUtf8(e.texts[TOV_SUMMARY_FIELD_CONTENTS]);
+    j["author"] = tov::platform::Utf16ToUtf8(e.texts[TOV_SUMMARY_FIELD_AUTHOR]);
+    j["created"] = tov::platform::Utf16ToUtf8(e.texts[TOV_SUMMARY_FIELD_CREATED]);
     j["createdUtc"] = n.created != 0 ? Json(IsoTime(n.created)) : Json(nullptr);
-    j["modified"] = U8(e.texts[TOV_SUMMARY_FIELD_MODIFIED]);
+    j["modified"] = tov::platform::Utf16ToUtf8(e.texts[TOV_SUMMARY_FIELD_MODIFIED]);
     j["modifiedUtc"] = n.modified != 0 ? Json(IsoTime(n.modified)) : Json(nullptr);
-    j["name"] = U8(e.texts[TOV_SUMMARY_FIELD_NAME]);
+    j["name"] = tov::platform::Utf16ToUtf8(e.texts[TOV_SUMMARY_FIELD_NAME]);
     j["id"] = n.coreId != 0 ? Json(HexId(n.coreId)) : Json(nullptr);
     j["crop"] = TextOrNull(e.texts[TOV_SUMMARY_FIELD_CROP]);
     notes.push_back(std::move(j));
@@ -173,26 +171,26 @@ std::string SummaryMarkdown(const SummaryData& data, const std::string& cropFold
       out += "\n## " + (n.chapter >= 0 ? title : std::string("Notes outside any chapter")) + "\n\n";
     }
     first = false;
-    const std::string label = U8(e.texts[TOV_SUMMARY_FIELD_PAGE_LABEL]);
+    const std::string label = tov::platform::Utf16ToUtf8(e.texts[TOV_SUMMARY_FIELD_PAGE_LABEL]);
     const std::string number = std::to_string(n.pageIndex + 1);
-    out += "- **" + Inline(U8(e.texts[TOV_SUMMARY_FIELD_SUBTYPE])) + "**, page " + number;
+    out += "- **" + Inline(tov::platform::Utf16ToUtf8(e.texts[TOV_SUMMARY_FIELD_SUBTYPE])) + "**, page " + number;
     if (!label.empty() && label != number) out += " (" + Inline(label) + ")";
-    const std::string author = U8(e.texts[TOV_SUMMARY_FIELD_AUTHOR]);
+    const std::string author = tov::platform::Utf16ToUtf8(e.texts[TOV_SUMMARY_FIELD_AUTHOR]);
     if (!author.empty()) out += ", " + Inline(author);
     const int64_t when = n.modified != 0 ? n.modified : n.created;
     if (when != 0) out += ", " + IsoTime(when);
     const std::string hex = HexColour(n.colour, n.colourCount);
     if (!hex.empty()) out += ", colour " + hex;
     out += "\n";
-    const std::string marked = U8(e.texts[TOV_SUMMARY_FIELD_MARKED_TEXT]);
+    const std::string marked = tov::platform::Utf16ToUtf8(e.texts[TOV_SUMMARY_FIELD_MARKED_TEXT]);
     if (!marked.empty()) out += "\n" + Block(marked, "  > ");
-    const std::string contents = U8(e.texts[TOV_SUMMARY_FIELD_CONTENTS]);
+    const std::string contents = tov::platform::Utf16ToUtf8(e.texts[TOV_SUMMARY_FIELD_CONTENTS]);
     if (!contents.empty()) out += "\n" + Block(contents, "  ");
     if (n.kind == TOV_NOTE_INK) {
       std::snprintf(line, sizeof line, "\n  Ink within [%g, %g, %g, %g]\n", n.rect.left, n.rect.top, n.rect.right,
                     n.rect.bottom);
       out += line;
-      const std::string crop = U8(e.texts[TOV_SUMMARY_FIELD_CROP]);
+      const std::string crop = tov::platform::Utf16ToUtf8(e.texts[TOV_SUMMARY_FIELD_CROP]);
       if (!crop.empty()) out += "\n  ![ink on page " + number + "](<" + cropFolder + "/" + crop + ">)\n";
     }
     out += "\n";

@@ -60,17 +60,6 @@ fz_stext_page* MakeText(fz_context* ctx, fz_page* page, int flags) noexcept {
   return text;
 }
 
-void PushRune(tov::platform::Utf16String* s, int c) {
-  if (c < 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-  if (c < 0x10000) {
-    s->push_back(static_cast<tovchar_t>(c));
-  } else {
-    c -= 0x10000;
-    s->push_back(static_cast<tovchar_t>(0xD800 + (c >> 10)));
-    s->push_back(static_cast<tovchar_t>(0xDC00 + (c & 0x3FF)));
-  }
-}
-
 }  // namespace
 
 fz_stext_page* SearchableText(fz_context* ctx, fz_page* page) noexcept {
@@ -119,7 +108,7 @@ bool ReadPlainText(fz_context* ctx, fz_page* page, tov::platform::Utf16String* o
     for (fz_stext_block* block = text->first_block; block != nullptr; block = block->next) {
       if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
       for (fz_stext_line* line = block->u.t.first_line; line != nullptr; line = line->next) {
-        for (fz_stext_char* ch = line->first_char; ch != nullptr; ch = ch->next) PushRune(out, ch->c);
+        for (fz_stext_char* ch = line->first_char; ch != nullptr; ch = ch->next) tov::platform::AppendCodePoint(out, ch->c);
         out->push_back(u'\n');
       }
       out->push_back(u'\n');

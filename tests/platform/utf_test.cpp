@@ -97,4 +97,33 @@ TEST(Utf, RoundTripsEveryPlaneBoundary) {
   }
 }
 
+TEST(Utf, AppendCodePointWritesOneCharacterOrTheReplacement) {
+  struct Case {
+    int c;
+    Utf16String units;
+  };
+  const Case cases[] = {
+      {0x41, u"A"},
+      {0xFFFF, u"\uFFFF"},
+      {0x10000, u"\U00010000"},
+      {0x1F600, u"\U0001F600"},
+      {0x10FFFF, u"\U0010FFFF"},
+      {0xD800, u"\uFFFD"},   // a surrogate is no character
+      {0xDFFF, u"\uFFFD"},
+      {0x110000, u"\uFFFD"},  // above the last character
+      {-1, u"\uFFFD"},
+  };
+  for (const Case& c : cases) {
+    Utf16String text = u"x";
+    tov::platform::AppendCodePoint(&text, c.c);
+    EXPECT_EQ(text, u"x" + c.units) << std::hex << c.c;
+  }
+}
+
+TEST(Utf, WholeStringFormMatchesTheCountedForm) {
+  const Utf16String text = Utf16String(u"a\u00E9") + char16_t(0xD83D) + u"\U0001F600";
+  EXPECT_EQ(Utf16ToUtf8(text), Utf16ToUtf8(text.data(), text.size()));
+  EXPECT_EQ(Utf16ToUtf8(Utf16String()), "");
+}
+
 }  // namespace
