@@ -8,6 +8,13 @@
 #define TOVPDF_WIDEN_SSSE3 1
 #endif
 
+// 64-bit ARM always has NEON; 32-bit ARM only when the build targets it
+// (Debian's armhf baseline does not), else it takes the word step.
+#if defined(__aarch64__) || (defined(__ARM_NEON) && defined(__arm__))
+#include <arm_neon.h>
+#define TOVPDF_WIDEN_NEON 1
+#endif
+
 // The four-pixel step works on 32-bit words in memory order.
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "page/opaque_pixels.cpp assumes a little-endian target"
@@ -86,6 +93,23 @@ bool HaveSsse3() noexcept {
 }
 #endif
 
+#ifdef TOVPDF_WIDEN_NEON
+// Sixteen pixels at a time: NEON's three-way load splits the pixels into
+// their blue, green and red bytes and its four-way store interleaves them
+// again with an alpha of 255.
+void WidenNeon(uint8_t* data, size_t pixels) noexcept {
+  size_t i = pixels - pixels % 16;
+  WidenTail(data, pixels, pixels % 16);
+  const uint8x16_t alpha = vdupq_n_u8(255);
+  while (i > 0) {
+    i -= 16;
+    const uint8x16x3_t bgr = vld3q_u8(data + i * 3);
+    const uint8x16x4_t bgra = {{bgr.val[0], bgr.val[1], bgr.val[2], alpha}};
+    vst4q_u8(data + i * 4, bgra);
+  }
+}
+#endif
+
 }  // namespace
 
 void WidenToOpaque(uint8_t* data, size_t pixels) noexcept {
@@ -95,9 +119,15 @@ void WidenToOpaque(uint8_t* data, size_t pixels) noexcept {
     return;
   }
 #endif
+#ifdef TOVPDF_WIDEN_NEON
+  WidenNeon(data, pixels);
+  return;
+#endif
   WidenWords(data, pixels);
 }
 
 void WidenToOpaquePortable(uint8_t* data, size_t pixels) noexcept { WidenWords(data, pixels); }
+
+void WidenToOpaqueOneByOne(uint8_t* data, size_t pixels) noexcept { WidenTail(data, pixels, pixels); }
 
 }  // namespace tov::page

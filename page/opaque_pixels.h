@@ -14,9 +14,13 @@ namespace tov::page {
 // bytes keep their order.
 void WidenToOpaque(uint8_t* data, size_t pixels) noexcept;
 
-// The same without processor-specific instructions: what WidenToOpaque
-// does where those are missing (tests run both).
+// The same without processor-specific instructions (SSSE3 on x86-64, NEON
+// on ARM): what WidenToOpaque does where those are missing.
 void WidenToOpaquePortable(uint8_t* data, size_t pixels) noexcept;
+
+// The same one pixel at a time: the plain form the faster steps are
+// checked and measured against (tests, bench/widen_bench).
+void WidenToOpaqueOneByOne(uint8_t* data, size_t pixels) noexcept;
 
 }  // namespace tov::page
 

@@ -10,7 +10,8 @@
 namespace {
 
 TEST(WidenToOpaque, KeepsEveryColourByteAndAddsAlpha255) {
-  for (auto widen : {&tov::page::WidenToOpaque, &tov::page::WidenToOpaquePortable})
+  for (auto widen : {&tov::page::WidenToOpaque, &tov::page::WidenToOpaquePortable,
+                     &tov::page::WidenToOpaqueOneByOne})
   for (size_t pixels : {0u, 1u, 2u, 3u, 4u, 5u, 15u, 16u, 17u, 31u, 33u, 1023u, 1029u}) {
     SCOPED_TRACE(pixels);
     std::vector<uint8_t> data(pixels * 4 + 4, 0xAB);  // one guard pixel after
