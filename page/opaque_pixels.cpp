@@ -8,11 +8,20 @@
 #define TOVPDF_WIDEN_SSSE3 1
 #endif
 
-// 64-bit ARM always has NEON; 32-bit ARM only when the build targets it
-// (Debian's armhf baseline does not), else it takes the word step.
-#if defined(__aarch64__) || (defined(__ARM_NEON) && defined(__arm__))
+// 64-bit ARM always has NEON. On 32-bit ARM Debian's armhf baseline
+// (ARMv7 with VFPv3-D16) leaves it out, though the tablets' ARMv7 cores
+// have it: the step is built for NEON and taken when the kernel says the
+// processor has it.
+#if defined(__aarch64__)
 #include <arm_neon.h>
 #define TOVPDF_WIDEN_NEON 1
+#define TOVPDF_NEON_TARGET
+#elif defined(__arm__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
+#include <arm_neon.h>
+#include <sys/auxv.h>
+#define TOVPDF_WIDEN_NEON 1
+#define TOVPDF_WIDEN_NEON_CHECKED 1
+#define TOVPDF_NEON_TARGET __attribute__((target("fpu=neon")))
 #endif
 
 // The four-pixel step works on 32-bit words in memory order.
@@ -97,7 +106,7 @@ bool HaveSsse3() noexcept {
 // Sixteen pixels at a time: NEON's three-way load splits the pixels into
 // their blue, green and red bytes and its four-way store interleaves them
 // again with an alpha of 255.
-void WidenNeon(uint8_t* data, size_t pixels) noexcept {
+TOVPDF_NEON_TARGET void WidenNeon(uint8_t* data, size_t pixels) noexcept {
   size_t i = pixels - pixels % 16;
   WidenTail(data, pixels, pixels % 16);
   const uint8x16_t alpha = vdupq_n_u8(255);
@@ -107,6 +116,15 @@ void WidenNeon(uint8_t* data, size_t pixels) noexcept {
     const uint8x16x4_t bgra = {{bgr.val[0], bgr.val[1], bgr.val[2], alpha}};
     vst4q_u8(data + i * 4, bgra);
   }
+}
+
+bool HaveNeon() noexcept {
+#ifdef TOVPDF_WIDEN_NEON_CHECKED
+  static const bool have = (getauxval(AT_HWCAP) & (1ul << 12)) != 0;  // HWCAP_NEON
+  return have;
+#else
+  return true;
+#endif
 }
 #endif
 
@@ -120,8 +138,10 @@ void WidenToOpaque(uint8_t* data, size_t pixels) noexcept {
   }
 #endif
 #ifdef TOVPDF_WIDEN_NEON
-  WidenNeon(data, pixels);
-  return;
+  if (HaveNeon()) {
+    WidenNeon(data, pixels);
+    return;
+  }
 #endif
   WidenWords(data, pixels);
 }
