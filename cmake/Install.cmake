@@ -54,6 +54,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/tovpdf/tovpdf.h ${PROJECT_SOURCE_DIR
   ${PROJECT_SOURCE_DIR}/include/tovpdf/tovpdf_epaper.h
   ${PROJECT_SOURCE_DIR}/include/tovpdf/tovpdf_notes.h
   ${PROJECT_SOURCE_DIR}/include/tovpdf/tovpdf_pages.h
+  ${PROJECT_SOURCE_DIR}/include/tovpdf/tovpdf_prepare.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tovpdf COMPONENT dev)
 
 # tovpdf.pc, for the prefix of this install (CMAKE_INSTALL_PREFIX is the

@@ -7,6 +7,7 @@
 #include "engine/boundary.h"
 #include "engine/engine_call.h"
 #include "engine/file_stream.h"
+#include "engine/host_calls.h"
 #include "engine/incremental_save.h"
 #include "engine/page_tree_count.h"
 #include "engine/revision_ends.h"
@@ -49,6 +50,8 @@ CpdfDocument::~CpdfDocument() {
   // A running export ends (with its -1 callback) before the engine document
   // goes.
   pageImages_.Stop();
+  // The pages made ready in the background go (their thread first).
+  preparation_.Stop();
   if (engineDoc_ != nullptr) {
     fz_context* ctx = Context();
     if (ctx != nullptr) fz_drop_document(ctx, engineDoc_);
@@ -287,6 +290,16 @@ int32_t CpdfDocument::Reserved8() { return 0; }
 
 int32_t CpdfDocument::GetPageCount() { return pageCount_; }
 
+tov::document::PreparationSource CpdfDocument::PreparationSourceNow() noexcept {
+  tov::document::PreparationSource source;
+  source.ctx = Context();
+  source.bgr = engine_.Bgr();
+  source.doc = engineDoc_;
+  source.documentLock = &documentLock_;
+  source.pageCount = pageCount_;
+  return source;
+}
+
 void CpdfDocument::PageTreeChanged(int32_t newCount) noexcept {
   pageCount_ = newCount;
   pageOrderUnsaved_.store(1);
@@ -315,7 +328,18 @@ ITovPage* CpdfDocument::LoadPage(int32_t index) try {
   // first only costs a lookup that is known to fail.
   if (index < 0 || index >= pageCount_) return nullptr;
   cmmReleasePtr<CpdfPage> page(NewObject<CpdfPage>(Access(), index));
-  if (page->Load() < 0) return nullptr;  // the holder destroys the page
+  // A page made ready in the background is taken over (waiting for work on
+  // it that is under way); the preparation gives way to the rest of the call.
+  tov::page::PreparedPage prepared;
+  const bool isPrepared = preparation_.Take(index, &prepared);
+  const tov::engine::HostCallScope hostCall;
+  if ((isPrepared ? page->LoadPrepared(&prepared) : page->Load()) < 0) {
+    if (prepared.page != nullptr) {
+      cmmAutoLock guard(documentLock_);
+      prepared.Drop(Context());
+    }
+    return nullptr;  // the holder destroys the page
+  }
   return page.Detach();
 } catch (...) {
   return tov::engine::AtBoundary(__func__, nullptr);

@@ -16,6 +16,7 @@
 
 #include "document/file_tail.h"
 #include "document/page_image_export.h"
+#include "document/page_preparation.h"
 #include "engine/engine_handle.h"
 #include "engine/engine_context.h"
 #include "object/base_object.h"
@@ -79,6 +80,10 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   // The background page-image export (for the page operations, which
   // refuse while it runs and rename its images after them).
   tov::document::PageImageExport& PageImages() noexcept { return pageImages_; }
+  // The pages made ready before the host turns to them, and what they are
+  // made from.
+  tov::document::PagePreparation& Preparation() noexcept { return preparation_; }
+  tov::document::PreparationSource PreparationSourceNow() noexcept;
   // After the page operations changed the page tree (under the document
   // lock): the document has newCount pages, is modified, and every page
   // counts as edited (background work reads them from the host's engine
@@ -132,6 +137,8 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   // The background page-image export: its prefix, record, run and workers.
   // Stopped first thing at teardown, while the engine document still exists.
   tov::document::PageImageExport pageImages_;
+  // Stopped at teardown with the export, while the engine document exists.
+  tov::document::PagePreparation preparation_;
 };
 
 #endif

@@ -9,6 +9,7 @@
 #include "engine/engine_messages.h"
 #include "flatten/flatten_copy.h"
 #include "module/cpdf_epaper.h"
+#include "module/cpdf_page_preparer.h"
 #include "module/cpdf_reader.h"
 #include "module/tovpdf_module.h"
 #include "notebook/cpdf_notebook.h"
@@ -20,6 +21,7 @@
 #include "tovpdf/tovpdf_epaper.h"
 #include "tovpdf/tovpdf_notes.h"
 #include "tovpdf/tovpdf_pages.h"
+#include "tovpdf/tovpdf_prepare.h"
 #include "tovpdf/tovpdf_reader.h"
 #include "tovpdf/tovpdf_summary.h"
 
@@ -65,6 +67,12 @@ extern "C" TOVPDF_EXPORT ITovReader* TOVPDF_CALL TovGetReader(void) try {
 }
 
 extern "C" TOVPDF_EXPORT ITovEpaper* TOVPDF_CALL TovGetEpaper(void) { return CpdfEpaper::Instance(); }
+
+extern "C" TOVPDF_EXPORT ITovPagePreparer* TOVPDF_CALL TovGetPagePreparer(void) try {
+  return CpdfPagePreparer::Instance();
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, nullptr);
+}
 
 extern "C" TOVPDF_EXPORT ITovNotebook* TOVPDF_CALL TovGetNotebook(void) {
   // The notebook works on documents and pages of the module: none without its engine.

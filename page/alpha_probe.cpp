@@ -11,14 +11,14 @@ namespace {
 
 struct Probe {
   fz_device super;  // first: the engine sees a plain device
-  fz_cookie* cookie;
+  fz_cookie* cookie;  // null beside an interpretation, which goes on
   bool found;
 };
 
 void Found(fz_device* dev) {
   auto* probe = reinterpret_cast<Probe*>(dev);
   probe->found = true;
-  probe->cookie->abort = 1;  // the replay stops at the next command
+  if (probe->cookie != nullptr) probe->cookie->abort = 1;  // the replay stops at the next command
 }
 
 bool HasOwnAlpha(fz_context* ctx, fz_image* image) {
@@ -41,7 +41,24 @@ void FillShade(fz_context*, fz_device* dev, fz_shade*, fz_matrix, float alpha, f
   if (alpha < 1) Found(dev);
 }
 
+Probe* NewProbe(fz_context* ctx, fz_cookie* cookie) {
+  Probe* probe = fz_new_derived_device(ctx, Probe);
+  probe->cookie = cookie;
+  probe->found = false;
+  probe->super.begin_group = BeginGroup;
+  probe->super.begin_mask = BeginMask;
+  probe->super.fill_image = FillImage;
+  probe->super.fill_shade = FillShade;
+  return probe;
+}
+
 }  // namespace
+
+fz_device* NewAlphaProbeDevice(fz_context* ctx) { return &NewProbe(ctx, nullptr)->super; }
+
+bool AlphaProbeFound(fz_device* probe) noexcept {
+  return probe != nullptr && reinterpret_cast<Probe*>(probe)->found;
+}
 
 bool CanLowerAlpha(fz_context* ctx, fz_display_list* list) noexcept {
   if (list == nullptr) return false;
@@ -52,13 +69,7 @@ bool CanLowerAlpha(fz_context* ctx, fz_display_list* list) noexcept {
   EngineTry(
       ctx,
       [&] {
-        probe = fz_new_derived_device(ctx, Probe);
-        probe->cookie = &cookie;
-        probe->found = false;
-        probe->super.begin_group = BeginGroup;
-        probe->super.begin_mask = BeginMask;
-        probe->super.fill_image = FillImage;
-        probe->super.fill_shade = FillShade;
+        probe = NewProbe(ctx, &cookie);
         fz_run_display_list(ctx, list, &probe->super, fz_identity, fz_infinite_rect, &cookie);
         fz_close_device(ctx, &probe->super);
         found = probe->found;

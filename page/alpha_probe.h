@@ -25,6 +25,14 @@ namespace tov::page {
 // at the first such command. Engine errors stay inside.
 bool CanLowerAlpha(fz_context* ctx, fz_display_list* list) noexcept;
 
+// The same question asked while a page is interpreted, so that no replay is
+// needed afterwards: a device that draws nothing and notes whether it was
+// sent anything of the kind above (put beside the list device with
+// fz_new_tee_device). Engine work: raises the engine's errors.
+fz_device* NewAlphaProbeDevice(fz_context* ctx);
+// What such a device was sent so far. False for a null device.
+bool AlphaProbeFound(fz_device* probe) noexcept;
+
 }  // namespace tov::page
 
 #endif

@@ -25,6 +25,7 @@ struct BandJob {
   const int* rows;  // bands + 1 boundaries: band i is rows[i] .. rows[i + 1]
   void (*aside)(void*) noexcept;
   void* asideData;
+  fz_cookie* cookie = nullptr;  // the caller's, for one band on its thread; null: the band's own
 };
 
 // Draws one band: its rows of the pixmap, background first.
@@ -52,8 +53,9 @@ void DrawBand(void* data, int part, fz_context* ctx) noexcept {
   fz_device* filter = nullptr;
   const bool banded = job.bands > 1;
   bool closed = false;
-  fz_cookie cookie;
-  std::memset(&cookie, 0, sizeof cookie);
+  fz_cookie ownCookie;
+  std::memset(&ownCookie, 0, sizeof ownCookie);
+  fz_cookie* cookie = job.cookie != nullptr ? job.cookie : &ownCookie;
   EngineTry(
       ctx,
       [&] {
@@ -67,7 +69,7 @@ void DrawBand(void* data, int part, fz_context* ctx) noexcept {
         // One of several bands: the glyphs outside it are left out before
         // the draw device looks them up.
         filter = NewBandFilterDevice(ctx, dev, banded ? fz_rect_from_irect(bandArea) : fz_infinite_rect);
-        fz_run_display_list(ctx, list, filter, ctm, fz_rect_from_irect(bandArea), &cookie);
+        fz_run_display_list(ctx, list, filter, ctm, fz_rect_from_irect(bandArea), cookie);
         fz_close_device(ctx, filter);
         fz_close_device(ctx, dev);
         closed = true;
@@ -154,6 +156,14 @@ void DrawContentsInBands(fz_context* ctx, fz_pixmap* pix, fz_display_list* list,
     return;
   }
   threads->Run(DrawBand, RunAside, &job, job.bands, ctx);
+}
+
+void DrawContentsStoppable(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white,
+                           bool canLowerAlpha, fz_cookie* cookie) noexcept {
+  const int oneBand[2] = {pix->y, pix->y + pix->h};
+  BandJob job = {pix, list, ctm, white, white && canLowerAlpha && pix->alpha, 1, oneBand, nullptr, nullptr, cookie};
+  if (pix->w <= 0 || pix->h <= 0 || pix->samples == nullptr) return;
+  DrawBand(&job, 0, ctx);
 }
 
 void DrawOverlay(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white) noexcept {

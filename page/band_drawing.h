@@ -72,6 +72,12 @@ void DrawContents(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_mat
 void DrawContentsInBands(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white,
                          bool canLowerAlpha, void (*aside)(void*) noexcept, void* asideData, int bands) noexcept;
 
+// DrawContents in one band on the calling thread with the caller's progress
+// record: its abort field stops the drawing (the pixmap then holds part of
+// it). For background work that a host call may cancel.
+void DrawContentsStoppable(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white,
+                           bool canLowerAlpha, fz_cookie* cookie) noexcept;
+
 // Draws list with ctm over pix (as DrawContents made it, BGR or grey) on
 // the calling thread. On white the drawing is opaque too: for a list that could lower
 // alpha the area that it marks is drawn without alpha and widened back, so

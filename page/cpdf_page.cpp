@@ -9,6 +9,8 @@
 #include "object/holders.h"
 #include "object/live_objects.h"
 #include "page/alpha_probe.h"
+#include "page/contents_recording.h"
+#include "engine/host_calls.h"
 #include "page/band_drawing.h"
 #include "page/cpdf_bitmap.h"
 #include "engine/engine_page_load.h"
@@ -40,6 +42,9 @@ CpdfPage::~CpdfPage() {
 
 void CpdfPage::DropEngineState(fz_context* ctx) noexcept {
   contentsCanLowerAlpha_ = -1;
+  fz_drop_pixmap(ctx, preparedDrawing_);
+  preparedDrawing_ = nullptr;
+  preparedFormat_ = tov::page::PreparedFormat::kNone;
   if (contents_ != nullptr) {
     fz_drop_display_list(ctx, contents_);
     contents_ = nullptr;
@@ -81,24 +86,17 @@ int32_t CpdfPage::Load() {
   annotations_.Load(page);
 
   // The page rectangle and the page's own contents, recorded once into a
-  // display list that every Render replays. Errors that the interpreter
+  // display list that every Render replays, with whether drawing them can
+  // lower alpha. Errors that the interpreter
   // swallows (damaged streams, bad operators) are only counted in the cookie:
   // the list then holds whatever the engine could make of the page.
-  fz_device* dev = nullptr;
-  bool closed = false;
   fz_cookie cookie;
   std::memset(&cookie, 0, sizeof cookie);
-  code = EngineTry(
-      ctx,
-      [&] {
-        bounds_ = fz_bound_page(ctx, page);
-        contents_ = fz_new_display_list(ctx, bounds_);
-        dev = fz_new_list_device(ctx, contents_);
-        fz_run_page_contents(ctx, page, dev, fz_identity, &cookie);
-        fz_close_device(ctx, dev);
-        closed = true;
-      },
-      [&] { tov::page::FinishDevice(ctx, dev, closed); });
+  tov::page::RecordedContents recorded;
+  code = tov::page::RecordContents(ctx, page, &cookie, &recorded);
+  bounds_ = recorded.bounds;
+  contents_ = recorded.list;
+  contentsCanLowerAlpha_ = recorded.canLowerAlpha;
   // The engine's cookie has no "incomplete is fine" switch any more: with a
   // cookie, "try later" inside the contents is counted, not raised. One that
   // is raised outside them still leaves a usable page.
@@ -111,6 +109,34 @@ int32_t CpdfPage::Load() {
   // bounds or the list itself could not be made) the load fails.
   if (contents_ != nullptr) return 0;
   return TOV_E_PAGE_LOAD;
+}
+
+int32_t CpdfPage::LoadPrepared(tov::page::PreparedPage* prepared) {
+  if (document_.Lock() == nullptr) return TOV_E_PAGE_LOAD;
+  cmmAutoLock guard(*document_.Lock());
+  fz_context* ctx = document_.Context();
+  if (ctx == nullptr || prepared->page == nullptr) return TOV_E_PAGE_LOAD;
+  DropEngineState(ctx);
+  enginePage_ = prepared->page;
+  bounds_ = prepared->bounds;
+  contents_ = prepared->contents;
+  contentsCanLowerAlpha_ = prepared->canLowerAlpha;
+  preparedDrawing_ = prepared->drawing;
+  preparedFormat_ = prepared->format;
+  preparedZoom_ = prepared->zoom;
+  *prepared = tov::page::PreparedPage();
+  // As in Load: the annotation objects of the engine page as it is now.
+  annotations_.Load(enginePage_);
+  return 0;
+}
+
+fz_pixmap* CpdfPage::TakePreparedDrawing(tov::page::PreparedFormat format, float zoom) noexcept {
+  fz_pixmap* drawing = preparedDrawing_;
+  if (drawing == nullptr) return nullptr;
+  preparedDrawing_ = nullptr;
+  if (preparedFormat_ == format && preparedZoom_ == zoom) return drawing;
+  fz_drop_pixmap(document_.Context(), drawing);
+  return nullptr;
 }
 
 int32_t CpdfPage::GetBounds(StextRect* out) {
@@ -159,6 +185,7 @@ struct AnnotRecording {
 }  // namespace
 
 ITovBitmap* CpdfPage::Render(float zoom, int32_t whiteBackground) try {
+  const tov::engine::HostCallScope hostCall;
   // A negative zoom would turn the page upside down and a zoom that is not a
   // number, or infinite, gives no pixel area at all: refuse them here.
   if (!std::isfinite(zoom) || zoom < 0) return nullptr;
@@ -182,8 +209,13 @@ ITovBitmap* CpdfPage::Render(float zoom, int32_t whiteBackground) try {
   fz_display_list* list = contents_;
   const bool white = whiteBackground != 0;
 
-  fz_pixmap* pix = nullptr;
-  EngineTry(ctx, [&] { pix = fz_new_pixmap_with_bbox(ctx, bgr, area, nullptr, 1); });
+  // The contents drawn in the background when the page was made ready
+  // (the same bytes): only the annotations are left to draw.
+  fz_pixmap* prepared =
+      TakePreparedDrawing(white ? tov::page::PreparedFormat::kBgraWhite : tov::page::PreparedFormat::kBgraTransparent,
+                          zoom);
+  fz_pixmap* pix = prepared;
+  if (pix == nullptr) EngineTry(ctx, [&] { pix = fz_new_pixmap_with_bbox(ctx, bgr, area, nullptr, 1); });
   // No pixmap: the engine refused its size (or ran out of memory).
   if (pix == nullptr) return nullptr;
 
@@ -196,10 +228,13 @@ ITovBitmap* CpdfPage::Render(float zoom, int32_t whiteBackground) try {
   AnnotRecording annots = {&document_, &annotations_.Annotations(), &engineAnnots, ctx};
   const bool drawAnnots = list != nullptr && !annotations_.Annotations().empty();
   // Whether the contents need the opaque way on white, found once per page.
-  if (white && list != nullptr && contentsCanLowerAlpha_ < 0)
+  if (white && list != nullptr && contentsCanLowerAlpha_ < 0 && prepared == nullptr)
     contentsCanLowerAlpha_ = tov::page::CanLowerAlpha(ctx, list) ? 1 : 0;
-  tov::page::DrawContents(ctx, pix, list, ctm, white, contentsCanLowerAlpha_ != 0,
-                          drawAnnots ? &AnnotRecording::Run : nullptr, &annots);
+  if (prepared == nullptr)
+    tov::page::DrawContents(ctx, pix, list, ctm, white, contentsCanLowerAlpha_ != 0,
+                            drawAnnots ? &AnnotRecording::Run : nullptr, &annots);
+  else if (drawAnnots)
+    AnnotRecording::Run(&annots);
   if (annots.list != nullptr) {
     tov::page::DrawOverlay(ctx, pix, annots.list, ctm, white);
     fz_drop_display_list(ctx, annots.list);

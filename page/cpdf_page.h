@@ -33,6 +33,7 @@
 
 #include "annot/cpdf_annot_manager.h"
 #include "engine/engine_handle.h"
+#include "page/prepared_page.h"
 #include "object/base_object.h"
 #include "object/class_names.h"
 #include "tovpdf/tovpdf.h"
@@ -50,6 +51,11 @@ class CpdfPage : public cmmBaseObject<CpdfPage, ITovPage, &glszBNCpdfPage> {
   // contents), TOV_E_PAGE_LOAD when the engine page cannot be loaded or its
   // contents not recorded. Holds the document lock throughout.
   int32_t Load();
+  // The page load from a page made ready in the background
+  // (page/prepared_page.h): takes over its engine page, contents and
+  // drawing (prepared is left empty), then loads the annotation objects.
+  // 0, as Load. Holds the document lock throughout.
+  int32_t LoadPrepared(tov::page::PreparedPage* prepared);
 
   // ITovPage
   int32_t GetBounds(StextRect* out) override;
@@ -79,6 +85,11 @@ class CpdfPage : public cmmBaseObject<CpdfPage, ITovPage, &glszBNCpdfPage> {
   // after the engine page.
   CpdfAnnotManager& AnnotManager() noexcept { return annotations_; }
   const CpdfAnnotManager& AnnotManager() const noexcept { return annotations_; }
+  // The contents drawn in the background for the first drawing of a page
+  // loaded from a prepared one, when it is at zoom in format (the caller
+  // owns it then); null otherwise. Each drawing asks: the first one at
+  // another zoom or format lets it go.
+  fz_pixmap* TakePreparedDrawing(tov::page::PreparedFormat format, float zoom) noexcept;
 
  private:
   // Drops the display list and the engine page (engine work: under the
@@ -93,6 +104,11 @@ class CpdfPage : public cmmBaseObject<CpdfPage, ITovPage, &glszBNCpdfPage> {
   // Whether drawing contents_ can lower alpha (page/alpha_probe.h): -1
   // until the first Render on white finds out.
   int8_t contentsCanLowerAlpha_ = -1;
+  // The contents drawn in the background (LoadPrepared), until the first
+  // drawing takes it or lets it go.
+  fz_pixmap* preparedDrawing_ = nullptr;
+  tov::page::PreparedFormat preparedFormat_ = tov::page::PreparedFormat::kNone;
+  float preparedZoom_ = 0;
   CpdfAnnotManager annotations_;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/engine_call.h"
+#include "engine/host_calls.h"
 #include "object/holders.h"
 #include "page/band_drawing.h"
 #include "page/cpdf_grey_bitmap.h"
@@ -91,6 +92,7 @@ fz_irect PixelArea(const fz_rect& bounds, float zoom) {
 }  // namespace
 
 int32_t RenderPageGrey(CpdfPage& page, const GreyRequest& request, ITovGreyBitmap** out) noexcept {
+  const tov::engine::HostCallScope hostCall;
   *out = nullptr;
   fz_context* ctx = page.Context();
   if (ctx == nullptr) return TOV_FAILED;
@@ -104,8 +106,14 @@ int32_t RenderPageGrey(CpdfPage& page, const GreyRequest& request, ITovGreyBitma
     GreyAnnotRecording annots = {&page, &request, &engineAnnots};
     const bool drawAnnots = contents != nullptr &&
                             (request.allAnnotations || !page.AnnotManager().Annotations().empty());
-    fz_pixmap* pix =
-        DrawGreyContents(ctx, contents, ctm, area, drawAnnots ? &GreyAnnotRecording::Run : nullptr, &annots);
+    // The contents drawn in the background when the page was made ready
+    // (the same bytes): only the annotations are left to draw.
+    fz_pixmap* pix = page.TakePreparedDrawing(PreparedFormat::kGrey, request.zoom);
+    if (pix != nullptr) {
+      if (drawAnnots) GreyAnnotRecording::Run(&annots);
+    } else {
+      pix = DrawGreyContents(ctx, contents, ctm, area, drawAnnots ? &GreyAnnotRecording::Run : nullptr, &annots);
+    }
     if (annots.list != nullptr) {
       DrawGreyOverlay(ctx, pix, annots.list, ctm);
       fz_drop_display_list(ctx, annots.list);

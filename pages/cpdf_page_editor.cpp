@@ -70,6 +70,10 @@ int32_t CpdfPageEditor::Apply(const Change& change, Change* undo) {
 
   std::vector<int32_t> newOfOld;
   int32_t newCount = 0;
+  // Pages made ready for a page turn are open engine pages of the old page
+  // order: they go first (and nothing is prepared until the host shows a
+  // page again).
+  d->Preparation().Clear();
   {
     cmmAutoLock guard(d->DocumentLock());
     fz_document* doc = d->EngineDocument();
