@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # The benchmark report: runs every benchmark of the project in one go
-# (render, thumbnails, text, search, save, pictures to PDF, stroke preparation, peak
+# (render, page turns, prepared turns, thumbnails, text, search, save, pictures to PDF, stroke preparation, peak
 # memory of a thumbnail run), each against its peer in the same run, and
 # prints ONE table (Markdown): benchmark | ours | peer | ratio | target.
 #
@@ -27,7 +27,7 @@ results="$out/results.txt"
 : >"$results"
 export BENCH_RESULTS="$PWD/$results"
 export JOBS=${JOBS:-8}
-steps=${ONLY:-"render banded turns thumbs text search images2pdf save stroke crowded memory notes"}
+steps=${ONLY:-"render banded turns prepare thumbs text search images2pdf save stroke crowded memory notes"}
 
 # What the scripts need beyond the project's own packages: Google Benchmark,
 # GNU time and the 311-page manual.
@@ -68,6 +68,7 @@ total_start=$(date +%s)
 step render env REPS="${REPS_RENDER:-5}" MIN_TIME="${MIN_TIME:-0.2}" bench/render.sh
 step banded env REPS="${REPS_BANDED:-20}" ROUNDS="${ROUNDS:-3}" bench/banded.sh
 step turns env TURNS="${TURNS:-200}" ROUNDS="${ROUNDS:-3}" bench/turns.sh
+step prepare env TURNS="${TURNS:-200}" bench/prepare.sh
 step thumbs env REPS="${REPS_THUMBS:-3}" bench/thumbs.sh
 step text bench/text.sh build-bench "${TEXT_ROUNDS:-400}"
 step search bench/search.sh build-bench /usr/share/doc/gnuplot/gnuplot.pdf plot "${REPS_SEARCH:-5}"
@@ -138,6 +139,14 @@ total=$(($(date +%s) - total_start))
       row("page turn z2 while the export runs vs idle, median of 200", ours, peer, unit, "ratio <= 1.15", "le 1.15"); next }
     kind == "turn_p90" {
       row("page turn z2 while the export runs vs idle, 90th percentile", ours, peer, unit, "ratio <= 1.15", "le 1.15"); next }
+    kind == "prepared_turn" {
+      row("turn to a prepared page z2 vs unprepared, " (what == "p90" ? "90th percentile" : "median") " of 200", ours, peer,
+          unit, "ratio <= 0.1", "le 0.1"); next }
+    kind == "prepared_turn_export" {
+      row("the same while the export runs, " (what == "p90" ? "90th percentile" : "median"), ours, peer, unit,
+          "ratio <= 0.15", "le 0.15"); next }
+    kind == "prepared_reading_peak" {
+      row("peak RSS reading 300 pages forward, preparation on vs off", ours, peer, unit, "ratio <= 1.5", "le 1.5"); next }
     kind == "export_rate_turning" {
       row("export pages/s while the host turns pages vs alone", ours, peer, unit, "ratio >= 0.8", "ge 0.8"); next }
     kind == "thumbs_rate" {
