@@ -23,6 +23,8 @@
 #include "fuzz/fuzz_support.h"
 #include "module/cpdf_reader.h"
 #include "module/tovpdf_module.h"
+#include "document/cpdf_document.h"
+#include "summary/cpdf_note_summary.h"
 #include "tovpdf/tovpdf.h"
 #include "tovpdf/tovpdf_reader.h"
 
@@ -162,6 +164,26 @@ void ExerciseReaderDocument(ITovDocument* doc) {
   reader->Release();
 }
 
+// The summary of every note, in both forms, as the document is in memory.
+void ExerciseSummary(ITovDocument* doc) {
+  ITovNoteSummary* summary = nullptr;
+  if (tov::summary::LoadNoteSummary(static_cast<CpdfDocument*>(doc), nullptr, &summary) != TOV_DONE) return;
+  if (summary == nullptr) __builtin_trap();
+  for (int32_t format : {TOV_SUMMARY_JSON, TOV_SUMMARY_MARKDOWN}) {
+    const int32_t size = summary->Write(format, nullptr, 0);
+    if (size < 0) __builtin_trap();
+    std::string text(static_cast<size_t>(size), '\0');
+    if (summary->Write(format, text.data(), size) != size) __builtin_trap();
+  }
+  TovSummaryNote note;
+  for (int32_t i = 0; i < summary->GetNoteCount(); ++i) {
+    summary->GetNote(i, &note);
+    for (int32_t field = 0; field <= TOV_SUMMARY_FIELD_SUBTYPE; ++field)
+      if (summary->GetNoteText(i, field) == nullptr) __builtin_trap();
+  }
+  summary->Release();
+}
+
 void TOVPDF_CALL OnPageImage(int32_t, void*) {}
 
 // Removes the page images that a run with this prefix wrote (and any file
@@ -198,6 +220,7 @@ void Exercise(const std::string& path, bool edit) {
     else if (ITovBitmap* bitmap = page->Render(ThumbnailZoom(page), 0)) bitmap->Release();
     page->Release();
   }
+  if (edit) ExerciseSummary(doc);
   if (edit) doc->Save(nullptr);
   // Stops the export (its -1 comes before the release returns).
   doc->Release();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "summary/note_crop.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/engine_call.h"
@@ -14,12 +15,19 @@ fz_rect CropArea(const fz_rect& box, const fz_rect& bounds) {
   return fz_intersect_rect(wide, bounds);
 }
 
+float CropZoom(const fz_rect& area, float zoom) {
+  const double w = static_cast<double>(area.x1 - area.x0) * zoom, h = static_cast<double>(area.y1 - area.y0) * zoom;
+  if (!(w * h > kMaxCropPixels)) return zoom;
+  return static_cast<float>(zoom * std::sqrt(kMaxCropPixels / (w * h)));
+}
+
 bool WriteCrop(fz_context* ctx, fz_display_list* contents, fz_page* page, const fz_rect& area, float zoom,
                const std::string& path) {
   if (ctx == nullptr || fz_is_empty_rect(area)) return false;
   const std::string temp = tov::platform::CreateTempFileBeside(path);
   if (temp.empty()) return false;
-  const fz_matrix ctm = fz_scale(zoom, zoom);
+  const float scale = CropZoom(area, zoom);
+  const fz_matrix ctm = fz_scale(scale, scale);
   const fz_irect box = fz_round_rect(fz_transform_rect(area, ctm));
   fz_pixmap* pixmap = nullptr;
   fz_device* dev = nullptr;

@@ -12,13 +12,21 @@ namespace tov::summary {
 
 // Points of page around a note's bounding box that its crop shows.
 constexpr float kCropMargin = 12.0f;
+// The most pixels a crop has: a larger area at the asked zoom is drawn at
+// the zoom that gives this many (a stroke across a poster-sized page at
+// zoom 16 would be billions).
+constexpr double kMaxCropPixels = 16.0 * 1024 * 1024;
+
+// Purpose: the zoom a crop of area is drawn at: zoom, or less when that
+//          would give more than kMaxCropPixels.
+float CropZoom(const fz_rect& area, float zoom);
 
 // Purpose: the part of the page that the crop of a note shows.
 // Returns: box widened by kCropMargin on every side, within bounds (the
 //          page's); empty when they do not meet.
 fz_rect CropArea(const fz_rect& box, const fz_rect& bounds);
 
-// Purpose: writes area (page space) of the page at zoom as an RGB PNG on
+// Purpose: writes area (page space) of the page at CropZoom(area, zoom) as an RGB PNG on
 //          white at path (UTF-8): the recorded contents, then every
 //          annotation (hidden ones stay hidden). Written under a
 //          temporary name beside path and renamed over it when whole.

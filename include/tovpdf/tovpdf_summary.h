@@ -96,7 +96,9 @@ struct TovSummaryOptions {
   // the page), drawn with every annotation at cropZoom on white, named
   // "page-P-note-K.png" (P the page number, K the note's number on its page
   // in this summary, both from 1), each written under a temporary name and
-  // renamed when whole, replacing a file of that name. Null: no pictures.
+  // renamed when whole, replacing a file of that name (a crop is at most
+  // 16 Mi pixels: a larger area is drawn at the zoom that gives that many).
+  // Null: no pictures.
   const tovchar_t* cropFolder;
   float cropZoom;  // 0.25 to 16; 0: 2
 };

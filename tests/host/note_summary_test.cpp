@@ -820,6 +820,30 @@ TEST(SummaryFields, DatesAndColoursOfAnotherProgramsNote) {
   EXPECT_EQ(ink["rect"], nlohmann::json::parse("[99.5, 341.5, 200.5, 392.5]"));
 }
 
+// A stroke across a poster-sized page at the greatest zoom: its crop is
+// drawn at the zoom that keeps it to 16 Mi pixels, the page's shape kept.
+TEST(SummaryCrops, AHugeCropIsDrawnSmaller) {
+  TempDir dir;
+  tovtest::DocSpec spec;
+  spec.pages.resize(1);
+  spec.pages[0].width = 14400;
+  spec.pages[0].height = 7200;
+  spec.pages[0].annots = {"<< /Type /Annot /Subtype /Ink /Rect [0 0 14400 7200] /InkList [[10 10 14390 7190]] >>"};
+  const std::string path = dir.File("poster.pdf");
+  tovtest::WriteFile(path, tovtest::MakePdf(spec));
+  const std::u16string folder = U16(dir.path());
+  const TovSummaryOptions options{sizeof options, 0, folder.c_str(), 16.0f};
+  Loaded loaded;
+  Load(path, &loaded, &options);
+  ASSERT_EQ(loaded.result, TOV_DONE);
+  ASSERT_EQ(loaded.Text(0, TOV_SUMMARY_FIELD_CROP), "page-1-note-1.png");
+  const tovtest::PngInfo png = tovtest::ReadPngInfo(dir.File("page-1-note-1.png"));
+  ASSERT_TRUE(png.ok());
+  EXPECT_LE(static_cast<double>(png.width) * png.height, 16.0 * 1024 * 1024 * 1.001);
+  EXPECT_GT(static_cast<double>(png.width) * png.height, 15.9 * 1024 * 1024);
+  EXPECT_NEAR(static_cast<double>(png.width) / png.height, 2.0, 0.01);
+}
+
 // ---------------------------------------------------------------------------
 // Refusals and the writing contract
 // ---------------------------------------------------------------------------
