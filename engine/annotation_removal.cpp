@@ -51,7 +51,11 @@ void Collect(fz_context* ctx, pdf_obj* obj, int firstUnsaved, NumberList* list, 
         Collect(ctx, pdf_dict_get_val(ctx, obj, i), firstUnsaved, list, depth + 1);
   } else if (pdf_is_array(ctx, obj)) {
     const int n = pdf_array_len(ctx, obj);
-    for (int i = 0; i < n; ++i) Collect(ctx, pdf_array_get(ctx, obj, i), firstUnsaved, list, depth + 1);
+    for (int i = 0; i < n; ++i) {
+      pdf_obj* item = pdf_array_get(ctx, obj, i);
+      // Numbers (a stroke's thousands of coordinates) hold no object.
+      if (!pdf_is_number(ctx, item)) Collect(ctx, item, firstUnsaved, list, depth + 1);
+    }
   }
 }
 

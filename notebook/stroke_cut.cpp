@@ -51,26 +51,57 @@ bool ClipSlab(Vec a, Vec d, Vec n, double min, double max, double* lo, double* h
   return *lo <= *hi;
 }
 
-// The parameter interval of segment a..b (t in 0..1) inside the capsule of
-// radius r around e0..e1. The capsule is convex, so this is one interval:
-// the union of the intervals in its two end discs and in its rectangle.
-bool SegmentInCapsule(Vec a, Vec b, Vec e0, Vec e1, double r, double* lo, double* hi) {
+// One segment of the eraser, worked out once for every stroke segment that
+// is tested against it: its ends, its direction and normal, where it lies
+// along and across them, and its box grown by the radius.
+struct Capsule {
+  Vec e0, e1;
+  double r;
+  bool hasAxis;
+  Vec u, n;
+  double along, across, length;
+  double minX, minY, maxX, maxY;
+};
+
+Capsule MakeCapsule(Vec e0, Vec e1, double r) {
+  Capsule c{};
+  c.e0 = e0;
+  c.e1 = e1;
+  c.r = r;
+  const Vec axis{e1.x - e0.x, e1.y - e0.y};
+  c.length = std::hypot(axis.x, axis.y);
+  c.hasAxis = c.length > 0;
+  if (c.hasAxis) {
+    c.u = Vec{axis.x / c.length, axis.y / c.length};
+    c.n = Vec{-c.u.y, c.u.x};
+    c.along = c.u.x * e0.x + c.u.y * e0.y;
+    c.across = c.n.x * e0.x + c.n.y * e0.y;
+  }
+  c.minX = std::min(e0.x, e1.x) - r;
+  c.maxX = std::max(e0.x, e1.x) + r;
+  c.minY = std::min(e0.y, e1.y) - r;
+  c.maxY = std::max(e0.y, e1.y) + r;
+  return c;
+}
+
+// The parameter interval of segment a..b (t in 0..1) inside the capsule. The
+// capsule is convex, so this is one interval: the union of the intervals in
+// its two end discs and in its rectangle. A segment whose box misses the
+// capsule's box misses the capsule (the box holds it whole).
+bool SegmentInCapsule(Vec a, Vec b, const Capsule& c, double* lo, double* hi) {
+  if (std::max(a.x, b.x) < c.minX || std::min(a.x, b.x) > c.maxX || std::max(a.y, b.y) < c.minY ||
+      std::min(a.y, b.y) > c.maxY)
+    return false;
   const Vec d{b.x - a.x, b.y - a.y};
   double best0 = INFINITY, best1 = -INFINITY;
   double l, h;
-  if (LineInDisc(a, d, e0, r, &l, &h)) best0 = std::min(best0, l), best1 = std::max(best1, h);
-  if (LineInDisc(a, d, e1, r, &l, &h)) best0 = std::min(best0, l), best1 = std::max(best1, h);
-  const Vec axis{e1.x - e0.x, e1.y - e0.y};
-  const double length = std::hypot(axis.x, axis.y);
-  if (length > 0) {
-    const Vec u{axis.x / length, axis.y / length};
-    const Vec n{-u.y, u.x};
-    const double along = u.x * e0.x + u.y * e0.y;
-    const double across = n.x * e0.x + n.y * e0.y;
+  if (LineInDisc(a, d, c.e0, c.r, &l, &h)) best0 = std::min(best0, l), best1 = std::max(best1, h);
+  if (LineInDisc(a, d, c.e1, c.r, &l, &h)) best0 = std::min(best0, l), best1 = std::max(best1, h);
+  if (c.hasAxis) {
     l = -INFINITY;
     h = INFINITY;
-    if (ClipSlab(a, d, u, along, along + length, &l, &h) &&
-        ClipSlab(a, d, n, across - r, across + r, &l, &h))
+    if (ClipSlab(a, d, c.u, c.along, c.along + c.length, &l, &h) &&
+        ClipSlab(a, d, c.n, c.across - c.r, c.across + c.r, &l, &h))
       best0 = std::min(best0, l), best1 = std::max(best1, h);
   }
   best0 = std::max(best0, 0.0);
@@ -81,45 +112,57 @@ bool SegmentInCapsule(Vec a, Vec b, Vec e0, Vec e1, double r, double* lo, double
   return true;
 }
 
-bool InsideEraser(Vec p, const Eraser& eraser) {
-  double lo, hi;
+// The eraser's capsules: one per segment, or the disc of its one point.
+std::vector<Capsule> Capsules(const Eraser& eraser) {
+  std::vector<Capsule> capsules;
   const size_t n = eraser.points.size();
-  if (n == 1) return SegmentInCapsule(p, p, V(eraser.points[0]), V(eraser.points[0]), eraser.radius, &lo, &hi);
+  if (n == 1) {
+    capsules.push_back(MakeCapsule(V(eraser.points[0]), V(eraser.points[0]), eraser.radius));
+    return capsules;
+  }
+  capsules.reserve(n - 1);
   for (size_t i = 0; i + 1 < n; ++i)
-    if (SegmentInCapsule(p, p, V(eraser.points[i]), V(eraser.points[i + 1]), eraser.radius, &lo, &hi)) return true;
+    capsules.push_back(MakeCapsule(V(eraser.points[i]), V(eraser.points[i + 1]), eraser.radius));
+  return capsules;
+}
+
+bool InsideEraser(Vec p, const std::vector<Capsule>& capsules) {
+  double lo, hi;
+  for (const Capsule& c : capsules)
+    if (SegmentInCapsule(p, p, c, &lo, &hi)) return true;
   return false;
 }
 
-// The covered parts of segment a..b, merged, in ascending order, each at
-// least kNoLength long.
-std::vector<std::pair<double, double>> CoveredParts(Vec a, Vec b, const Eraser& eraser) {
-  std::vector<std::pair<double, double>> parts;
+using Parts = std::vector<std::pair<double, double>>;
+
+// The covered parts of segment a..b into *kept, merged, in ascending order,
+// each at least kNoLength long; *parts is scratch space (both reused from
+// segment to segment, so a long stroke allocates nothing per segment).
+void CoveredParts(Vec a, Vec b, const std::vector<Capsule>& capsules, Parts* parts, Parts* kept) {
+  parts->clear();
+  kept->clear();
   const double length = std::hypot(b.x - a.x, b.y - a.y);
   // A repeated sample: the whole of it is covered or none.
   if (length == 0) {
-    if (InsideEraser(a, eraser)) parts.emplace_back(0.0, 1.0);
-    return parts;
+    if (InsideEraser(a, capsules)) kept->emplace_back(0.0, 1.0);
+    return;
   }
-  const size_t n = eraser.points.size();
-  const size_t segments = n == 1 ? 1 : n - 1;
-  for (size_t i = 0; i < segments; ++i) {
-    const Vec e0 = V(eraser.points[i]);
-    const Vec e1 = V(eraser.points[n == 1 ? i : i + 1]);
+  for (const Capsule& c : capsules) {
     double lo, hi;
-    if (SegmentInCapsule(a, b, e0, e1, eraser.radius, &lo, &hi)) parts.emplace_back(lo, hi);
+    if (SegmentInCapsule(a, b, c, &lo, &hi)) parts->emplace_back(lo, hi);
   }
-  std::sort(parts.begin(), parts.end());
-  std::vector<std::pair<double, double>> merged;
-  for (const auto& part : parts) {
-    if (!merged.empty() && part.first <= merged.back().second)
-      merged.back().second = std::max(merged.back().second, part.second);
+  if (parts->empty()) return;
+  std::sort(parts->begin(), parts->end());
+  // Merged in place, then the parts of some length kept.
+  size_t merged = 0;
+  for (size_t i = 1; i < parts->size(); ++i) {
+    if ((*parts)[i].first <= (*parts)[merged].second)
+      (*parts)[merged].second = std::max((*parts)[merged].second, (*parts)[i].second);
     else
-      merged.push_back(part);
+      (*parts)[++merged] = (*parts)[i];
   }
-  std::vector<std::pair<double, double>> kept;
-  for (const auto& part : merged)
-    if ((part.second - part.first) * length >= kNoLength) kept.push_back(part);
-  return kept;
+  for (size_t i = 0; i <= merged; ++i)
+    if (((*parts)[i].second - (*parts)[i].first) * length >= kNoLength) kept->push_back((*parts)[i]);
 }
 
 fz_point At(Vec a, Vec b, double t) {
@@ -144,24 +187,26 @@ bool IsUsableEraser(const Eraser& eraser) noexcept {
 CutResult CutStroke(const fz_point* points, int32_t count, const Eraser& eraser) {
   CutResult result;
   if (points == nullptr || count <= 0 || !IsUsableEraser(eraser)) return result;
+  const std::vector<Capsule> capsules = Capsules(eraser);
   if (count == 1) {
-    result.touched = InsideEraser(V(points[0]), eraser);
+    result.touched = InsideEraser(V(points[0]), capsules);
     return result;
   }
+  Parts parts, covered;
   // The free parts of each segment (outside the area) are walked in order;
   // a run stays open across a vertex when the free part of one segment ends
   // at it and that of the next begins there.
   std::vector<fz_point> run;
   bool open = false;
   auto close_run = [&] {
-    if (open && run.size() >= 2 && RunLength(run) >= kNoLength) result.runs.push_back(run);
+    if (open && run.size() >= 2 && RunLength(run) >= kNoLength) result.runs.push_back(std::move(run));
     run.clear();
     open = false;
   };
   for (int32_t i = 0; i + 1 < count; ++i) {
     const Vec a = V(points[i]), b = V(points[i + 1]);
     const double length = std::hypot(b.x - a.x, b.y - a.y);
-    const auto covered = CoveredParts(a, b, eraser);
+    CoveredParts(a, b, capsules, &parts, &covered);
     if (!covered.empty()) result.touched = true;
     double from = 0;
     for (size_t k = 0; k <= covered.size(); ++k) {
