@@ -12,6 +12,7 @@
 #include "module/cpdf_page_preparer.h"
 #include "module/cpdf_reader.h"
 #include "module/tovpdf_module.h"
+#include "notebook/cpdf_note_selection.h"
 #include "notebook/cpdf_notebook.h"
 #include "object/live_objects.h"
 #include "platform/utf.h"
@@ -78,6 +79,16 @@ extern "C" TOVPDF_EXPORT ITovNotebook* TOVPDF_CALL TovGetNotebook(void) {
   // The notebook works on documents and pages of the module: none without its engine.
   if (CTovpdfModule::Instance() == nullptr) return nullptr;
   return CpdfNotebook::Instance();
+}
+
+extern "C" TOVPDF_EXPORT int32_t TOVPDF_CALL TovSelectNotes(ITovPage* page, const TovPoint* points, int32_t count,
+                                                            ITovNoteSelection** out) try {
+  if (out != nullptr) *out = nullptr;
+  // The selection works on pages of the module: none without its engine.
+  if (CTovpdfModule::Instance() == nullptr) return TOV_FAILED;
+  return tov::notebook::SelectNotes(page, points, count, out);
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, TOV_FAILED);
 }
 
 namespace {

@@ -3,27 +3,64 @@
 
 #include <cstring>
 #include <new>
+#include <string>
+#include <unordered_map>
 
 #include "annot/cpdf_ink_annot.h"
+#include "engine/engine_call.h"
 #include "notebook/module_page.h"
 
 namespace tov::notebook {
 
+namespace {
+
+// The page's listed annotations by /NM (those without one are left out).
+std::unordered_map<std::string, ITovAnnot*> NameIndex(CpdfAnnotManager& manager) {
+  std::unordered_map<std::string, ITovAnnot*> index;
+  fz_context* ctx = manager.Document().Context();
+  for (tov::annot::ModuleAnnotation* annot : manager.Annotations()) {
+    if (annot->EngineAnnot() == nullptr) continue;
+    const char* name = nullptr;
+    pdf_annot* engineAnnot = annot->EngineAnnot();
+    if (EngineTry(ctx, [&] { name = pdf_to_text_string(ctx, pdf_dict_gets(ctx, pdf_annot_obj(ctx, engineAnnot), "NM")); }) != 0)
+      continue;
+    if (name != nullptr && name[0] != 0) index.emplace(name, annot->Interface());
+  }
+  return index;
+}
+
+}  // namespace
+
 bool SwapInk(CpdfAnnotManager& manager, const std::vector<SavedInk>& out, const std::vector<SavedInk>& in) {
+  return SwapInk(manager, out, in, nullptr);
+}
+
+bool SwapInk(CpdfAnnotManager& manager, const std::vector<SavedInk>& out, const std::vector<SavedInk>& in,
+             std::vector<ITovAnnot*>* written) {
+  if (written != nullptr) written->clear();
   std::vector<ITovAnnot*> found;
-  for (const SavedInk& saved : out) {
-    ITovAnnot* annot = FindByName(manager, saved.props.name);
-    if (annot == nullptr) return false;
-    found.push_back(annot);
+  if (!out.empty()) {
+    const auto index = NameIndex(manager);
+    for (const SavedInk& saved : out) {
+      const auto it = saved.props.name.empty() ? index.end() : index.find(saved.props.name);
+      if (it == index.end()) return false;
+      found.push_back(it->second);
+    }
   }
   for (ITovAnnot* annot : found) manager.Remove(annot);
-  size_t written = 0;
-  for (; written < in.size(); ++written)
-    if (WriteSavedInk(manager, in[written]) == nullptr) break;
-  if (written == in.size()) return true;
+  std::vector<ITovAnnot*> made;
+  made.reserve(in.size());
+  for (const SavedInk& saved : in) {
+    ITovAnnot* annot = WriteSavedInk(manager, saved);
+    if (annot == nullptr) break;
+    made.push_back(annot);
+  }
+  if (made.size() == in.size()) {
+    if (written != nullptr) *written = std::move(made);
+    return true;
+  }
   // Taken back: what was written goes, what was removed comes again.
-  for (size_t i = 0; i < written; ++i)
-    if (ITovAnnot* annot = FindByName(manager, in[i].props.name)) manager.Remove(annot);
+  for (ITovAnnot* annot : made) manager.Remove(annot);
   for (const SavedInk& saved : out) WriteSavedInk(manager, saved);
   return false;
 }

@@ -55,6 +55,11 @@ namespace tov::notebook {
 // is taken back as far as the engine lets). Throws std::bad_alloc. The
 // caller holds the document lock.
 bool SwapInk(CpdfAnnotManager& manager, const std::vector<SavedInk>& out, const std::vector<SavedInk>& in);
+// The same, and the objects written for in (borrowed), in its order, in
+// *written when it is not null. The names of the page are read once, so a
+// change of a thousand notes costs a thousand lookups, not a million.
+bool SwapInk(CpdfAnnotManager& manager, const std::vector<SavedInk>& out, const std::vector<SavedInk>& in,
+             std::vector<ITovAnnot*>* written);
 
 }  // namespace tov::notebook
 

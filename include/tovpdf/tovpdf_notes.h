@@ -6,8 +6,8 @@
 // This is an extension, like tovpdf_reader.h. It changes nothing of
 // tovpdf.h or tovpdf_reader.h: no slot of an existing interface moves,
 // changes or is added, and the core's annotation kinds, ids and records keep
-// their bytes. Everything here is reached through one more export,
-// TovGetNotebook, and the interfaces below. The binary contract is the one
+// their bytes. Everything here is reached through more exports,
+// TovGetNotebook and TovSelectNotes, and the interfaces below. The binary contract is the one
 // of tovpdf.h: slot N is the N-th virtual function declared, the IBaseObject
 // slots first; the destructor slot comes last; text is UTF-16 (tovchar_t).
 //
@@ -246,6 +246,102 @@ extern "C" {
 // The notebook extension's entry point. Borrowed (no reference). Null only
 // when the module cannot start its engine.
 TOVPDF_EXPORT ITovNotebook* TOVPDF_CALL TovGetNotebook(void);
+}
+
+
+// ---------------------------------------------------------------------------
+// The lasso: notes chosen by a closed line and changed together.
+//
+// TovSelectNotes takes a closed polyline in page space (its last point is
+// joined to its first) and selects the annotations of the page inside it,
+// the module's and other programs':
+//  * an ink stroke (pen or highlighter) when every one of its paths lies
+//    inside: all its points inside, and none of its segments crossing the
+//    lasso (a segment between two points inside that leaves a concave
+//    lasso and comes back leaves the stroke out);
+//  * a text mark (highlight, underline, strike-out) when every one of its
+//    rectangles lies inside: its four corners inside, no side crossing.
+// Inside is by the even-odd rule: a point is inside when a ray from it
+// crosses the polyline an odd number of times, so a lasso that crosses
+// itself leaves out what it wraps twice. A point exactly on the line, and a
+// segment that only touches it, may count either way. Kinds the core manager does not list (sticky notes,
+// shapes, ...) are not selected.
+//
+//   ITovNoteSelection* sel = nullptr;
+//   TovSelectNotes(page, lasso, n, &sel);                 // what the lasso holds
+//   ITovNoteChange* change = nullptr;
+//   sel->Move(page, 30, 0, &change);                      // one change, one undo
+//   change->Undo(page);                                   // exactly as before
+//
+// Each operation below is one change of the page: it removes the selected
+// annotations and writes what they become (appearances made again), with
+// new names (/NM), a modification date of now and everything else kept
+// (author, contents, creation date, opacity, a highlighter's blending).
+// Its ITovNoteChange undoes and redoes it exactly; removed annotation i
+// became added annotation i, so the ids go old to new as GetRemovedId(i) to
+// GetAddedId(i). Afterwards the selection holds what the change wrote.
+//
+// Results of the operations: the number of annotations changed and, when
+// out is not null, the change in *out (one reference); 0 when the selection
+// holds nothing the operation changes (nothing changed, *out null);
+// TOV_E_INVALIDARG (nothing changed) for a page that is not a live page of
+// this module or not the page of the selection's index, and for the
+// arguments each names; TOV_FAILED when a selected annotation is no longer
+// on the page (an undo or another edit took it: select again; nothing
+// changed) or the engine fails (what was changed is taken back).
+struct ITovNoteSelection : IBaseObject {
+  // 4: the page it was made on (0-based).
+  virtual int32_t GetPageIndex() = 0;
+  // 5: how many annotations it holds.
+  virtual int32_t GetCount() = 0;
+  // 6: the core id of annotation `index` (ITovAnnotManager::GetId) as it
+  // is now; 0 out of range.
+  virtual uint64_t GetId(int32_t index) = 0;
+  // 7: the union of its annotations' rectangles (page space) into *out: 1;
+  // 0 (out untouched) when it holds nothing or out is null.
+  virtual int32_t GetBounds(StextRect* out) = 0;
+  // 8: moves everything by (dx, dy). TOV_E_INVALIDARG for an offset that is
+  // not finite or that takes a coordinate beyond the finite floats.
+  virtual int32_t Move(ITovPage* page, float dx, float dy, ITovNoteChange** out) = 0;
+  // 9: scales everything by factor about (x, y): every point (a mark's
+  // rectangle corners) p becomes about + factor (p - about), and a stroke's
+  // width is multiplied too (at most the widest pen, 100). TOV_E_INVALIDARG
+  // for a factor that is not finite and above 0, a centre that is not
+  // finite, or a coordinate that would not be finite.
+  virtual int32_t Scale(ITovPage* page, float factor, float x, float y, ITovNoteChange** out) = 0;
+  // 10: sets the colour of everything: colorCount components (1 grey, 3
+  // RGB, 4 CMYK) of 0..255 (clamped). TOV_E_INVALIDARG for a null color or
+  // another count.
+  virtual int32_t SetColor(ITovPage* page, const int32_t* color, int32_t colorCount, ITovNoteChange** out) = 0;
+  // 11: sets the width of the ink strokes (text marks have none and are
+  // left as they are). TOV_E_INVALIDARG for a width not above 0 and at
+  // most 100.
+  virtual int32_t SetWidth(ITovPage* page, float width, ITovNoteChange** out) = 0;
+  // 12: removes everything; the change adds nothing, and the selection is
+  // empty afterwards.
+  virtual int32_t Delete(ITovPage* page, ITovNoteChange** out) = 0;
+  // 13: writes a copy of everything onto target (a live page of this
+  // module, of this document or another, not page itself), at the same
+  // place in page space, with new names and a creation date of now. The
+  // change is one of target (its page index) that adds the copies, copy i
+  // of selected annotation i (old id GetId(i), new id GetAddedId(i)); the
+  // selection stays on page. TOV_E_INVALIDARG also for a target that is
+  // not a live page, or that is page itself.
+  virtual int32_t CopyTo(ITovPage* page, ITovPage* target, ITovNoteChange** out) = 0;
+
+ protected:
+  virtual ~ITovNoteSelection() = default;  // 14
+};
+
+extern "C" {
+// Selects what the closed polyline of count points (page space) holds on
+// page, as above. The number of annotations selected and, in *out, the
+// selection (one reference; also when it holds nothing); TOV_E_INVALIDARG
+// (*out null) for a page that is not a live page of this module, a null out
+// or points, fewer than 3 points, or a coordinate that is not finite;
+// TOV_FAILED (*out null) when the engine or memory fails.
+TOVPDF_EXPORT int32_t TOVPDF_CALL TovSelectNotes(ITovPage* page, const TovPoint* points, int32_t count,
+                                                 ITovNoteSelection** out);
 }
 
 #endif  // TOVPDF_TOVPDF_NOTES_H

@@ -285,6 +285,19 @@ const std::vector<Row>& Table() {
       SLOT(ITovNoteSummary, 6, const tovchar_t*, GetNoteText, (int32_t, int32_t)),
       SLOT(ITovNoteSummary, 7, int32_t, Write, (int32_t, char*, int32_t)),
       NEXT(ITovNoteSummary, 10),  // destructor at 8
+
+      BASE_SLOTS(ITovNoteSelection),
+      SLOT(ITovNoteSelection, 4, int32_t, GetPageIndex, ()),
+      SLOT(ITovNoteSelection, 5, int32_t, GetCount, ()),
+      SLOT(ITovNoteSelection, 6, uint64_t, GetId, (int32_t)),
+      SLOT(ITovNoteSelection, 7, int32_t, GetBounds, (StextRect*)),
+      SLOT(ITovNoteSelection, 8, int32_t, Move, (ITovPage*, float, float, ITovNoteChange**)),
+      SLOT(ITovNoteSelection, 9, int32_t, Scale, (ITovPage*, float, float, float, ITovNoteChange**)),
+      SLOT(ITovNoteSelection, 10, int32_t, SetColor, (ITovPage*, const int32_t*, int32_t, ITovNoteChange**)),
+      SLOT(ITovNoteSelection, 11, int32_t, SetWidth, (ITovPage*, float, ITovNoteChange**)),
+      SLOT(ITovNoteSelection, 12, int32_t, Delete, (ITovPage*, ITovNoteChange**)),
+      SLOT(ITovNoteSelection, 13, int32_t, CopyTo, (ITovPage*, ITovPage*, ITovNoteChange**)),
+      NEXT(ITovNoteSelection, 16),  // destructor at 14
   };
   return rows;
 }

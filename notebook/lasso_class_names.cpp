@@ -1,0 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "notebook/lasso_class_names.h"
+
+const tovchar_t* const glszBNCpdfNoteSelection = TOVPDF_TEXT("CpdfNoteSelection");

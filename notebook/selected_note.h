@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// SelectedNote: one annotation a lasso selected, as the selection keeps it:
+// the object the page's manager lists (compared, never called, until it is
+// found listed again) and its core id then.
+#ifndef TOVPDF_NOTEBOOK_SELECTED_NOTE_H
+#define TOVPDF_NOTEBOOK_SELECTED_NOTE_H
+
+#include <cstdint>
+
+#include "tovpdf/tovpdf.h"
+
+namespace tov::notebook {
+
+struct SelectedNote {
+  const ITovAnnot* annot = nullptr;  // not owned: a key, found among the listed objects
+  uint64_t id = 0;
+};
+
+}  // namespace tov::notebook
+
+#endif

@@ -1,0 +1,361 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "notebook/selection_edit.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+#include <unordered_map>
+
+#include "annot/annot_id.h"
+#include "annot/annot_types.h"
+#include "annot/cpdf_ink_annot.h"
+#include "annot/note_stamp.h"
+#include "engine/engine_call.h"
+#include "notebook/cpdf_note_change.h"
+#include "notebook/pdf_now.h"
+#include "notebook/saved_ink.h"
+#include "page/cpdf_page.h"
+
+namespace tov::notebook {
+
+namespace {
+
+using tov::annot::ModuleAnnotation;
+
+// A box that grows to hold what is added to it.
+struct Box {
+  double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+  void Add(double x, double y, double pad) {
+    minX = std::min(minX, x - pad);
+    maxX = std::max(maxX, x + pad);
+    minY = std::min(minY, y - pad);
+    maxY = std::max(maxY, y + pad);
+  }
+  bool Empty() const { return !(minX <= maxX && minY <= maxY); }
+  StextRect Rect() const {
+    return StextRect{static_cast<float>(minX), static_cast<float>(maxX), static_cast<float>(minY),
+                     static_cast<float>(maxY)};
+  }
+};
+
+CpdfInkAnnot* InkOf(const ModuleAnnotation* annot) {
+  ITovInkAnnot* ink = annot->Interface()->AsInk();
+  return ink != nullptr ? static_cast<CpdfInkAnnot*>(ink) : nullptr;
+}
+
+// True when the ink's paths (the mark's rectangles) lie inside: every
+// point inside and no segment crossing the lasso; the annotation's extent
+// goes into *box then. An annotation with no point is not selected.
+bool Inside(const ModuleAnnotation* annot, const LassoArea& area, Box* box) {
+  Box mine;
+  if (const CpdfInkAnnot* ink = InkOf(annot)) {
+    const InkStrokeList& strokes = ink->Strokes();
+    const double pad = ink->Width() / 2.0;
+    for (int32_t i = 0; i < strokes.Count(); ++i) {
+      const InkStroke* stroke = strokes.At(i);
+      const fz_point* p = stroke->Points();
+      const int32_t n = stroke->Count();
+      if (n == 1 && !area.Contains(p[0].x, p[0].y)) return false;
+      for (int32_t k = 0; k + 1 < n; ++k)
+        if (!area.ContainsSegment(p[k], p[k + 1])) return false;
+      for (int32_t k = 0; k < n; ++k) mine.Add(p[k].x, p[k].y, pad);
+    }
+  } else {
+    ITovStextQuadList* quads = annot->MarkedQuads();
+    if (quads == nullptr) return false;
+    for (int32_t i = 0; i < quads->GetCount(); ++i) {
+      StextRect r{};
+      quads->GetRect(i, &r);
+      const fz_point corners[4] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
+      for (int k = 0; k < 4; ++k)
+        if (!area.ContainsSegment(corners[k], corners[(k + 1) % 4])) return false;
+      mine.Add(r.left, r.top, 0);
+      mine.Add(r.right, r.bottom, 0);
+    }
+  }
+  if (mine.Empty()) return false;
+  box->Add(mine.minX, mine.minY, 0);
+  box->Add(mine.maxX, mine.maxY, 0);
+  return true;
+}
+
+// The core id of a listed annotation, worked out as the manager does
+// (without looking the object up in its list again).
+uint64_t IdOf(const CpdfAnnotManager& manager, const ModuleAnnotation* annot) {
+  const tov::annot::AnnotIdContent content = annot->IdContent();
+  return MakeAnnotId(AnnotTypeCodeBits(annot->Interface()->GetType()), manager.PageIndex(), content.itemCount,
+                     content.checksum);
+}
+
+// The page's listed objects by interface.
+std::unordered_map<const ITovAnnot*, ModuleAnnotation*> ListedByInterface(const CpdfAnnotManager& manager) {
+  std::unordered_map<const ITovAnnot*, ModuleAnnotation*> listed;
+  listed.reserve(manager.Annotations().size());
+  for (ModuleAnnotation* annot : manager.Annotations()) listed.emplace(annot->Interface(), annot);
+  return listed;
+}
+
+// The selected notes among the listed objects, in the selection's order;
+// false when one is no longer listed or is no longer what was selected.
+bool Resolve(const CpdfAnnotManager& manager, const std::vector<SelectedNote>& notes,
+             std::vector<ModuleAnnotation*>* out) {
+  const auto listed = ListedByInterface(manager);
+  out->clear();
+  for (const SelectedNote& note : notes) {
+    const auto it = listed.find(note.annot);
+    if (it == listed.end() || it->second->EngineAnnot() == nullptr || IdOf(manager, it->second) != note.id)
+      return false;
+    out->push_back(it->second);
+  }
+  return true;
+}
+
+bool Save(CpdfAnnotManager& manager, ModuleAnnotation* annot, SavedInk* out) {
+  if (CpdfInkAnnot* ink = InkOf(annot)) return SaveInk(manager, *ink, out);
+  return SaveMark(manager, *annot, out);
+}
+
+// Gives the annotation a name to be found again by, when it has none (one
+// written by another program): undo looks the change's annotations up by
+// name.
+bool EnsureName(CpdfAnnotManager& manager, ModuleAnnotation* annot, SavedInk* saved) {
+  if (!saved->props.name.empty()) return true;
+  char name[40];
+  tov::annot::NewNoteName(name);
+  saved->props.name = name;
+  fz_context* ctx = manager.Document().Context();
+  pdf_annot* engineAnnot = annot->EngineAnnot();
+  if (EngineTry(ctx, [&] {
+        pdf_dict_puts_drop(ctx, pdf_annot_obj(ctx, engineAnnot), "NM", pdf_new_text_string(ctx, name));
+      }) != 0)
+    return false;
+  manager.Document().MarkModified(manager.PageIndex());
+  return true;
+}
+
+// v as a float when it is one (finite, within the float range).
+bool ToFloat(double v, float* out) {
+  if (!(std::fabs(v) <= FLT_MAX)) return false;
+  *out = static_cast<float>(v);
+  return true;
+}
+
+// Moves or scales one coordinate; false when the result is not a float.
+bool MapCoordinate(const SelectionEdit& edit, float* v, bool isX) {
+  double mapped = *v;
+  if (edit.kind == SelectionEdit::kMove) mapped += isX ? edit.dx : edit.dy;
+  else mapped = (isX ? edit.x : edit.y) + edit.factor * (mapped - (isX ? edit.x : edit.y));
+  return ToFloat(mapped, v);
+}
+
+// saved as the edit makes it; false when a coordinate would not be finite.
+// kWidth on a text mark is not asked for (the caller leaves marks out).
+bool Transform(const SelectionEdit& edit, SavedInk* saved) {
+  switch (edit.kind) {
+    case SelectionEdit::kMove:
+    case SelectionEdit::kScale:
+      for (auto& stroke : saved->strokes)
+        for (fz_point& p : stroke)
+          if (!MapCoordinate(edit, &p.x, true) || !MapCoordinate(edit, &p.y, false)) return false;
+      for (StextRect& r : saved->quads)
+        if (!MapCoordinate(edit, &r.left, true) || !MapCoordinate(edit, &r.right, true) ||
+            !MapCoordinate(edit, &r.top, false) || !MapCoordinate(edit, &r.bottom, false))
+          return false;
+      if (edit.kind == SelectionEdit::kScale && saved->markType == 0)
+        saved->width = static_cast<float>(
+            std::min<double>(saved->width * edit.factor, CpdfInkAnnot::kMaxPenWidth));
+      return true;
+    case SelectionEdit::kColour:
+      std::memcpy(saved->colour, edit.colour, sizeof saved->colour);
+      saved->colourCount = edit.colourCount;
+      return true;
+    case SelectionEdit::kWidth:
+      saved->width = edit.width;
+      return true;
+    case SelectionEdit::kDelete:
+      return true;
+  }
+  return false;
+}
+
+// True when the engine can write saved: its box (a stroke's grown by its
+// width) has a width and height that are floats.
+bool Writable(const SavedInk& saved) {
+  Box box;
+  for (const auto& stroke : saved.strokes)
+    for (const fz_point& p : stroke) box.Add(p.x, p.y, saved.width);
+  for (const StextRect& r : saved.quads) {
+    box.Add(r.left, r.top, 0);
+    box.Add(r.right, r.bottom, 0);
+  }
+  return box.Empty() || (box.maxX - box.minX <= FLT_MAX && box.maxY - box.minY <= FLT_MAX);
+}
+
+// The extent of a saved note.
+void AddToBox(const SavedInk& saved, Box* box) {
+  for (const auto& stroke : saved.strokes)
+    for (const fz_point& p : stroke) box->Add(p.x, p.y, saved.width / 2.0);
+  for (const StextRect& r : saved.quads) {
+    box->Add(r.left, r.top, 0);
+    box->Add(r.right, r.bottom, 0);
+  }
+}
+
+// Writes wanted onto the manager's page in place of removed (found by name)
+// and reads back what the page holds then: *added in wanted's order, and
+// the written objects in *written. False (the page as it was) when the
+// write failed.
+bool Replace(CpdfAnnotManager& manager, const std::vector<SavedInk>& removed, const std::vector<SavedInk>& wanted,
+             std::vector<SavedInk>* added, std::vector<ModuleAnnotation*>* written) {
+  std::vector<ITovAnnot*> made;
+  if (!SwapInk(manager, removed, wanted, &made)) return false;
+  const auto listed = ListedByInterface(manager);
+  added->clear();
+  written->clear();
+  for (ITovAnnot* itf : made) {
+    const auto it = listed.find(itf);
+    SavedInk now;
+    if (it == listed.end() || !Save(manager, it->second, &now)) {
+      SwapInk(manager, wanted, removed);
+      return false;
+    }
+    added->push_back(std::move(now));
+    written->push_back(it->second);
+  }
+  return true;
+}
+
+// A fresh name and the modification date now (a copy: the creation date too).
+void Rename(SavedInk* saved, const std::string& now, bool copy) {
+  char name[40];
+  tov::annot::NewNoteName(name);
+  saved->props.name = name;
+  saved->props.modified = now;
+  if (copy || saved->props.created.empty()) saved->props.created = now;
+  saved->record.clear();
+  saved->id = 0;
+}
+
+}  // namespace
+
+int32_t SelectInArea(CpdfPage& page, const LassoArea& area, std::vector<SelectedNote>* out,
+                     StextRect* bounds) noexcept {
+  out->clear();
+  CpdfAnnotManager& manager = page.AnnotManager();
+  try {
+    cmmAutoLock lock(manager.Document().Lock());
+    Box box;
+    for (ModuleAnnotation* annot : manager.Annotations()) {
+      if (annot->EngineAnnot() == nullptr || !Inside(annot, area, &box)) continue;
+      out->push_back(SelectedNote{annot->Interface(), IdOf(manager, annot)});
+    }
+    if (!out->empty()) *bounds = box.Rect();
+    return static_cast<int32_t>(out->size());
+  } catch (const std::bad_alloc&) {
+    out->clear();
+    return TOV_FAILED;
+  }
+}
+
+int32_t EditSelected(CpdfPage& page, std::vector<SelectedNote>* notes, StextRect* bounds,
+                     const SelectionEdit& edit, ITovNoteChange** out) noexcept {
+  if (out != nullptr) *out = nullptr;
+  CpdfAnnotManager& manager = page.AnnotManager();
+  try {
+    cmmAutoLock lock(manager.Document().Lock());
+    fz_context* ctx = manager.Document().Context();
+    if (ctx == nullptr || manager.PdfPage() == nullptr) return TOV_FAILED;
+    std::vector<ModuleAnnotation*> selected;
+    if (!Resolve(manager, *notes, &selected)) return TOV_FAILED;
+    // The notes the edit changes (a width: the strokes), by selection index.
+    std::vector<size_t> changed;
+    for (size_t i = 0; i < selected.size(); ++i)
+      if (edit.kind != SelectionEdit::kWidth || InkOf(selected[i]) != nullptr) changed.push_back(i);
+    if (changed.empty()) return 0;
+
+    const std::string now = PdfDateNow(ctx);
+    std::vector<SavedInk> removed, wanted;
+    removed.reserve(changed.size());
+    for (size_t i : changed) {
+      SavedInk before;
+      if (!Save(manager, selected[i], &before)) return TOV_FAILED;
+      if (edit.kind != SelectionEdit::kDelete) {
+        SavedInk after = before;
+        if (!Transform(edit, &after) || !Writable(after)) return TOV_E_INVALIDARG;
+        Rename(&after, now, false);
+        wanted.push_back(std::move(after));
+      }
+      removed.push_back(std::move(before));
+    }
+    // Nothing is changed until every new note is known to be writable.
+    for (size_t k = 0; k < changed.size(); ++k)
+      if (!EnsureName(manager, selected[changed[k]], &removed[k])) return TOV_FAILED;
+
+    std::vector<SavedInk> added;
+    std::vector<ModuleAnnotation*> written;
+    if (!Replace(manager, removed, wanted, &added, &written)) return TOV_FAILED;
+
+    // The selection holds what the change wrote.
+    if (edit.kind == SelectionEdit::kDelete) {
+      notes->clear();
+    } else {
+      Box box;
+      std::vector<bool> isChanged(selected.size(), false);
+      for (size_t k = 0; k < changed.size(); ++k) {
+        (*notes)[changed[k]] = SelectedNote{written[k]->Interface(), added[k].id};
+        isChanged[changed[k]] = true;
+        AddToBox(added[k], &box);
+      }
+      for (size_t i = 0; i < selected.size(); ++i) {
+        SavedInk geometry;
+        if (!isChanged[i] && Save(manager, selected[i], &geometry)) AddToBox(geometry, &box);
+      }
+      if (!box.Empty()) *bounds = box.Rect();
+    }
+    const int32_t count = static_cast<int32_t>(changed.size());
+    if (out != nullptr) *out = NewObject<CpdfNoteChange>(page.PageIndex(), std::move(removed), std::move(added));
+    return count;
+  } catch (const std::bad_alloc&) {
+    return TOV_FAILED;
+  }
+}
+
+int32_t CopySelected(CpdfPage& page, const std::vector<SelectedNote>& notes, CpdfPage& target,
+                     ITovNoteChange** out) noexcept {
+  if (out != nullptr) *out = nullptr;
+  if (notes.empty()) return 0;
+  try {
+    std::vector<SavedInk> copies;
+    {
+      CpdfAnnotManager& manager = page.AnnotManager();
+      cmmAutoLock lock(manager.Document().Lock());
+      std::vector<ModuleAnnotation*> selected;
+      if (!Resolve(manager, notes, &selected)) return TOV_FAILED;
+      for (ModuleAnnotation* annot : selected) {
+        SavedInk copy;
+        if (!Save(manager, annot, &copy)) return TOV_FAILED;
+        copies.push_back(std::move(copy));
+      }
+    }
+    CpdfAnnotManager& manager = target.AnnotManager();
+    cmmAutoLock lock(manager.Document().Lock());
+    fz_context* ctx = manager.Document().Context();
+    if (ctx == nullptr || manager.PdfPage() == nullptr) return TOV_FAILED;
+    const std::string now = PdfDateNow(ctx);
+    for (SavedInk& copy : copies) Rename(&copy, now, true);
+    std::vector<SavedInk> added;
+    std::vector<ModuleAnnotation*> written;
+    if (!Replace(manager, {}, copies, &added, &written)) return TOV_FAILED;
+    const int32_t count = static_cast<int32_t>(added.size());
+    if (out != nullptr)
+      *out = NewObject<CpdfNoteChange>(target.PageIndex(), std::vector<SavedInk>(), std::move(added));
+    return count;
+  } catch (const std::bad_alloc&) {
+    return TOV_FAILED;
+  }
+}
+
+}  // namespace tov::notebook
