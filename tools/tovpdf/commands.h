@@ -9,6 +9,7 @@ namespace cli {
 
 void AddAnnotsCommand(CLI::App& app);
 void AddEraseCommand(CLI::App& app);
+void AddLassoCommand(CLI::App& app);
 void AddSaveCommand(CLI::App& app);
 void AddInfoCommand(CLI::App& app);
 void AddInkCommand(CLI::App& app);

@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
   cli::AddMarkCommand(app);
   cli::AddAnnotsCommand(app);
   cli::AddEraseCommand(app);
+  cli::AddLassoCommand(app);
   cli::AddSaveCommand(app);
   cli::AddTocCommand(app);
   cli::AddLinksCommand(app);
