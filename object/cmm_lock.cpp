@@ -4,14 +4,14 @@
 void cmmLock::Lock() noexcept {
   count_.fetch_add(1);
   section_.Lock();
+  if (depth_++ == 0) owner_.store(std::this_thread::get_id());
 }
 
 void cmmLock::Unlock() noexcept {
-  int32_t before = count_.load();
-  while (before >= 1) {
-    if (count_.compare_exchange_weak(before, before - 1)) {
-      section_.Unlock();
-      return;
-    }
-  }
+  // Only the holder sees its own id here: every other thread, and the
+  // holder once it has left for the last time, sees another one.
+  if (owner_.load() != std::this_thread::get_id()) return;
+  count_.fetch_sub(1);
+  if (--depth_ == 0) owner_.store(std::thread::id());
+  section_.Unlock();
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 #include "platform/recursive_lock.h"
 
@@ -18,15 +19,21 @@ class cmmLock {
 
   // Counts the call (waiting threads included), then enters the lock.
   void Lock() noexcept;
-  // Leaves the lock once. An unlock with no lock outstanding (count 0) does
-  // nothing at all: it neither leaves the lock nor changes the count, so a
-  // stray unlock cannot unbalance the next lock/unlock pair.
+  // Leaves the lock once when the calling thread holds it. An unlock from a
+  // thread that does not hold it (none holds it, or another thread holds it
+  // or waits for it) does nothing at all: it neither leaves the lock nor
+  // changes the count, so a stray unlock cannot unbalance the next
+  // lock/unlock pair nor let a waiting thread in.
   void Unlock() noexcept;
   // Lock calls not yet matched by an unlock, waiting threads included.
   int32_t Count() const noexcept { return count_.load(); }
 
  private:
   std::atomic<int32_t> count_{0};
+  // The thread that holds the lock (none: a default id) and how many times
+  // it entered; depth_ is read and written only by that thread.
+  std::atomic<std::thread::id> owner_{};
+  int32_t depth_ = 0;
   tov::platform::RecursiveLock section_;
 };
 
