@@ -29,3 +29,6 @@ TEST(PageImageExportOnFourThreadsSetUp, FourThreadsDrawPages) {
 
 #define PageImageExport PageImageExportOnFourThreads
 #include "tests/document/page_image_export_threads_test.cpp"
+#include "tests/document/page_image_export_threads_test/host_document.cpp"
+#include "tests/document/page_image_export_threads_test/record.cpp"
+#include "tests/document/page_image_export_threads_test/starts_and_teardown.cpp"

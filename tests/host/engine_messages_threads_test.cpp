@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -60,7 +61,7 @@ TEST(EngineMessagesThreads, ReachTheCallbackFromTheExportWorker) {
   for (int i = 0; i < 200; ++i) TovSetMessageCallback(Count, nullptr);
   {
     std::unique_lock<std::mutex> guard(done.mutex);
-    done.cv.wait(guard, [&] { return done.ended; });
+    ASSERT_TRUE(done.cv.wait_for(guard, std::chrono::seconds(20), [&] { return done.ended; }));
   }
   TovSetMessageCallback(nullptr, nullptr);
   doc->Release();

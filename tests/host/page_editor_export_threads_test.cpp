@@ -5,6 +5,7 @@
 // only what has no image.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <map>
@@ -55,15 +56,18 @@ void TOVPDF_CALL OnPage(int32_t page, void* data) {
     if (run->holdFirst && run->pages.size() == 1) {
       run->inFirst = true;
       run->changed.notify_all();
-      run->changed.wait(lock, [&] { return run->released; });
+      // Held until the test lets go, at most a minute (a test that failed
+      // before that lets the run end instead of hanging).
+      run->changed.wait_for(lock, std::chrono::seconds(60), [&] { return run->released; });
     }
   }
   run->changed.notify_all();
 }
 
-void WaitForEnd(ExportRun* run) {
+// True once the run has ended, false when it did not within 20 seconds.
+bool WaitForEnd(ExportRun* run) {
   std::unique_lock<std::mutex> lock(run->mutex);
-  run->changed.wait(lock, [&] { return run->ended; });
+  return run->changed.wait_for(lock, std::chrono::seconds(20), [&] { return run->ended; });
 }
 
 std::string ImageName(const std::string& prefix, int index) {
@@ -88,7 +92,7 @@ TEST(PageOperationsAndExport, RefusedWhileARunIsActiveThenImagesFollowTheirPages
   ASSERT_EQ(doc->StartPageImageExport(OnPage, &first, prefix16.c_str()), 1);
   {
     std::unique_lock<std::mutex> lock(first.mutex);
-    first.changed.wait(lock, [&] { return first.inFirst; });
+    ASSERT_TRUE(first.changed.wait_for(lock, std::chrono::seconds(20), [&] { return first.inFirst; }));
   }
   EXPECT_EQ(editor->MovePage(0, 2), TOV_E_BUSY);
   {
@@ -96,7 +100,7 @@ TEST(PageOperationsAndExport, RefusedWhileARunIsActiveThenImagesFollowTheirPages
     first.released = true;
   }
   first.changed.notify_all();
-  WaitForEnd(&first);
+  ASSERT_TRUE(WaitForEnd(&first));
   ASSERT_EQ(first.pages.size(), 4u);
   std::map<int, std::string> before;
   for (int i = 0; i < 4; ++i) before[i] = tovtest::ReadFile(ImageName(prefix, i));
@@ -131,7 +135,7 @@ TEST(PageOperationsAndExport, RefusedWhileARunIsActiveThenImagesFollowTheirPages
   // A new run finds the renamed images and draws the new page only.
   ExportRun second;
   ASSERT_EQ(doc->StartPageImageExport(OnPage, &second, prefix16.c_str()), 1);
-  WaitForEnd(&second);
+  ASSERT_TRUE(WaitForEnd(&second));
   EXPECT_EQ(second.pages.size(), 5u);
   EXPECT_TRUE(tovtest::FileExists(ImageName(prefix, 0)));
   EXPECT_EQ(tovtest::ReadFile(ImageName(prefix, 4)), before[3]);

@@ -487,7 +487,10 @@ Pixels ExportImage(ITovDocument* doc, const std::string& prefix) {
   };
   EXPECT_EQ(doc->StartPageImageExport(callback, &wait, U16(prefix).c_str()), 1);
   std::unique_lock<std::mutex> g(wait.m);
-  wait.cv.wait(g, [&] { return wait.done; });
+  if (!wait.cv.wait_for(g, std::chrono::seconds(20), [&] { return wait.done; })) {
+    ADD_FAILURE() << "the page images did not end within 20 s";
+    return Pixels();
+  }
   tovchar_t path[256];
   uint8_t annotated = 0;
   Pixels p;

@@ -71,6 +71,14 @@ struct Record {
     std::unique_lock<std::mutex> g(mutex);
     return changed.wait_for(g, std::chrono::seconds(20), [&] { return ends > 0; });
   }
+  // True when no callback comes within limit: the check that a search that
+  // has ended stays quiet. A callback that comes ends the wait at once.
+  int callbacks = 0;
+  bool QuietFor(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> g(mutex);
+    const int before = callbacks;
+    return !changed.wait_for(g, limit, [&] { return callbacks != before; });
+  }
 };
 
 void TOVPDF_CALL OnPage(int32_t page, ITovSearchHits* hits, void* user) {
@@ -79,6 +87,7 @@ void TOVPDF_CALL OnPage(int32_t page, ITovSearchHits* hits, void* user) {
     std::lock_guard<std::mutex> g(r->mutex);
     if (r->ends > 0) r->callbackAfterEnd = true;
     if (r->returned) r->callbackAfterReturn = true;
+    ++r->callbacks;
     r->pages.push_back(page);
     r->hitsPerPage.push_back(hits != nullptr ? hits->GetHitCount() : -1);
     if (hits != nullptr) {
@@ -104,6 +113,7 @@ void TOVPDF_CALL OnEnd(int32_t status, int32_t hitCount, void* user) {
   {
     std::lock_guard<std::mutex> g(r->mutex);
     if (r->returned) r->callbackAfterReturn = true;
+    ++r->callbacks;
     ++r->ends;
     r->endStatus = status;
     r->endHits = hitCount;
@@ -136,7 +146,7 @@ TEST_F(SearchThreads, EveryPageInOrderThenOneEnd) {
   ASSERT_EQ(dr->StartSearch(TOVPDF_TEXT("needle"), OnPage, OnEnd, &r), TOV_DONE);
   ASSERT_TRUE(r.WaitForEnd());
   // One at a time: a second search waits for the first's end.
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(r.QuietFor(std::chrono::milliseconds(20)));
   std::lock_guard<std::mutex> g(r.mutex);
   ASSERT_EQ(r.pages.size(), static_cast<size_t>(kPages));
   int total = 0;
@@ -195,7 +205,7 @@ TEST_F(SearchThreads, CancelMakesTheEndCallbackBeforeItReturns) {
     EXPECT_LT(r.pages.size(), static_cast<size_t>(kPages));
     for (size_t i = 0; i < r.pages.size(); ++i) EXPECT_EQ(r.pages[i], static_cast<int>(i));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(r.QuietFor(std::chrono::milliseconds(50)));
   std::lock_guard<std::mutex> g(r.mutex);
   EXPECT_FALSE(r.callbackAfterReturn);
   EXPECT_EQ(r.ends, 1);
@@ -217,7 +227,7 @@ TEST_F(SearchThreads, ReleaseDuringASearchEndsItFirst) {
     EXPECT_EQ(dr->Release(), 1);
     EXPECT_EQ(doc->Release(), 0);
     r.returned = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(r.QuietFor(std::chrono::milliseconds(20)));
     std::lock_guard<std::mutex> g(r.mutex);
     EXPECT_EQ(r.ends, 1) << round;
     EXPECT_EQ(r.endStatus, TOV_SEARCH_STOPPED);
@@ -235,7 +245,7 @@ TEST_F(SearchThreads, CancelFromInsideACallback) {
   r.cancelFrom = dr;
   ASSERT_EQ(dr->StartSearch(TOVPDF_TEXT("needle"), OnPage, OnEnd, &r), TOV_DONE);
   ASSERT_TRUE(r.WaitForEnd());
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(r.QuietFor(std::chrono::milliseconds(50)));
   {
     std::lock_guard<std::mutex> g(r.mutex);
     EXPECT_EQ(r.endsSeenByHook, 1);  // made inside CancelSearch
@@ -267,7 +277,7 @@ TEST_F(SearchThreads, ReleaseFromInsideACallback) {
     r.releaseFrom = doc;
     ASSERT_EQ(dr->StartSearch(TOVPDF_TEXT("needle"), OnPage, OnEnd, &r), TOV_DONE);
     ASSERT_TRUE(r.WaitForEnd());
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(r.QuietFor(std::chrono::milliseconds(30)));
     std::lock_guard<std::mutex> g(r.mutex);
     EXPECT_EQ(r.endsSeenByHook, 1) << stopAt;
     EXPECT_EQ(r.ends, 1);

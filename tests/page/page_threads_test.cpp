@@ -14,6 +14,7 @@
 #include "engine/engine_call.h"
 #include "module/tovpdf_module.h"
 #include "page/cpdf_page.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/engine_worker.h"
 #include "tests/support/files.h"
 #include "tests/support/open_pdf.h"
@@ -51,6 +52,10 @@ class PageThreads : public ::testing::Test {
   CpdfDocument* doc_ = nullptr;
 };
 
+// How long a holder keeps the document lock at most: well beyond every
+// test's need, so that a test that fails before it lets go ends anyway.
+constexpr auto kHoldLimit = 60s;
+
 // Holds the document lock on another thread for as long as it lives.
 class LockHolder {
  public:
@@ -58,9 +63,11 @@ class LockHolder {
       : thread_([this, doc] {
           cmmAutoLock guard(doc->DocumentLock());
           locked_.set_value();
-          unlock_.get_future().wait();
+          // Left at the latest after the limit, whatever the test does.
+          unlock_.get_future().wait_for(kHoldLimit);
         }) {
-    locked_.get_future().wait();
+    std::future<void> locked = locked_.get_future();
+    tovtest::ReadyWithin(locked, 10s, "taking the document lock");
   }
   ~LockHolder() { Unlock(); }
   void Unlock() {
@@ -83,7 +90,7 @@ TEST_F(PageThreads, RenderDrawsWithoutTheDocumentLockAndDestructionWaitsForIt) {
   for (float zoom : {1.0f, 2.5f}) {
     LockHolder holder(doc_);
     auto rendering = std::async(std::launch::async, [&] { return page->Render(zoom, 1); });
-    ASSERT_EQ(rendering.wait_for(10s), std::future_status::ready) << zoom;
+    tovtest::ReadyWithin(rendering, 10s, "a render without annotations while the lock is held");
     ITovBitmap* bitmap = rendering.get();
     EXPECT_TRUE(TopLeftIsRed(bitmap)) << zoom;
     if (bitmap != nullptr) bitmap->Release();
@@ -99,6 +106,7 @@ TEST_F(PageThreads, RenderDrawsWithoutTheDocumentLockAndDestructionWaitsForIt) {
     auto rendering = std::async(std::launch::async, [&] { return page->Render(1.0f, 1); });
     EXPECT_EQ(rendering.wait_for(100ms), std::future_status::timeout);
     holder.Unlock();
+    tovtest::ReadyWithin(rendering, 10s, "the render after the lock was left");
     ITovBitmap* bitmap = rendering.get();
     ASSERT_NE(bitmap, nullptr);
     EXPECT_TRUE(TopLeftIsRed(bitmap));
@@ -114,13 +122,15 @@ TEST_F(PageThreads, RenderDrawsWithoutTheDocumentLockAndDestructionWaitsForIt) {
   std::thread holder2([&] {
     cmmAutoLock guard(doc_->DocumentLock());
     locked2.set_value();
-    unlock2.get_future().wait();
+    unlock2.get_future().wait_for(kHoldLimit);
   });
-  locked2.get_future().wait();
+  std::future<void> taken2 = locked2.get_future();
+  tovtest::ReadyWithin(taken2, 10s, "taking the document lock");
   auto releasing = std::async(std::launch::async, [&] { return page->Release(); });
   EXPECT_EQ(releasing.wait_for(100ms), std::future_status::timeout);
   unlock2.set_value();
   holder2.join();
+  tovtest::ReadyWithin(releasing, 10s, "the release after the lock was left");
   EXPECT_EQ(releasing.get(), 0);
   EXPECT_EQ(doc_->DocumentLock().Count(), 0);
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "platform/file_system.h"
@@ -15,18 +16,30 @@ TEST(RecursiveLock, SameThreadLocksTwiceAndOthersWait) {
   tov::platform::RecursiveLock lock;
   lock.Lock();
   lock.Lock();
-  std::atomic<bool> entered{false};
+  std::mutex m;
+  std::condition_variable changed;
+  bool entered = false;
   std::thread other([&] {
     lock.Lock();
-    entered = true;
+    {
+      std::lock_guard<std::mutex> g(m);
+      entered = true;
+    }
+    changed.notify_all();
     lock.Unlock();
   });
-  std::this_thread::sleep_for(milliseconds(30));
+  const auto enters = [&](milliseconds limit) {
+    std::unique_lock<std::mutex> g(m);
+    return changed.wait_for(g, limit, [&] { return entered; });
+  };
+  // The other thread gets in only once both locks are left: while one is
+  // held it does not within 30 ms (it would end this wait at once).
+  EXPECT_FALSE(enters(milliseconds(30)));
   lock.Unlock();
-  EXPECT_FALSE(entered);  // still held once
+  EXPECT_FALSE(enters(milliseconds(30)));  // still held once
   lock.Unlock();
+  EXPECT_TRUE(enters(seconds(20)));
   other.join();
-  EXPECT_TRUE(entered);
 }
 
 TEST(ThreadPriority, LowersTheCallingThreadOnly) {

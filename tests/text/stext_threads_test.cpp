@@ -14,6 +14,7 @@
 #include "engine/engine_call.h"
 #include "module/tovpdf_module.h"
 #include "page/cpdf_page.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/engine_worker.h"
 #include "tests/support/files.h"
 #include "tests/support/open_pdf.h"
@@ -47,7 +48,8 @@ class StextThreads : public ::testing::Test {
     return std::thread([this, &locked, unlock = std::move(unlock)]() mutable {
       cmmAutoLock guard(doc_->DocumentLock());
       locked.set_value();
-      unlock.wait();
+      // Left at the latest after the limit, whatever the test does.
+      unlock.wait_for(std::chrono::seconds(60));
     });
   }
 
@@ -63,7 +65,8 @@ TEST_F(StextThreads, ExtractionWaitsForTheDocumentLockSelectionDoesNot) {
 
   std::promise<void> locked, unlock;
   std::thread holder = HoldLock(locked, unlock.get_future());
-  locked.get_future().wait();
+  std::future<void> taken = locked.get_future();
+  tovtest::ReadyWithin(taken, 10s, "taking the document lock");
   auto making = std::async(std::launch::async, [&] { return page->CreateStructuredTextPage(); });
   auto copying = std::async(std::launch::async, [&] {
     tovchar_t buffer[64] = {};
@@ -73,6 +76,8 @@ TEST_F(StextThreads, ExtractionWaitsForTheDocumentLockSelectionDoesNot) {
   EXPECT_EQ(copying.wait_for(1ms), std::future_status::timeout);
   unlock.set_value();
   holder.join();
+  tovtest::ReadyWithin(making, 10s, "making the structured text after the lock was left");
+  tovtest::ReadyWithin(copying, 10s, "copying after the lock was left");
   ITovStructuredTextPage* text = making.get();
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(copying.get(), 1);
@@ -81,7 +86,8 @@ TEST_F(StextThreads, ExtractionWaitsForTheDocumentLockSelectionDoesNot) {
   // another thread holds the document lock.
   std::promise<void> locked2, unlock2;
   std::thread holder2 = HoldLock(locked2, unlock2.get_future());
-  locked2.get_future().wait();
+  std::future<void> taken2 = locked2.get_future();
+  tovtest::ReadyWithin(taken2, 10s, "taking the document lock");
   auto selecting = std::async(std::launch::async, [&] {
     const TovPoint a{60, 96}, b{300, 96};
     ITovStextQuadList* quads = nullptr;
@@ -97,16 +103,19 @@ TEST_F(StextThreads, ExtractionWaitsForTheDocumentLockSelectionDoesNot) {
   unlock2.set_value();
   holder2.join();
   EXPECT_TRUE(finished);
+  tovtest::ReadyWithin(selecting, 10s, "selecting after the lock was left");
   EXPECT_TRUE(selecting.get());
 
   // Destruction drops the text under the lock.
   std::promise<void> locked3, unlock3;
   std::thread holder3 = HoldLock(locked3, unlock3.get_future());
-  locked3.get_future().wait();
+  std::future<void> taken3 = locked3.get_future();
+  tovtest::ReadyWithin(taken3, 10s, "taking the document lock");
   auto releasing = std::async(std::launch::async, [&] { return text->Release(); });
   EXPECT_EQ(releasing.wait_for(100ms), std::future_status::timeout);
   unlock3.set_value();
   holder3.join();
+  tovtest::ReadyWithin(releasing, 10s, "the release after the lock was left");
   EXPECT_EQ(releasing.get(), 0);
   EXPECT_EQ(page->Release(), 0);
   EXPECT_EQ(doc_->DocumentLock().Count(), 0);
