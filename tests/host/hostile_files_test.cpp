@@ -118,7 +118,11 @@ TEST(HostileFiles, TheFilesCallGivesThemNoPage) {
     const std::u16string goodWide = U16(good), wide = U16(path);
     const std::string out = dir.File(std::string(h.name) + "-out.pdf");
     const std::u16string outWide = U16(out);
+    const std::string log = dir.File(std::string(h.name) + "-messages.txt");
     const ChildEnd end = RunBounded([&] {
+      static std::FILE* messages = std::fopen(log.c_str(), "w");
+      TovSetMessageCallback(
+          [](int32_t, const char* message, void*) { std::fprintf(messages, "%s\n", message); }, nullptr);
       const tovchar_t* both[] = {goodWide.c_str(), wide.c_str()};
       int32_t pageOf[2] = {-1, -1};
       if (TovCreatePdfFromFiles(both, 2, outWide.c_str(), 0, pageOf) != 1 || pageOf[0] != 1 || pageOf[1] != 0)
@@ -126,10 +130,12 @@ TEST(HostileFiles, TheFilesCallGivesThemNoPage) {
       const tovchar_t* alone[] = {wide.c_str()};
       const std::u16string aloneOut = outWide + u".alone.pdf";
       if (TovCreatePdfFromFiles(alone, 1, aloneOut.c_str(), 0, nullptr) != 0) return 2;
+      std::fclose(messages);
       return tovtest::FileExists(out + ".alone.pdf") ? 3 : 0;
     });
     EXPECT_TRUE(end.inTime) << "the call blocked";
     EXPECT_EQ(end.status, 0) << "1: not one page, 2: alone not 0 pages, 3: written alone";
+    EXPECT_NE(tovtest::ReadFile(log).find(path), std::string::npos) << tovtest::ReadFile(log);
   }
 }
 
