@@ -4,8 +4,9 @@
 # measured side by side in one run on one book: the first 300 pages of
 # gnuplot's manual (qpdf --pages), on four cores (taskset -c 0-3):
 #  * an insert + save (a ruled page after the middle page, saved) against a
-#    one-stroke save of the same book (the middle page loaded, one 50-sample
-#    stroke, saved); each on a fresh copy, the two alternated, medians;
+#    one-stroke save of the same book (the Save after one 50-sample stroke on
+#    the middle page; printed also with the page's load and the stroke); each
+#    on a fresh copy, the two alternated, medians;
 #  * the summary of every note (TovLoadNoteSummary + its JSON) of the book
 #    with 1,000 notes (highlights over lines and pen strokes, on every page)
 #    against plain MuPDF extracting the text of the annotated pages, both
@@ -33,6 +34,8 @@ ratio() { echo "$1 / $2" | bc -l; }
 echo "book: the first 300 pages of $source_pdf; medians of $reps runs each, on cores 0-3"
 printf 'insert + save     %9.3f ms | one-stroke save %9.3f ms | ratio %.2f (target <= 1.5)\n' \
   "$(get insert_ms)" "$(get stroke_ms)" "$(ratio "$(get insert_ms)" "$(get stroke_ms)")"
+printf '                               | load + stroke + save %9.3f ms | ratio %.2f\n' \
+  "$(get stroke_whole_ms)" "$(ratio "$(get insert_ms)" "$(get stroke_whole_ms)")"
 printf 'summary, %d notes %9.3f ms | text of %d pages %9.3f ms | ratio %.2f (target <= 2.0)\n' \
   "$(get notes)" "$(get summary_ms)" "$(get pages)" "$(get text_ms)" "$(ratio "$(get summary_ms)" "$(get text_ms)")"
 if [ -n "${BENCH_RESULTS:-}" ]; then

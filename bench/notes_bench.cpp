@@ -4,8 +4,9 @@
 //
 //   insert_ms MEDIAN       InsertPage (a ruled page after the middle page)
 //                          + Save, through the page editor
-//   stroke_ms MEDIAN       LoadPage (the middle page) + one 50-sample pen
-//                          stroke + Save: the one-stroke save of the same book
+//   stroke_ms MEDIAN       the Save after one 50-sample pen stroke on the
+//                          middle page: the one-stroke save of the same book
+//   stroke_whole_ms MEDIAN that with the page's load and the stroke
 //   summary_ms MEDIAN      open + TovLoadNoteSummary + Write (JSON) of the
 //                          book with NOTES notes on its pages
 //   text_ms MEDIAN         open + the text of every annotated page, as plain
@@ -136,7 +137,7 @@ int main(int argc, char** argv) {
   const std::string copy = dir.File("copy.pdf");
 
   // Insert + save against a one-stroke save, alternated on fresh copies.
-  std::vector<double> insert, stroke;
+  std::vector<double> insert, stroke, strokeWhole;
   for (int r = 0; r < reps; ++r) {
     for (int kind = 0; kind < 2; ++kind) {
       Copy(book, copy);
@@ -155,13 +156,17 @@ int main(int argc, char** argv) {
         if (page == nullptr) Fail("LoadPage failed");
         Stroke(page, 0);
         page->Release();
+        const Clock::time_point t1 = Clock::now();
         if (doc->Save(nullptr) != 1) Fail("Save failed");
-        stroke.push_back(Ms(t0, Clock::now()));
+        const Clock::time_point t2 = Clock::now();
+        stroke.push_back(Ms(t1, t2));
+        strokeWhole.push_back(Ms(t0, t2));
       }
       doc->Release();
     }
   }
-  std::printf("insert_ms %.3f\nstroke_ms %.3f\n", Median(insert), Median(stroke));
+  std::printf("insert_ms %.3f\nstroke_ms %.3f\nstroke_whole_ms %.3f\n", Median(insert), Median(stroke),
+              Median(strokeWhole));
 
   // The annotated book.
   const std::string annotated = dir.File("annotated.pdf");
