@@ -324,6 +324,12 @@ TEST(ReaderText, FixturesEqualMuPdf) {
     tovtest::WriteFile(path, tovtest::MakePdf(spec));
     EXPECT_EQ(OurText(path, 0), MuPdfText(path, 0));
   }
+  // The drawing tests' pages: text, paths, pictures, transparency, notes.
+  for (const tovtest::DrawingPage& page : tovtest::DrawingPages()) {
+    const std::string path = dir.File(std::string(page.name) + ".pdf");
+    tovtest::WriteFile(path, page.pdf);
+    EXPECT_EQ(OurText(path, 0), MuPdfText(path, 0)) << page.name;
+  }
   const std::string reversed = dir.File("reversed.pdf");
   // Blocks in the engine's order (as the content draws them), lines of a
   // block top to bottom.
