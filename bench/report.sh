@@ -172,6 +172,12 @@ total=$(($(date +%s) - total_start))
     kind == "search_document" {
       row("background search of every page, gnuplot.pdf (311 pages) vs `mutool run` page.search() on every page", ours, peer, unit,
           "ratio <= 1.0", "le 1.0"); next }
+    kind == "search_rss_growth" {
+      row("peak RSS of `tovpdf search`, the book ten times over vs the book", ours, peer, unit, "ratio ~1", "le 1.15"); next }
+    kind == "search_rss_growth_json" {
+      row("peak RSS of `tovpdf search --json`, the book ten times over vs the book", ours, peer, unit, "ratio ~1", "le 1.15"); next }
+    kind == "search_rss_long_vs_mutool" {
+      row("peak RSS of `tovpdf search` on the book ten times over vs `mutool run`", ours, peer, unit, "-", ""); next }
     kind == "search_process" {
       row("`tovpdf search` (process) vs `mutool run` searching every page (process)", ours, peer, unit, "-", ""); next }
     kind == "text_txt_load" {

@@ -63,9 +63,29 @@ echo "  hits: ours $ours_hits, mutool $peer_hits"
 printf '  search   ours %8.1f ms   mutool %8.1f ms   ratio %.3f\n' "$ours" "$peer" "$(awk -v a="$ours" -v b="$peer" 'BEGIN { print a / b }')"
 printf '  process  ours %8.1f ms   mutool %8.1f ms   ratio %.3f\n' "$ours_proc" "$peer_proc" "$(awk -v a="$ours_proc" -v b="$peer_proc" 'BEGIN { print a / b }')"
 [ "$ours_hits" = "$peer_hits" ] || echo "  (the hit counts differ)"
+
+# Peak memory (RSS) of a whole-document search as a process, on the book and
+# on the book ten times over (qpdf), four cores: `tovpdf search` printing its
+# hits, and with --json (the hits printed as one JSON document at the end),
+# against mutool's loop over the same pages. A long book should cost no more
+# memory than a short one.
+long="$out/ten-times.pdf"
+[ -f "$long" ] || qpdf --empty --pages "$file" "$file" "$file" "$file" "$file" "$file" "$file" "$file" "$file" "$file" -- "$long"
+rss() { /usr/bin/time -f %M taskset -c 0-3 "$@" 2>&1 >/dev/null | tail -1; }
+rss_text=$(rss "$cli" -q search "$file" "$needle"); rss_text_long=$(rss "$cli" -q search "$long" "$needle")
+rss_json=$(rss "$cli" -q search "$file" "$needle" --json); rss_json_long=$(rss "$cli" -q search "$long" "$needle" --json)
+rss_mu=$(rss mutool run "$out/search.js" "$file" "$needle"); rss_mu_long=$(rss mutool run "$out/search.js" "$long" "$needle")
+long_pages=$(pdfinfo "$long" | awk '/^Pages:/ { print $2 }')
+echo "peak RSS (KB), $pages pages / $long_pages pages:"
+printf '  tovpdf search         %8s %8s   ratio %.3f\n' "$rss_text" "$rss_text_long" "$(awk -v a="$rss_text_long" -v b="$rss_text" 'BEGIN { print a / b }')"
+printf '  tovpdf search --json  %8s %8s   ratio %.3f\n' "$rss_json" "$rss_json_long" "$(awk -v a="$rss_json_long" -v b="$rss_json" 'BEGIN { print a / b }')"
+printf '  mutool run            %8s %8s   ratio %.3f\n' "$rss_mu" "$rss_mu_long" "$(awk -v a="$rss_mu_long" -v b="$rss_mu" 'BEGIN { print a / b }')"
 if [ -n "${BENCH_RESULTS:-}" ]; then
   {
     echo "RESULT search_document $ours $peer ms"
     echo "RESULT search_process $ours_proc $peer_proc ms"
+    echo "RESULT search_rss_growth $rss_text_long $rss_text KB"
+    echo "RESULT search_rss_growth_json $rss_json_long $rss_json KB"
+    echo "RESULT search_rss_long_vs_mutool $rss_text_long $rss_mu_long KB"
   } >>"$BENCH_RESULTS"
 fi

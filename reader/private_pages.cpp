@@ -22,6 +22,10 @@ constexpr int kMaxHelpers = 4;
 constexpr int32_t kAheadPerHelper = 8;
 // Below this many pages a search is over before helpers would pay.
 constexpr int32_t kMinPages = 8;
+// A helper's document lets go of the objects it parsed for the pages it
+// searched every this many pages: a search of a long book then holds what
+// a few pages need, not every page's dictionaries and resources.
+constexpr int32_t kPagesBetweenClears = 128;
 
 }  // namespace
 
@@ -44,7 +48,14 @@ PrivatePages::~PrivatePages() { Stop(); }
 
 bool PrivatePages::Open(Helper* helper) noexcept {
   // One thread uses each helper's context: no lock callbacks.
-  return helper->document.Open(file_, pageCount_, tov::engine::PrivateDocument::Threads::kOne, FZ_STORE_DEFAULT);
+  if (!helper->document.Open(file_, pageCount_, tov::engine::PrivateDocument::Threads::kOne, FZ_STORE_DEFAULT))
+    return false;
+  // What the opening read (trailer, catalogue, page tree) stays cached;
+  // the objects of the pages searched since go again now and then (Run).
+  fz_context* ctx = helper->document.Context();
+  pdf_document* pdf = pdf_specifics(ctx, helper->document.Document());
+  if (pdf != nullptr) EngineTry(ctx, [&] { pdf_mark_xref(ctx, pdf); });
+  return true;
 }
 
 bool PrivatePages::Start() {
@@ -90,6 +101,11 @@ void PrivatePages::Run(Helper* helper) noexcept {
         }
         fz_drop_stext_page(ctx, text);
       }
+    }
+    if (++helper->pagesSinceClear >= kPagesBetweenClears) {
+      helper->pagesSinceClear = 0;
+      pdf_document* pdf = pdf_specifics(ctx, doc);
+      if (pdf != nullptr) EngineTry(ctx, [&] { pdf_clear_xref_to_mark(ctx, pdf); });
     }
     hits.ready = true;
     {

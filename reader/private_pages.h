@@ -64,6 +64,7 @@ class PrivatePages {
  private:
   struct Helper {
     tov::engine::PrivateDocument document;
+    int32_t pagesSinceClear = 0;  // pages searched since its document last let go of their objects
   };
   PrivatePages(tov::platform::FileHandle file, int32_t pageCount, std::string needle)
       : file_(file), pageCount_(pageCount), needle_(std::move(needle)), results_(static_cast<size_t>(pageCount)) {}

@@ -333,6 +333,9 @@ TEST_F(SearchThreads, EveryKindOfFileGivesThePagesOwnHits) {
       {"owner-password", tovtest::RewritePdf(book, "encrypt=rc4-128,owner-password=o,user-password=u"), "", u"o"},
       {"repaired", "", "", nullptr},
       {"few-pages", Book(3), "", nullptr},
+      // Long enough that each helper's document lets go of the objects of
+      // the pages it searched several times on the way.
+      {"long", Book(600), "", nullptr},
       {"book", "", "/usr/share/doc/libtasn1-doc/libtasn1.pdf", nullptr},
   };
   {

@@ -161,6 +161,12 @@ TEST_F(ReaderCommands, TocLinksLabelsAndSearchAsJson) {
   }
   EXPECT_EQ(perPage, 6);
   EXPECT_EQ(all["hits"][0]["quads"][0].size(), 8u);
+  // The hits are printed into the document one at a time: the text is still
+  // the document's one dump, key order and layout included (with no hit too).
+  for (const char* phrase : {" PLOTTING", " nowhere-in-it"}) {
+    const tovtest::CliResult text = Run("search " + P + phrase + " --json");
+    EXPECT_EQ(text.out, nlohmann::ordered_json::parse(text.out).dump(2) + "\n") << phrase;
+  }
   EXPECT_EQ(Run("search " + P + " ''").status, 2);
   EXPECT_EQ(Run("search " + P + " x --page 9").status, 2);
 }

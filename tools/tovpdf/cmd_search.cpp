@@ -6,11 +6,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tovpdf/commands.h"
 #include "tovpdf/host.h"
 #include "tovpdf/json_output.h"
 #include "tovpdf/options.h"
+#include "tovpdf/output_file.h"
 #include "tovpdf/reader_faces.h"
 
 namespace cli {
@@ -29,31 +32,81 @@ Json JsonQuad(const TovQuad& q) {
                       JsonNumber(q.ll.x), JsonNumber(q.ll.y), JsonNumber(q.lr.x), JsonNumber(q.lr.y)});
 }
 
+// One hit as the JSON output lists it, kept as plain numbers until it is
+// printed (a tree of JSON values per hit held ten times the memory of the
+// search itself on a long book).
+struct Hit {
+  int32_t page = 0;
+  std::vector<TovQuad> quads;
+};
+
+Json JsonHit(const Hit& hit) {
+  Json quads = Json::array();
+  for (const TovQuad& q : hit.quads) quads.push_back(JsonQuad(q));
+  return Json{{"page", hit.page}, {"quads", quads}};
+}
+
 // Prints (or collects) the hits of one page.
-void Report(ITovSearchHits* hits, bool json, Json* out) {
+void Report(ITovSearchHits* hits, bool json, std::vector<Hit>* out) {
   const int32_t page = hits->GetPageIndex() + 1;
   for (int32_t h = 0; h < hits->GetHitCount(); ++h) {
-    Json quads = Json::array();
+    Hit hit;
+    hit.page = page;
     std::string boxes;
     for (int32_t q = 0; q < hits->GetQuadCount(h); ++q) {
       TovQuad quad{};
       hits->GetQuad(h, q, &quad);
-      quads.push_back(JsonQuad(quad));
-      boxes += " [" + FloatText(quad.ul.x) + " " + FloatText(quad.ul.y) + " " + FloatText(quad.lr.x) + " " +
-               FloatText(quad.lr.y) + "]";
+      if (json) hit.quads.push_back(quad);
+      else
+        boxes += " [" + FloatText(quad.ul.x) + " " + FloatText(quad.ul.y) + " " + FloatText(quad.lr.x) + " " +
+                 FloatText(quad.lr.y) + "]";
     }
     if (json)
-      out->push_back(Json{{"page", page}, {"quads", quads}});
+      out->push_back(std::move(hit));
     else
       std::printf("page %d:%s\n", page, boxes.c_str());
   }
+}
+
+// Prints document as PrintJson does, with hits as the value of its "hits"
+// key (null in document, where it is to come), one hit made into JSON at a
+// time.
+void PrintWithHits(Json document, const std::vector<Hit>& hits) {
+  const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  // The key at the document's own level: two spaces in, after a line end.
+  const std::string mark = "\n  \"hits\": null";
+  const size_t at = text.find(mark);
+  std::FILE* out = MessageStream();
+  if (at == std::string::npos || hits.empty()) {
+    document["hits"] = Json::array();
+    for (const Hit& hit : hits) document["hits"].push_back(JsonHit(hit));
+    PrintJson(document);
+    return;
+  }
+  const size_t value = at + mark.size() - 4;  // where "null" starts
+  std::fwrite(text.data(), 1, value, out);
+  std::fputs("[\n", out);
+  for (size_t i = 0; i < hits.size(); ++i) {
+    // An element of the array two levels down: each of its lines four spaces in.
+    const std::string item = JsonHit(hits[i]).dump(2, ' ', false, Json::error_handler_t::replace);
+    std::string indented = "    ";
+    for (char ch : item) {
+      indented += ch;
+      if (ch == '\n') indented += "    ";
+    }
+    if (i + 1 < hits.size()) indented += ",";
+    indented += "\n";
+    std::fwrite(indented.data(), 1, indented.size(), out);
+  }
+  std::fputs("  ]", out);
+  std::fwrite(text.data() + value + 4, 1, text.size() - value - 4, out);
 }
 
 // The whole-document search's callbacks: they come on the module's worker,
 // in page order; the command waits for the end.
 struct Collector {
   bool json;
-  Json hits = Json::array();
+  std::vector<Hit> hits;
   int unsearched = 0;
   std::mutex mutex;
   std::condition_variable ended;
@@ -107,9 +160,9 @@ void RunSearch(const SearchOptions& o) {
     document["file"] = o.file;
     document["text"] = o.text;
     document["count"] = c.count;
-    document["hits"] = c.hits;
+    document["hits"] = nullptr;  // its place; the hits are printed into it
     if (c.unsearched > 0) document["unsearchedPages"] = c.unsearched;
-    PrintJson(document);
+    PrintWithHits(std::move(document), c.hits);
   } else {
     std::printf("%d hit%s\n", c.count, c.count == 1 ? "" : "s");
   }
