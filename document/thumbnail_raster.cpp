@@ -2,7 +2,6 @@
 #include "document/thumbnail_raster.h"
 
 #include <chrono>
-#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -10,8 +9,7 @@
 #include "engine/engine_call.h"
 #include "engine/engine_locks.h"
 #include "page/alpha_probe.h"
-#include "page/band_filter_device.h"
-#include "page/opaque_pixels.h"
+#include "page/band_drawing.h"
 #include "platform/thread_priority.h"
 
 namespace tov::document {
@@ -170,77 +168,27 @@ bool ThumbnailRaster::Draw(fz_context* ctx, ThumbnailJob* job) noexcept {
   job->list = nullptr;
   job->annots = nullptr;
   const int w = job->width, h = job->height;
-  const fz_matrix scale = job->scale;
+  // RGB, not the module's BGR: the PNG stores red first. The page's drawing
+  // core on opaque white (every alpha 255), in one band on this thread: the
+  // export's threads draw pages side by side, and the render threads are
+  // the page turns'.
   fz_pixmap* pix = nullptr;
-  fz_pixmap* opaque = nullptr;
-  fz_device* dev = nullptr;
-  fz_device* guard = nullptr;  // in front of dev: pictures that share decoders one at a time
-  bool closed = false;
-  fz_cookie cookie;
-  std::memset(&cookie, 0, sizeof cookie);
-  // RGB, not the module's BGR: the PNG stores red first. Opaque white
-  // (every alpha 255): a list that could lower alpha is drawn without alpha
-  // over the start of the RGBA pixmap and widened in place afterwards
-  // (page/alpha_probe.h), any other straight into it.
-  const bool withoutAlpha = tov::page::CanLowerAlpha(ctx, list) || tov::page::CanLowerAlpha(ctx, annots);
-  const bool contentsCut = job->contentsCut;
-  fz_pixmap* target = nullptr;
-  auto finishDevice = [&] {
-    fz_drop_device(ctx, guard);
-    guard = nullptr;
-    if (dev != nullptr && !closed) EngineTry(ctx, [&] { fz_close_device(ctx, dev); });
-    fz_drop_device(ctx, dev);
-    dev = nullptr;
-    closed = false;
-  };
-  int code = EngineTry(ctx, [&] {
-    pix = fz_new_pixmap(ctx, fz_device_rgb(ctx), w, h, nullptr, 1);
-    if (withoutAlpha) {
-      opaque = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_rgb(ctx), fz_pixmap_bbox(ctx, pix), nullptr, 0,
-                                                fz_pixmap_samples(ctx, pix));
-    }
-    fz_clear_pixmap_with_value(ctx, withoutAlpha ? opaque : pix, 255);
-    target = withoutAlpha ? opaque : pix;
-  });
-  if (code == 0) {
-    code = EngineTry(
-        ctx,
-        [&] {
-          dev = fz_new_draw_device(ctx, fz_identity, target);
-          guard = tov::page::NewPictureGuardDevice(ctx, dev);
-          fz_run_display_list(ctx, list, guard, scale, fz_infinite_rect, &cookie);
-          fz_close_device(ctx, dev);
-          closed = true;
-        },
-        finishDevice);
+  bool drawn = EngineTry(ctx, [&] { pix = fz_new_pixmap(ctx, fz_device_rgb(ctx), w, h, nullptr, 1); }) == 0;
+  if (drawn) {
+    drawn = tov::page::DrawContentsInBands(ctx, pix, list, job->scale, true, tov::page::CanLowerAlpha(ctx, list),
+                                           nullptr, nullptr, 1);
     // Contents whose recording broke off may leave clips or groups open,
     // which the draw device refuses at its close: what they drew before
     // stays in the pixmap.
-    if (contentsCut) code = 0;
+    if (job->contentsCut) drawn = true;
+    // Over them with a device of their own, so that nothing the contents
+    // left open reaches the annotations.
+    if (drawn && annots != nullptr) drawn = tov::page::DrawOverlay(ctx, pix, annots, job->scale, true);
   }
-  if (code == 0 && annots != nullptr) {
-    // A device of their own, so that nothing the contents left open reaches
-    // the annotations.
-    code = EngineTry(
-        ctx,
-        [&] {
-          dev = fz_new_draw_device(ctx, fz_identity, target);
-          guard = tov::page::NewPictureGuardDevice(ctx, dev);
-          fz_run_display_list(ctx, annots, guard, scale, fz_infinite_rect, &cookie);
-          fz_close_device(ctx, dev);
-          closed = true;
-        },
-        finishDevice);
-  }
-  fz_drop_pixmap(ctx, opaque);
   fz_drop_display_list(ctx, list);
   fz_drop_display_list(ctx, annots);
   bool written = false;
-  if (code == 0) {
-    uint8_t* samples = fz_pixmap_samples(ctx, pix);
-    if (withoutAlpha) tov::page::WidenToOpaque(samples, static_cast<size_t>(w) * static_cast<size_t>(h));
-    written = WriteRgbaPng(job->path.c_str(), samples, w, h, w * 4);
-  }
+  if (drawn) written = WriteRgbaPng(job->path.c_str(), fz_pixmap_samples(ctx, pix), w, h, w * 4);
   fz_drop_pixmap(ctx, pix);
   return written;
 }

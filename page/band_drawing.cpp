@@ -2,6 +2,7 @@
 #include "page/band_drawing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "engine/engine_call.h"
@@ -26,6 +27,7 @@ struct BandJob {
   void (*aside)(void*) noexcept;
   void* asideData;
   fz_cookie* cookie = nullptr;  // the caller's, for one band on its thread; null: the band's own
+  mutable std::atomic<bool> failed{false};  // an engine error stopped a band
 };
 
 // Draws one band: its rows of the pixmap, background first.
@@ -56,7 +58,7 @@ void DrawBand(void* data, int part, fz_context* ctx) noexcept {
   fz_cookie ownCookie;
   std::memset(&ownCookie, 0, sizeof ownCookie);
   fz_cookie* cookie = job.cookie != nullptr ? job.cookie : &ownCookie;
-  EngineTry(
+  const int code = EngineTry(
       ctx,
       [&] {
         band = fz_new_pixmap_with_bbox_and_data(ctx, cs, bandArea, nullptr, withoutAlpha ? 0 : pix->alpha, rows);
@@ -79,6 +81,7 @@ void DrawBand(void* data, int part, fz_context* ctx) noexcept {
         FinishDevice(ctx, dev, closed);
         fz_drop_pixmap(ctx, band);  // the header only: the rows are pix's
       });
+  if (code != 0) job.failed.store(true, std::memory_order_relaxed);
   // Without even the band's header nothing was cleared: the background.
   if (band == nullptr) std::memset(rows, white ? 255 : 0, pixels * static_cast<size_t>(pix->n - (withoutAlpha ? 1 : 0)));
   if (withoutAlpha) WidenToOpaque(rows, pixels);
@@ -129,18 +132,22 @@ int BandCount(int width, int height) noexcept {
   return std::max(1, std::min(threads * kBandsPerThread, height / kMinBandRows));
 }
 
-void DrawContents(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white,
+bool DrawContents(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white,
                   bool canLowerAlpha, void (*aside)(void*) noexcept, void* asideData) noexcept {
-  DrawContentsInBands(ctx, pix, list, ctm, white, canLowerAlpha, aside, asideData, BandCount(pix->w, pix->h));
+  return DrawContentsInBands(ctx, pix, list, ctm, white, canLowerAlpha, aside, asideData, BandCount(pix->w, pix->h));
 }
 
-void DrawContentsInBands(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white,
+bool DrawContentsInBands(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white,
                          bool canLowerAlpha, void (*aside)(void*) noexcept, void* asideData, int bands) noexcept {
   const int oneBand[2] = {pix->y, pix->y + pix->h};
   BandJob job = {pix, list, ctm, white, white && canLowerAlpha && pix->alpha, 1, oneBand, aside, asideData};
-  if (pix->w <= 0 || pix->h <= 0 || pix->samples == nullptr) {  // nothing to draw into
+  if (pix->w <= 0 || pix->h <= 0) {  // nothing to draw
     RunAside(&job);
-    return;
+    return true;
+  }
+  if (pix->samples == nullptr) {  // nothing to draw into
+    RunAside(&job);
+    return false;
   }
   // Where the bands meet: only on rows that every band draws as one band
   // would (page/band_plan.h).
@@ -153,9 +160,10 @@ void DrawContentsInBands(fz_context* ctx, fz_pixmap* pix, fz_display_list* list,
   if (threads == nullptr) {
     RunAside(&job);
     for (int part = 0; part < job.bands; ++part) DrawBand(&job, part, ctx);
-    return;
+    return !job.failed.load();
   }
   threads->Run(DrawBand, RunAside, &job, job.bands, ctx);
+  return !job.failed.load();
 }
 
 void DrawContentsStoppable(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white,
@@ -166,8 +174,8 @@ void DrawContentsStoppable(fz_context* ctx, fz_pixmap* pix, fz_display_list* lis
   DrawBand(&job, 0, ctx);
 }
 
-void DrawOverlay(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white) noexcept {
-  if (list == nullptr || pix->w <= 0 || pix->h <= 0) return;
+bool DrawOverlay(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white) noexcept {
+  if (list == nullptr || pix->w <= 0 || pix->h <= 0) return true;
   const fz_irect pixArea = fz_pixmap_bbox(ctx, pix);
   fz_device* dev = nullptr;
   fz_device* guard = nullptr;  // in front of dev: pictures that share decoders one at a time
@@ -175,7 +183,7 @@ void DrawOverlay(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matr
   fz_cookie cookie;
   std::memset(&cookie, 0, sizeof cookie);
   if (!white || !pix->alpha || !CanLowerAlpha(ctx, list)) {
-    EngineTry(
+    return EngineTry(
         ctx,
         [&] {
           dev = fz_new_draw_device(ctx, fz_identity, pix);
@@ -187,15 +195,14 @@ void DrawOverlay(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matr
         [&] {
           fz_drop_device(ctx, guard);
           FinishDevice(ctx, dev, closed);
-        });
-    return;
+        }) == 0;
   }
   // Opaque: the part of the pixmap that the list marks (with a margin, so
   // that no edge is cut where the part ends) is copied out without alpha,
   // drawn there and widened back.
   fz_pixmap* rgb = nullptr;
   bool copied = false;
-  EngineTry(
+  const int code = EngineTry(
       ctx,
       [&] {
         fz_rect marked = fz_empty_rect;
@@ -221,6 +228,7 @@ void DrawOverlay(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matr
       });
   if (copied) CopyArea(pix, rgb, true);
   fz_drop_pixmap(ctx, rgb);
+  return code == 0;
 }
 
 }  // namespace tov::page

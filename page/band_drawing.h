@@ -61,15 +61,17 @@ int BandCount(int width, int height) noexcept;
 // stopped a band from drawing shows the background. While the render threads
 // draw their bands, the calling thread first runs aside(asideData) when
 // aside is not null (the page's annotation recording), then draws bands too.
-// Engine errors stay inside; never throws.
-void DrawContents(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white,
+// Engine errors stay inside; never throws. True when every band was drawn
+// to its end; false when an engine error stopped one (or the pixmap's
+// samples are missing).
+bool DrawContents(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white,
                   bool canLowerAlpha, void (*aside)(void*) noexcept, void* asideData) noexcept;
 
 // DrawContents in a given number of bands (at most one per row): on the
 // render threads and the calling thread, or one after the other on the
 // calling thread when there are no render threads. For tests and
 // benchmarks; DrawContents picks the number itself.
-void DrawContentsInBands(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white,
+bool DrawContentsInBands(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white,
                          bool canLowerAlpha, void (*aside)(void*) noexcept, void* asideData, int bands) noexcept;
 
 // DrawContents in one band on the calling thread with the caller's progress
@@ -82,8 +84,10 @@ void DrawContentsStoppable(fz_context* ctx, fz_pixmap* pix, fz_display_list* lis
 // the calling thread. On white the drawing is opaque too: for a list that could lower
 // alpha the area that it marks is drawn without alpha and widened back, so
 // every alpha stays 255.
-// Engine errors stay inside (what was drawn before one stays).
-void DrawOverlay(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white) noexcept;
+// Engine errors stay inside (what was drawn before one stays). True when the
+// list was drawn to its end (or there was nothing to draw), false when an
+// engine error stopped it.
+bool DrawOverlay(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white) noexcept;
 
 // Ends the use of a device from the `always` part of an engine call: closes
 // it when the work did not get to that (an error stopped it), then drops it.
