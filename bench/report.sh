@@ -15,7 +15,7 @@
 #
 # Environment: REPS_RENDER (5), MIN_TIME (0.2), REPS_BANDED (20), ROUNDS (3,
 # for banded and turns), TURNS (200), REPS_THUMBS (3),
-# TEXT_ROUNDS (400), REPS_SEARCH (5), RUNS_IMAGES (5), REPS_SAVE (31), REPS_STROKE (3), REPS_CROWDED (31),
+# TEXT_ROUNDS (400), REPS_SEARCH (5), RUNS_IMAGES (5), REPS_SAVE (31), REPS_STROKE (3), REPS_CROWDED (31), REPS_LASSO (11), REPS_ERASE (31),
 # REPS_NOTES (15),
 # JOBS (8), ONLY (space-separated steps to run, e.g. "save stroke").
 # With the defaults the whole run takes about five minutes.
@@ -27,7 +27,7 @@ results="$out/results.txt"
 : >"$results"
 export BENCH_RESULTS="$PWD/$results"
 export JOBS=${JOBS:-8}
-steps=${ONLY:-"render banded turns prepare thumbs text search images2pdf save stroke crowded memory notes"}
+steps=${ONLY:-"render banded turns prepare thumbs text search images2pdf save stroke crowded lasso memory notes"}
 
 # What the scripts need beyond the project's own packages: Google Benchmark,
 # GNU time and the 311-page manual.
@@ -76,6 +76,7 @@ step images2pdf bench/images2pdf.sh build-bench "${RUNS_IMAGES:-5}"
 step save env REPS="${REPS_SAVE:-31}" bench/save.sh
 step stroke env REPS="${REPS_STROKE:-3}" MIN_TIME="${MIN_TIME:-0.2}" bench/stroke.sh
 step crowded env REPS="${REPS_CROWDED:-31}" bench/crowded.sh
+step lasso env REPS="${REPS_LASSO:-11}" REPS_ERASE="${REPS_ERASE:-31}" bench/lasso.sh
 step memory bench/memory.sh
 step notes env REPS="${REPS_NOTES:-15}" bench/notes.sh
 total=$(($(date +%s) - total_start))
@@ -152,6 +153,12 @@ total=$(($(date +%s) - total_start))
     kind == "thumbs_rate" {
       row("thumbnails, gnuplot.pdf (311 pages) vs `mutool draw -w 480 -h 480`", ours, peer, unit,
           "ratio >= 3 with spare cores", "ge 3"); next }
+    kind == "lasso_select" {
+      row("lasso selecting 1,000 strokes vs one Render of that page at zoom 1 (4 cores)", ours, peer, unit, "ratio <= 0.5", "le 0.5"); next }
+    kind == "lasso_move" {
+      row("moving the 1,000 selected strokes vs one Render of that page at zoom 1 (4 cores)", ours, peer, unit, "ratio <= 2", "le 2"); next }
+    kind == "partial_erase" {
+      row("partial erase of a 2,000-sample stroke vs AddInk of that stroke (4 cores)", ours, peer, unit, "ratio <= 1.0", "le 1.0"); next }
     kind == "crowded_addink" {
       row("AddInk after a save, page of 1,000 strokes vs page of 10", ours, peer, unit, "ratio ~1", "le 1.5"); next }
     kind == "crowded_save" {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // Other readers show the notebook's notes: pages carrying each kind the
-// notebook writes are drawn by MuPDF (mutool draw), Poppler (pdftoppm),
+// notebook writes (and strokes the lasso moved and scaled) are drawn by MuPDF (mutool draw), Poppler (pdftoppm),
 // PDFium and pdf.js. In all four every annotation's pixels fall inside its
 // rectangle and nowhere else (the pixels that differ from the same page
 // without it); pdf.js's getAnnotations() and PDFium's annotation calls read
@@ -83,6 +83,38 @@ const Row kRows[] = {
        Drawn drawn;
        drawn.textUnder = true;
        return drawn;
+     }},
+    {"LassoMovedStroke",
+     [](ITovPage* page) {
+       // A red stroke at y 150, x 30 to 120, moved by the lasso to x 180
+       // to 270, y 130: nothing may be left where it was.
+       const TovPoint stroke[] = {{30, 150}, {75, 150}, {120, 150}};
+       const int32_t red[3] = {220, 0, 0};
+       EXPECT_NE(page->GetAnnotManager()->AddInk(stroke, 3, red, 4), nullptr);
+       const TovPoint lasso[] = {{20, 140}, {130, 140}, {130, 160}, {20, 160}};
+       ITovNoteSelection* sel = nullptr;
+       EXPECT_EQ(TovSelectNotes(page, lasso, 4, &sel), 1);
+       if (sel != nullptr) {
+         EXPECT_EQ(sel->Move(page, 150, -20, nullptr), 1);
+         sel->Release();
+       }
+       return Drawn{};
+     }},
+    {"LassoScaledStroke",
+     [](ITovPage* page) {
+       // A blue stroke at y 40, x 30 to 100, 3 wide, scaled by 2 about its
+       // left end: x 30 to 170, 6 wide.
+       const TovPoint stroke[] = {{30, 40}, {65, 40}, {100, 40}};
+       const int32_t blue[3] = {0, 0, 220};
+       EXPECT_NE(page->GetAnnotManager()->AddInk(stroke, 3, blue, 3), nullptr);
+       const TovPoint lasso[] = {{20, 30}, {110, 30}, {110, 50}, {20, 50}};
+       ITovNoteSelection* sel = nullptr;
+       EXPECT_EQ(TovSelectNotes(page, lasso, 4, &sel), 1);
+       if (sel != nullptr) {
+         EXPECT_EQ(sel->Scale(page, 2, 30, 40, nullptr), 1);
+         sel->Release();
+       }
+       return Drawn{};
      }},
 };
 
