@@ -420,6 +420,38 @@ int main(int argc, char** argv) {
     Seed(notebook, "geometry-only", input(4, 0, line, {{100, 100}, {400, 140}}));
   }
 
+  // lasso: operation, flags, the stroke's point count, two float arguments,
+  // the points (the stroke's, then the lasso's).
+  const fs::path lasso = root / "lasso_fuzzer";
+  {
+    auto input = [](uint8_t op, uint8_t flags, float a, float b, const std::vector<TovPoint>& stroke,
+                    const std::vector<TovPoint>& loop) {
+      const float args[2] = {a, b};
+      return std::string{static_cast<char>(op), static_cast<char>(flags), static_cast<char>(stroke.size())} +
+             Bytes(args, sizeof args) + FloatPoints(stroke) + FloatPoints(loop);
+    };
+    const std::vector<TovPoint> line = {{72, 120}, {300, 125}, {500, 118}};
+    const std::vector<TovPoint> page = {{0, 0}, {612, 0}, {612, 792}, {0, 792}};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    Seed(lasso, "move-undo", input(0, 1 | 2, 30, -10, line, page));
+    Seed(lasso, "move-twice", input(0, 2 | 4, 5, 5, line, page));
+    Seed(lasso, "scale-undo", input(1, 1 | 2, 2, 300, line, page));
+    Seed(lasso, "colour-grey", input(2, 1, 128, 0, line, page));
+    Seed(lasso, "width", input(3, 1 | 2, 7, 0, line, page));
+    Seed(lasso, "delete-undo", input(4, 1 | 2, 0, 0, line, page));
+    Seed(lasso, "copy-self", input(5, 2, 0, 0, line, page));
+    Seed(lasso, "bow-tie", input(0, 1 | 2, 1, 1, line, {{0, 0}, {612, 792}, {612, 0}, {0, 792}}));
+    Seed(lasso, "wound-twice", input(6, 2, 0, 0, line, {{0, 0}, {612, 0}, {612, 792}, {0, 792}, {0, 0}, {612, 0},
+                                                         {612, 792}, {0, 792}}));
+    Seed(lasso, "nan-lasso", input(0, 0, 1, 1, line, {{0, 0}, {nan, 0}, {612, 792}}));
+    Seed(lasso, "inf-offset", input(0, 2, inf, 1, line, page));
+    Seed(lasso, "huge-scale", input(1, 2, 3e38f, -1e30f, line, page));
+    Seed(lasso, "huge-lasso", input(0, 1, 1, 1, line, {{-3e38f, -3e38f}, {3e38f, -3e38f}, {0, 3e38f}}));
+    Seed(lasso, "two-points", input(4, 0, 0, 0, line, {{0, 0}, {612, 792}}));
+    Seed(lasso, "no-lasso", input(4, 0, 0, 0, line, {}));
+  }
+
   std::printf("seeds written to %s\n", root.string().c_str());
   return 0;
 }
