@@ -56,14 +56,20 @@ class PageText {
   bool tried_ = false;
 };
 
-// Whether page `index` has annotations at all, from its dictionary alone
-// (no page is loaded for a page without). False with *ok false when the
-// engine fails.
-bool HasAnnotations(fz_context* ctx, pdf_document* pdf, int32_t index, bool* ok) {
+// Whether page `index` has notes, from its dictionary alone: an annotation
+// that is no link, pop-up or form field (no page is loaded for a page of
+// links alone, as most pages of a book with a linked index are). False with
+// *ok false when the engine fails.
+bool HasNotes(fz_context* ctx, pdf_document* pdf, int32_t index, bool* ok) {
   bool has = false;
   *ok = EngineTry(ctx, [&] {
-          pdf_obj* page = pdf_lookup_page_obj(ctx, pdf, index);
-          has = pdf_array_len(ctx, pdf_dict_get(ctx, page, PDF_NAME(Annots))) > 0;
+          pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, pdf, index), PDF_NAME(Annots));
+          const int n = pdf_array_len(ctx, annots);
+          for (int i = 0; i < n && !has; ++i) {
+            pdf_obj* subtype = pdf_dict_get(ctx, pdf_array_get(ctx, annots, i), PDF_NAME(Subtype));
+            has = !pdf_name_eq(ctx, subtype, PDF_NAME(Link)) && !pdf_name_eq(ctx, subtype, PDF_NAME(Popup)) &&
+                  !pdf_name_eq(ctx, subtype, PDF_NAME(Widget));
+          }
         }) == 0;
   return has;
 }
@@ -204,7 +210,7 @@ int32_t ReadSummary(CpdfDocument& document, const CropRequest& crops, SummaryDat
     {
       const tov::engine::EngineHandle access = document.Access();
       cmmAutoLock lock(access.Lock());
-      has = HasAnnotations(access.Context(), document.Pdf(), i, &ok);
+      has = HasNotes(access.Context(), document.Pdf(), i, &ok);
     }
     if (!ok) {
       data.unreadablePages.push_back(i);
