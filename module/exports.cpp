@@ -116,23 +116,20 @@ extern "C" TOVPDF_EXPORT int32_t TOVPDF_CALL TovGetDocumentPermissions(ITovDocum
   return tov::engine::AtBoundary(__func__, -1);
 }
 
-extern "C" TOVPDF_EXPORT ITovPageEditor* TOVPDF_CALL TovGetPageEditor(ITovDocument* document) {
-  try {
-    return tov::pages::PageEditorOf(ModuleDocument(document));
-  } catch (...) {
-    return nullptr;
-  }
+extern "C" TOVPDF_EXPORT ITovPageEditor* TOVPDF_CALL TovGetPageEditor(ITovDocument* document) try {
+  return tov::pages::PageEditorOf(ModuleDocument(document));
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, static_cast<ITovPageEditor*>(nullptr));
 }
 
-extern "C" TOVPDF_EXPORT int32_t TOVPDF_CALL TovWriteFlattenedCopy(const tovchar_t* source, const tovchar_t* output) {
-  try {
-    if (source == nullptr || output == nullptr) return TOV_E_INVALIDARG;
-    const std::string in = tov::platform::Utf16ToUtf8(source);
-    const std::string out = tov::platform::Utf16ToUtf8(output);
-    return tov::flatten::WriteFlattenedCopy(in.c_str(), out.c_str());
-  } catch (...) {
-    return TOV_FAILED;
-  }
+extern "C" TOVPDF_EXPORT int32_t TOVPDF_CALL TovWriteFlattenedCopy(const tovchar_t* source,
+                                                                     const tovchar_t* output) try {
+  if (source == nullptr || output == nullptr) return TOV_E_INVALIDARG;
+  const std::string in = tov::platform::Utf16ToUtf8(source);
+  const std::string out = tov::platform::Utf16ToUtf8(output);
+  return tov::flatten::WriteFlattenedCopy(in.c_str(), out.c_str());
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, TOV_FAILED);
 }
 
 extern "C" TOVPDF_EXPORT int32_t TOVPDF_CALL TovLoadNoteSummary(ITovDocument* document, const TovSummaryOptions* options,
