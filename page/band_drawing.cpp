@@ -116,6 +116,29 @@ void CopyArea(fz_pixmap* pix, fz_pixmap* rgb, bool back) {
   }
 }
 
+// Draws list with ctm into target, clipped to area, through a picture guard
+// (pictures that share decoders are decoded one at a time). True when drawn
+// to the end; an engine error keeps what was drawn before it.
+bool DrawList(fz_context* ctx, fz_pixmap* target, fz_display_list* list, fz_matrix ctm, fz_irect area,
+              fz_cookie* cookie) noexcept {
+  fz_device* dev = nullptr;
+  fz_device* guard = nullptr;
+  bool closed = false;
+  return EngineTry(
+             ctx,
+             [&] {
+               dev = fz_new_draw_device(ctx, fz_identity, target);
+               guard = NewPictureGuardDevice(ctx, dev);
+               fz_run_display_list(ctx, list, guard, ctm, fz_rect_from_irect(area), cookie);
+               fz_close_device(ctx, dev);
+               closed = true;
+             },
+             [&] {
+               fz_drop_device(ctx, guard);
+               FinishDevice(ctx, dev, closed);
+             }) == 0;
+}
+
 }  // namespace
 
 void FinishDevice(fz_context* ctx, fz_device* dev, bool closed) noexcept {
@@ -177,56 +200,33 @@ void DrawContentsStoppable(fz_context* ctx, fz_pixmap* pix, fz_display_list* lis
 bool DrawOverlay(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white) noexcept {
   if (list == nullptr || pix->w <= 0 || pix->h <= 0) return true;
   const fz_irect pixArea = fz_pixmap_bbox(ctx, pix);
-  fz_device* dev = nullptr;
-  fz_device* guard = nullptr;  // in front of dev: pictures that share decoders one at a time
-  bool closed = false;
   fz_cookie cookie;
   std::memset(&cookie, 0, sizeof cookie);
-  if (!white || !pix->alpha || !CanLowerAlpha(ctx, list)) {
-    return EngineTry(
-        ctx,
-        [&] {
-          dev = fz_new_draw_device(ctx, fz_identity, pix);
-          guard = NewPictureGuardDevice(ctx, dev);
-          fz_run_display_list(ctx, list, guard, ctm, fz_rect_from_irect(pixArea), &cookie);
-          fz_close_device(ctx, dev);
-          closed = true;
-        },
-        [&] {
-          fz_drop_device(ctx, guard);
-          FinishDevice(ctx, dev, closed);
-        }) == 0;
-  }
+  if (!white || !pix->alpha || !CanLowerAlpha(ctx, list)) return DrawList(ctx, pix, list, ctm, pixArea, &cookie);
   // Opaque: the part of the pixmap that the list marks (with a margin, so
   // that no edge is cut where the part ends) is copied out without alpha,
   // drawn there and widened back.
   fz_pixmap* rgb = nullptr;
-  bool copied = false;
-  const int code = EngineTry(
+  fz_irect area = fz_empty_irect;
+  fz_device* dev = nullptr;
+  bool closed = false;
+  int code = EngineTry(
       ctx,
       [&] {
         fz_rect marked = fz_empty_rect;
         dev = fz_new_bbox_device(ctx, &marked);
         fz_run_display_list(ctx, list, dev, ctm, fz_rect_from_irect(pixArea), &cookie);
         fz_close_device(ctx, dev);
-        fz_drop_device(ctx, dev);
-        dev = nullptr;
-        const fz_irect area = fz_intersect_irect(fz_expand_irect(fz_round_rect(marked), 2), pixArea);
+        closed = true;
+        area = fz_intersect_irect(fz_expand_irect(fz_round_rect(marked), 2), pixArea);
         if (fz_is_empty_irect(area)) return;
         rgb = fz_new_pixmap_with_bbox(ctx, pix->colorspace, area, nullptr, 0);
-        CopyArea(pix, rgb, false);
-        copied = true;
-        dev = fz_new_draw_device(ctx, fz_identity, rgb);
-        guard = NewPictureGuardDevice(ctx, dev);
-        fz_run_display_list(ctx, list, guard, ctm, fz_rect_from_irect(area), &cookie);
-        fz_close_device(ctx, dev);
-        closed = true;
       },
-      [&] {
-        fz_drop_device(ctx, guard);
-        FinishDevice(ctx, dev, closed);
-      });
-  if (copied) CopyArea(pix, rgb, true);
+      [&] { FinishDevice(ctx, dev, closed); });
+  if (rgb == nullptr) return code == 0;
+  CopyArea(pix, rgb, false);
+  code = DrawList(ctx, rgb, list, ctm, area, &cookie) ? 0 : -1;
+  CopyArea(pix, rgb, true);
   fz_drop_pixmap(ctx, rgb);
   return code == 0;
 }
