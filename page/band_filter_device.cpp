@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/image_decoding.h"
+#include "page/forwarding_device.h"
 
 namespace tov::page {
 
@@ -158,33 +159,8 @@ fz_device* NewBandFilterDevice(fz_context* ctx, fz_device* target, fz_rect band)
   dev->target = target;
   dev->band = band;
   // The target's hints (what it can take, what it wants the list to skip)
-  // are the filter's too.
-  dev->super.hints = target->hints;
-  dev->super.flags = target->flags;
-  dev->super.fill_path = FillPath;
-  dev->super.stroke_path = StrokePath;
-  dev->super.clip_path = ClipPath;
-  dev->super.clip_stroke_path = ClipStrokePath;
-  dev->super.fill_text = FillText;
-  dev->super.stroke_text = StrokeText;
-  dev->super.clip_text = ClipText;
-  dev->super.clip_stroke_text = ClipStrokeText;
-  dev->super.ignore_text = IgnoreText;
-  dev->super.fill_shade = FillShade;
-  dev->super.fill_image = FillImage;
-  dev->super.fill_image_mask = FillImageMask;
-  dev->super.clip_image_mask = ClipImageMask;
-  dev->super.pop_clip = PopClip;
-  dev->super.begin_mask = BeginMask;
-  dev->super.end_mask = EndMask;
-  dev->super.begin_group = BeginGroup;
-  dev->super.end_group = EndGroup;
-  dev->super.begin_tile = BeginTile;
-  dev->super.end_tile = EndTile;
-  dev->super.render_flags = RenderFlags;
-  dev->super.set_default_colorspaces = SetDefaultColorspaces;
-  dev->super.begin_layer = BeginLayer;
-  dev->super.end_layer = EndLayer;
+  // are the filter's too, with its calls.
+  TOV_SET_FORWARDING_CALLS(&dev->super, target);
   return &dev->super;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "page/tee_device.h"
 
+#include "page/forwarding_device.h"
+
 namespace tov::page {
 
 namespace {
@@ -107,32 +109,7 @@ fz_device* NewTeeDevice(fz_context* ctx, fz_device* first, fz_device* second) {
   Tee* dev = fz_new_derived_device(ctx, Tee);
   dev->first = first;
   dev->second = second;
-  dev->super.hints = first->hints;
-  dev->super.flags = first->flags;
-  dev->super.fill_path = FillPath;
-  dev->super.stroke_path = StrokePath;
-  dev->super.clip_path = ClipPath;
-  dev->super.clip_stroke_path = ClipStrokePath;
-  dev->super.fill_text = FillText;
-  dev->super.stroke_text = StrokeText;
-  dev->super.clip_text = ClipText;
-  dev->super.clip_stroke_text = ClipStrokeText;
-  dev->super.ignore_text = IgnoreText;
-  dev->super.fill_shade = FillShade;
-  dev->super.fill_image = FillImage;
-  dev->super.fill_image_mask = FillImageMask;
-  dev->super.clip_image_mask = ClipImageMask;
-  dev->super.pop_clip = PopClip;
-  dev->super.begin_mask = BeginMask;
-  dev->super.end_mask = EndMask;
-  dev->super.begin_group = BeginGroup;
-  dev->super.end_group = EndGroup;
-  dev->super.begin_tile = BeginTile;
-  dev->super.end_tile = EndTile;
-  dev->super.render_flags = RenderFlags;
-  dev->super.set_default_colorspaces = SetDefaultColorspaces;
-  dev->super.begin_layer = BeginLayer;
-  dev->super.end_layer = EndLayer;
+  TOV_SET_FORWARDING_CALLS(&dev->super, first);
   return &dev->super;
 }
 
