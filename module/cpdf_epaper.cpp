@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/boundary.h"
 #include "module/tovpdf_module.h"
 #include "object/live_objects.h"
 #include "page/cpdf_page.h"
@@ -51,18 +52,22 @@ bool CpdfEpaper::ReadOptions(float zoom, const TovGreyOptions* options, tov::pag
 
 int32_t CpdfEpaper::GetVersion() { return 1; }
 
-int32_t CpdfEpaper::RenderGrey(ITovPage* page, float zoom, const TovGreyOptions* options, ITovGreyBitmap** out) {
+int32_t CpdfEpaper::RenderGrey(ITovPage* page, float zoom, const TovGreyOptions* options, ITovGreyBitmap** out) try {
   if (out == nullptr) return TOV_E_INVALIDARG;
   *out = nullptr;
   CpdfPage* own = ModulePage(page);
   tov::page::GreyRequest request;
   if (own == nullptr || !ReadOptions(zoom, options, &request)) return TOV_E_INVALIDARG;
   return tov::page::RenderPageGrey(*own, request, out);
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, TOV_FAILED);
 }
 
-int32_t CpdfEpaper::GetContentBox(ITovPage* page, StextRect* out) {
+int32_t CpdfEpaper::GetContentBox(ITovPage* page, StextRect* out) try {
   if (out == nullptr) return TOV_E_INVALIDARG;
   CpdfPage* own = ModulePage(page);
   if (own == nullptr) return TOV_E_INVALIDARG;
   return tov::page::FindContentBox(*own, out);
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, TOV_FAILED);
 }

@@ -67,7 +67,11 @@ extern "C" TOVPDF_EXPORT ITovReader* TOVPDF_CALL TovGetReader(void) try {
   return tov::engine::AtBoundary(__func__, nullptr);
 }
 
-extern "C" TOVPDF_EXPORT ITovEpaper* TOVPDF_CALL TovGetEpaper(void) { return CpdfEpaper::Instance(); }
+extern "C" TOVPDF_EXPORT ITovEpaper* TOVPDF_CALL TovGetEpaper(void) try {
+  return CpdfEpaper::Instance();
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, nullptr);
+}
 
 extern "C" TOVPDF_EXPORT ITovPagePreparer* TOVPDF_CALL TovGetPagePreparer(void) try {
   return CpdfPagePreparer::Instance();
@@ -75,10 +79,12 @@ extern "C" TOVPDF_EXPORT ITovPagePreparer* TOVPDF_CALL TovGetPagePreparer(void) 
   return tov::engine::AtBoundary(__func__, nullptr);
 }
 
-extern "C" TOVPDF_EXPORT ITovNotebook* TOVPDF_CALL TovGetNotebook(void) {
+extern "C" TOVPDF_EXPORT ITovNotebook* TOVPDF_CALL TovGetNotebook(void) try {
   // The notebook works on documents and pages of the module: none without its engine.
   if (CTovpdfModule::Instance() == nullptr) return nullptr;
   return CpdfNotebook::Instance();
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, nullptr);
 }
 
 extern "C" TOVPDF_EXPORT int32_t TOVPDF_CALL TovSelectNotes(ITovPage* page, const TovPoint* points, int32_t count,

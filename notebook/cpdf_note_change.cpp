@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "annot/cpdf_ink_annot.h"
+#include "engine/boundary.h"
 #include "engine/engine_call.h"
 #include "notebook/module_page.h"
 
@@ -131,8 +132,17 @@ const tovchar_t* CpdfNoteChange::GetAddedName(int32_t index) {
   return addedNames_[static_cast<size_t>(index)].c_str();
 }
 
-int32_t CpdfNoteChange::Undo(ITovPage* page) { return Apply(page, true); }
-int32_t CpdfNoteChange::Redo(ITovPage* page) { return Apply(page, false); }
+int32_t CpdfNoteChange::Undo(ITovPage* page) try {
+  return Apply(page, true);
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, TOV_FAILED);
+}
+
+int32_t CpdfNoteChange::Redo(ITovPage* page) try {
+  return Apply(page, false);
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, TOV_FAILED);
+}
 int32_t CpdfNoteChange::IsUndone() { return undone_ ? 1 : 0; }
 
 int32_t CpdfNoteChange::Apply(ITovPage* page, bool undo) noexcept {
@@ -145,8 +155,8 @@ int32_t CpdfNoteChange::Apply(ITovPage* page, bool undo) noexcept {
     const bool done = undo ? tov::notebook::SwapInk(manager, added_, removed_)
                            : tov::notebook::SwapInk(manager, removed_, added_);
     if (!done) return TOV_FAILED;
-  } catch (const std::bad_alloc&) {
-    return TOV_FAILED;
+  } catch (...) {
+    return tov::engine::AtBoundary(undo ? "Undo" : "Redo", TOV_FAILED);
   }
   undone_ = undo;
   return TOV_DONE;

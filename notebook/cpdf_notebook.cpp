@@ -4,6 +4,7 @@
 #include <new>
 
 #include "annot/note_stamp.h"
+#include "engine/boundary.h"
 #include "engine/annotation_removal.h"
 #include "engine/engine_call.h"
 #include "notebook/cpdf_note_list.h"
@@ -21,106 +22,106 @@ CpdfNotebook* CpdfNotebook::Instance() {
 
 int32_t CpdfNotebook::GetVersion() { return 1; }
 
-int32_t CpdfNotebook::SetAuthor(const tovchar_t* author) {
-  try {
-    tov::annot::SetNoteAuthor(author != nullptr ? tov::platform::Utf16ToUtf8(author) : std::string());
-    return TOV_DONE;
-  } catch (const std::bad_alloc&) {
-    return TOV_FAILED;
-  }
+int32_t CpdfNotebook::SetAuthor(const tovchar_t* author) try {
+  tov::annot::SetNoteAuthor(author != nullptr ? tov::platform::Utf16ToUtf8(author) : std::string());
+  return TOV_DONE;
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, TOV_FAILED);
 }
 
-ITovNoteList* CpdfNotebook::ListNotes(ITovPage* page) {
+ITovNoteList* CpdfNotebook::ListNotes(ITovPage* page) try {
   CpdfPage* modulePage = tov::notebook::ModulePage(page);
   if (modulePage == nullptr) return nullptr;
-  try {
-    cmmAutoLock lock(modulePage->Document().Lock());
-    std::vector<NoteEntry> entries;
-    if (!tov::notebook::ReadNoteEntries(*modulePage, &entries)) return nullptr;
-    return NewObject<CpdfNoteList>(std::move(entries));
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  cmmAutoLock lock(modulePage->Document().Lock());
+  std::vector<NoteEntry> entries;
+  if (!tov::notebook::ReadNoteEntries(*modulePage, &entries)) return nullptr;
+  return NewObject<CpdfNoteList>(std::move(entries));
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, nullptr);
 }
 
-int32_t CpdfNotebook::RemoveNote(ITovPage* page, int32_t index) {
+int32_t CpdfNotebook::RemoveNote(ITovPage* page, int32_t index) try {
   CpdfPage* modulePage = tov::notebook::ModulePage(page);
   if (modulePage == nullptr || index < 0) return TOV_E_INVALIDARG;
-  try {
-    CpdfAnnotManager& manager = modulePage->AnnotManager();
-    cmmAutoLock lock(manager.Document().Lock());
-    fz_context* ctx = manager.Document().Context();
-    pdf_page* pdfPage = manager.PdfPage();
-    if (ctx == nullptr || pdfPage == nullptr) return TOV_FAILED;
-    std::vector<pdf_annot*> annots;
-    if (!tov::notebook::PageAnnotations(ctx, pdfPage, &annots)) return TOV_FAILED;
-    if (static_cast<size_t>(index) >= annots.size()) return TOV_E_INVALIDARG;
-    pdf_annot* target = annots[static_cast<size_t>(index)];
-    // Its pop-up, an annotation of the page of its own, goes with it.
-    pdf_annot* popup = nullptr;
-    if (EngineTry(ctx, [&] {
-          pdf_obj* popupObj = pdf_dict_get(ctx, pdf_annot_obj(ctx, target), PDF_NAME(Popup));
-          if (popupObj != nullptr)
-            for (pdf_annot* a : annots)
-              if (a != target && pdf_objcmp(ctx, pdf_annot_obj(ctx, a), popupObj) == 0) popup = a;
-        }) != 0)
-      return TOV_FAILED;
-    for (pdf_annot* annot : {target, popup}) {
-      if (annot == nullptr) continue;
-      // One that the core manager lists goes through it, so that its list
-      // and objects follow.
-      ITovAnnot* listed = nullptr;
-      for (tov::annot::ModuleAnnotation* m : manager.Annotations())
-        if (m->EngineAnnot() == annot) listed = m->Interface();
-      if (listed != nullptr) {
-        manager.Remove(listed);
-        continue;
-      }
-      if (EngineTry(ctx, [&] { tov::engine::DeleteAnnotation(ctx, pdfPage, annot); }) != 0) return TOV_FAILED;
-      manager.Document().MarkModified(manager.PageIndex());
-    }
-    return TOV_DONE;
-  } catch (const std::bad_alloc&) {
+  CpdfAnnotManager& manager = modulePage->AnnotManager();
+  cmmAutoLock lock(manager.Document().Lock());
+  fz_context* ctx = manager.Document().Context();
+  pdf_page* pdfPage = manager.PdfPage();
+  if (ctx == nullptr || pdfPage == nullptr) return TOV_FAILED;
+  std::vector<pdf_annot*> annots;
+  if (!tov::notebook::PageAnnotations(ctx, pdfPage, &annots)) return TOV_FAILED;
+  if (static_cast<size_t>(index) >= annots.size()) return TOV_E_INVALIDARG;
+  pdf_annot* target = annots[static_cast<size_t>(index)];
+  // Its pop-up, an annotation of the page of its own, goes with it.
+  pdf_annot* popup = nullptr;
+  if (EngineTry(ctx, [&] {
+        pdf_obj* popupObj = pdf_dict_get(ctx, pdf_annot_obj(ctx, target), PDF_NAME(Popup));
+        if (popupObj != nullptr)
+          for (pdf_annot* a : annots)
+            if (a != target && pdf_objcmp(ctx, pdf_annot_obj(ctx, a), popupObj) == 0) popup = a;
+      }) != 0)
     return TOV_FAILED;
+  for (pdf_annot* annot : {target, popup}) {
+    if (annot == nullptr) continue;
+    // One that the core manager lists goes through it, so that its list
+    // and objects follow.
+    ITovAnnot* listed = nullptr;
+    for (tov::annot::ModuleAnnotation* m : manager.Annotations())
+      if (m->EngineAnnot() == annot) listed = m->Interface();
+    if (listed != nullptr) {
+      manager.Remove(listed);
+      continue;
+    }
+    if (EngineTry(ctx, [&] { tov::engine::DeleteAnnotation(ctx, pdfPage, annot); }) != 0) return TOV_FAILED;
+    manager.Document().MarkModified(manager.PageIndex());
   }
+  return TOV_DONE;
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, TOV_FAILED);
 }
 
 int32_t CpdfNotebook::EraseStrokes(ITovPage* page, const TovPoint* points, int32_t count, float radius,
-                                   ITovNoteChange** out) {
+                                   ITovNoteChange** out) try {
   if (out != nullptr) *out = nullptr;
   CpdfPage* modulePage = tov::notebook::ModulePage(page);
   if (modulePage == nullptr || points == nullptr || count <= 0) return TOV_E_INVALIDARG;
-  try {
-    tov::notebook::Eraser eraser;
-    eraser.points.reserve(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) eraser.points.push_back(fz_make_point(points[i].x, points[i].y));
-    eraser.radius = radius;
-    return tov::notebook::ErasePartially(*modulePage, eraser, out);
-  } catch (const std::bad_alloc&) {
-    return TOV_FAILED;
-  }
+  tov::notebook::Eraser eraser;
+  eraser.points.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) eraser.points.push_back(fz_make_point(points[i].x, points[i].y));
+  eraser.radius = radius;
+  return tov::notebook::ErasePartially(*modulePage, eraser, out);
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, TOV_FAILED);
 }
 
-int32_t CpdfNotebook::SetHighlighterOpacity(float opacity) {
+int32_t CpdfNotebook::SetHighlighterOpacity(float opacity) try {
   return tov::notebook::SetHighlighterOpacity(opacity) ? TOV_DONE : TOV_E_INVALIDARG;
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, TOV_FAILED);
 }
 
 int32_t CpdfNotebook::AddHighlighter(ITovPage* page, const TovPoint* points, int32_t count,
-                                     const int32_t* color, float width, ITovNoteChange** out) {
+                                     const int32_t* color, float width, ITovNoteChange** out) try {
   if (out != nullptr) *out = nullptr;
   CpdfPage* modulePage = tov::notebook::ModulePage(page);
   if (modulePage == nullptr) return TOV_E_INVALIDARG;
   return tov::notebook::AddHighlighterStroke(*modulePage, points, count, color, width, out);
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, TOV_FAILED);
 }
 
-int32_t CpdfNotebook::TrackAdded(ITovPage* page, ITovAnnot* annot, ITovNoteChange** out) {
+int32_t CpdfNotebook::TrackAdded(ITovPage* page, ITovAnnot* annot, ITovNoteChange** out) try {
   CpdfPage* modulePage = tov::notebook::ModulePage(page);
   if (modulePage == nullptr || out == nullptr) return TOV_E_INVALIDARG;
   return tov::notebook::TrackChange(*modulePage, annot, false, out);
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, TOV_FAILED);
 }
 
-int32_t CpdfNotebook::RemoveTracked(ITovPage* page, ITovAnnot* annot, ITovNoteChange** out) {
+int32_t CpdfNotebook::RemoveTracked(ITovPage* page, ITovAnnot* annot, ITovNoteChange** out) try {
   CpdfPage* modulePage = tov::notebook::ModulePage(page);
   if (modulePage == nullptr || out == nullptr) return TOV_E_INVALIDARG;
   return tov::notebook::TrackChange(*modulePage, annot, true, out);
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, TOV_FAILED);
 }

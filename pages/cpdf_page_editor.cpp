@@ -7,6 +7,7 @@
 #include <new>
 
 #include "document/cpdf_document.h"
+#include "engine/boundary.h"
 #include "engine/engine_call.h"
 #include "engine/open_pages.h"
 #include "engine/page_tree_count.h"
@@ -245,95 +246,85 @@ int32_t CpdfPageEditor::Apply(const Change& change, Change* undo) {
   return TOV_DONE;
 }
 
-int32_t CpdfPageEditor::InsertPage(int32_t after, const TovPageTemplate* tmpl) {
-  try {
-    Change change;
-    change.step = Step::kInsertNew;
-    if (tmpl != nullptr) {
-      if (!tov::pages::TemplateIsValid(*tmpl)) return TOV_E_INVALIDARG;
-      change.tmpl = *tmpl;
-    }
-    if (after < -1 || after >= document_->GetPageCount()) return TOV_E_INVALIDARG;
-    change.a = after + 1;
-    undo_.reserve(undo_.size() + 1);
-    UndoRecord record;
-    record.kind = TOV_UNDO_INSERT;
-    const int32_t result = Apply(change, &record.undo);
-    if (result == TOV_DONE) undo_.push_back(std::move(record));
-    return result;
-  } catch (...) {
-    return TOV_FAILED;
+int32_t CpdfPageEditor::InsertPage(int32_t after, const TovPageTemplate* tmpl) try {
+  Change change;
+  change.step = Step::kInsertNew;
+  if (tmpl != nullptr) {
+    if (!tov::pages::TemplateIsValid(*tmpl)) return TOV_E_INVALIDARG;
+    change.tmpl = *tmpl;
   }
+  if (after < -1 || after >= document_->GetPageCount()) return TOV_E_INVALIDARG;
+  change.a = after + 1;
+  undo_.reserve(undo_.size() + 1);
+  UndoRecord record;
+  record.kind = TOV_UNDO_INSERT;
+  const int32_t result = Apply(change, &record.undo);
+  if (result == TOV_DONE) undo_.push_back(std::move(record));
+  return result;
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, TOV_FAILED);
 }
 
-int32_t CpdfPageEditor::DeletePage(int32_t index) {
-  try {
-    Change change;
-    change.step = Step::kRemove;
-    change.a = index;
-    undo_.reserve(undo_.size() + 1);
-    UndoRecord record;
-    record.kind = TOV_UNDO_DELETE;
-    const int32_t result = Apply(change, &record.undo);
-    if (result == TOV_DONE) undo_.push_back(std::move(record));
-    return result;
-  } catch (...) {
-    return TOV_FAILED;
-  }
+int32_t CpdfPageEditor::DeletePage(int32_t index) try {
+  Change change;
+  change.step = Step::kRemove;
+  change.a = index;
+  undo_.reserve(undo_.size() + 1);
+  UndoRecord record;
+  record.kind = TOV_UNDO_DELETE;
+  const int32_t result = Apply(change, &record.undo);
+  if (result == TOV_DONE) undo_.push_back(std::move(record));
+  return result;
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, TOV_FAILED);
 }
 
-int32_t CpdfPageEditor::MovePage(int32_t from, int32_t to) {
-  try {
-    const int32_t count = document_->GetPageCount();
-    if (from < 0 || from >= count || to < 0 || to >= count) return TOV_E_INVALIDARG;
-    if (from == to) return TOV_DONE;
-    Change change;
-    change.step = Step::kMove;
-    change.a = from;
-    change.b = to;
-    undo_.reserve(undo_.size() + 1);
-    UndoRecord record;
-    record.kind = TOV_UNDO_MOVE;
-    const int32_t result = Apply(change, &record.undo);
-    if (result == TOV_DONE) undo_.push_back(std::move(record));
-    return result;
-  } catch (...) {
-    return TOV_FAILED;
-  }
+int32_t CpdfPageEditor::MovePage(int32_t from, int32_t to) try {
+  const int32_t count = document_->GetPageCount();
+  if (from < 0 || from >= count || to < 0 || to >= count) return TOV_E_INVALIDARG;
+  if (from == to) return TOV_DONE;
+  Change change;
+  change.step = Step::kMove;
+  change.a = from;
+  change.b = to;
+  undo_.reserve(undo_.size() + 1);
+  UndoRecord record;
+  record.kind = TOV_UNDO_MOVE;
+  const int32_t result = Apply(change, &record.undo);
+  if (result == TOV_DONE) undo_.push_back(std::move(record));
+  return result;
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, TOV_FAILED);
 }
 
-int32_t CpdfPageEditor::DuplicatePage(int32_t index, uint32_t flags) {
-  try {
-    if ((flags & ~static_cast<uint32_t>(TOV_DUPLICATE_ANNOTATIONS)) != 0) return TOV_E_INVALIDARG;
-    Change change;
-    change.step = Step::kDuplicate;
-    change.a = index;
-    change.annotations = (flags & TOV_DUPLICATE_ANNOTATIONS) != 0;
-    undo_.reserve(undo_.size() + 1);
-    UndoRecord record;
-    record.kind = TOV_UNDO_DUPLICATE;
-    const int32_t result = Apply(change, &record.undo);
-    if (result == TOV_DONE) undo_.push_back(std::move(record));
-    return result;
-  } catch (...) {
-    return TOV_FAILED;
-  }
+int32_t CpdfPageEditor::DuplicatePage(int32_t index, uint32_t flags) try {
+  if ((flags & ~static_cast<uint32_t>(TOV_DUPLICATE_ANNOTATIONS)) != 0) return TOV_E_INVALIDARG;
+  Change change;
+  change.step = Step::kDuplicate;
+  change.a = index;
+  change.annotations = (flags & TOV_DUPLICATE_ANNOTATIONS) != 0;
+  undo_.reserve(undo_.size() + 1);
+  UndoRecord record;
+  record.kind = TOV_UNDO_DUPLICATE;
+  const int32_t result = Apply(change, &record.undo);
+  if (result == TOV_DONE) undo_.push_back(std::move(record));
+  return result;
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, TOV_FAILED);
 }
 
 int32_t CpdfPageEditor::GetUndoCount() { return static_cast<int32_t>(undo_.size()); }
 
 int32_t CpdfPageEditor::GetUndoKind() { return undo_.empty() ? 0 : undo_.back().kind; }
 
-int32_t CpdfPageEditor::Undo() {
-  try {
-    if (undo_.empty()) return TOV_E_NOTHING_TO_UNDO;
-    Change ignored;
-    const int32_t result = Apply(undo_.back().undo, &ignored);
-    if (result == TOV_DONE) undo_.pop_back();
-    return result;
-  } catch (...) {
-    return TOV_FAILED;
-  }
+int32_t CpdfPageEditor::Undo() try {
+  if (undo_.empty()) return TOV_E_NOTHING_TO_UNDO;
+  Change ignored;
+  const int32_t result = Apply(undo_.back().undo, &ignored);
+  if (result == TOV_DONE) undo_.pop_back();
+  return result;
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, TOV_FAILED);
 }
 
 namespace tov::pages {
