@@ -6,6 +6,7 @@
 #include "create/picture_resolution.h"
 
 #include <cerrno>
+#include "engine/engine_allocator.h"
 #include "engine/engine_call.h"
 #include "engine/engine_messages.h"
 #include "platform/temp_file.h"
@@ -45,7 +46,7 @@ ImagePdfBuilder::~ImagePdfBuilder() {
 
 bool ImagePdfBuilder::Start() noexcept {
   if (ctx_ != nullptr) return doc_ != nullptr;
-  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
+  fz_context* ctx = fz_new_context(tov::engine::EngineAllocator(), nullptr, FZ_STORE_UNLIMITED);
   if (ctx == nullptr) return false;
   tov::engine::RouteEngineMessages(ctx);
   ctx_ = ctx;

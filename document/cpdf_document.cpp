@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "engine/boundary.h"
+#include "engine/engine_allocator.h"
 #include "engine/engine_call.h"
+#include "engine/engine_messages.h"
 #include "engine/file_stream.h"
 #include "engine/host_calls.h"
 #include "engine/incremental_save.h"
@@ -22,10 +24,29 @@
 
 namespace {
 
-// The open routine's internal error codes for the two refusals.
-constexpr int kErrorHasPassword = 100;
-constexpr int kErrorEmptyContent = 101;
-constexpr int kErrorWrongPassword = 102;
+using tov::engine::Result;
+using tov::engine::Status;
+using tov::engine::StatusCode;
+
+// A refusal of the file, told as an error message.
+Status Refused(StatusCode code, const char* message) {
+  tov::engine::ReportModuleMessage(TOV_MESSAGE_ERROR, message);
+  return Status(code, message);
+}
+
+// The open routine's result for why the pages could not be counted.
+int32_t OpenCodeOf(const Status& why) {
+  switch (why.code()) {
+    case StatusCode::kNeedsPassword:
+      return TOV_E_NEEDS_PASSWORD;
+    case StatusCode::kWrongPassword:
+      return TOV_E_WRONG_PASSWORD;
+    case StatusCode::kNoPages:
+      return TOV_E_NO_PAGES;
+    default:
+      return TOV_FAILED;
+  }
+}
 
 // The engine raises "try later" only while a file is still arriving
 // (progressive loading). For a local file it never lasts; the bound only keeps
@@ -120,28 +141,19 @@ int32_t CpdfDocument::Open(const tovchar_t* path, const char* passwordUtf8) {
   if (code != 0) return TOV_E_OPEN_FAILED;
 
   // Stage 2: refuse documents that need a password or have no pages.
-  int32_t count = 0;
-  code = CountPages(ctx, &count, passwordUtf8);
+  Result<int32_t> counted = CountPages(ctx, passwordUtf8);
   // A file that the engine had to repair may end in a torn update (a save
   // cut short): then the revision before it is the document, also when the
-  // repaired reading found no pages.
-  if (code != kErrorHasPassword && code != kErrorWrongPassword && Pdf() != nullptr &&
-      tov::engine::WasRepaired(Pdf())) {
-    if (code != 0) count = 0;
-    if (OpenLastRevision(ctx, &count, passwordUtf8)) code = 0;
+  // repaired reading found no pages. (Not when memory ran out: the count
+  // says nothing about the file then.)
+  const StatusCode why = counted.status().code();
+  if (why != StatusCode::kNeedsPassword && why != StatusCode::kWrongPassword && why != StatusCode::kNoMemory &&
+      Pdf() != nullptr && tov::engine::WasRepaired(Pdf())) {
+    int32_t shown = counted.ok() ? counted.value() : 0;
+    if (OpenLastRevision(ctx, &shown, passwordUtf8)) counted = shown;
   }
-  switch (code) {
-    case 0:
-      break;
-    case kErrorHasPassword:
-      return TOV_E_NEEDS_PASSWORD;
-    case kErrorWrongPassword:
-      return TOV_E_WRONG_PASSWORD;
-    case kErrorEmptyContent:
-      return TOV_E_NO_PAGES;
-    default:
-      return TOV_FAILED;
-  }
+  if (!counted.ok()) return OpenCodeOf(counted.status());
+  const int32_t count = counted.value();
   pageCount_ = count;
 
   // What the next save builds on: the file's size from the file itself (the
@@ -158,14 +170,17 @@ int32_t CpdfDocument::Open(const tovchar_t* path, const char* passwordUtf8) {
   return 0;
 }
 
-int32_t CpdfDocument::CountPages(fz_context* ctx, int32_t* count, const char* passwordUtf8) {
+Result<int32_t> CpdfDocument::CountPages(fz_context* ctx, const char* passwordUtf8) {
   fz_document* doc = engineDoc_;
   const bool withPassword = passwordUtf8 != nullptr && passwordUtf8[0] != 0;
+  const tov::engine::ShortfallWatch memory;
+  StatusCode refusal = StatusCode::kOk;
   int code = EngineTry(ctx, [&] {
     if (fz_needs_password(ctx, doc)) {
-      if (!withPassword) EngineFailWithCode(ctx, kErrorHasPassword, "TOVERR_HAS_PASSWORD");
-      if (fz_authenticate_password(ctx, doc, passwordUtf8) == 0)
-        EngineFailWithCode(ctx, kErrorWrongPassword, "wrong password");
+      if (!withPassword)
+        refusal = StatusCode::kNeedsPassword;
+      else if (fz_authenticate_password(ctx, doc, passwordUtf8) == 0)
+        refusal = StatusCode::kWrongPassword;
     } else if (withPassword && pdf_specifics(ctx, doc) != nullptr && pdf_specifics(ctx, doc)->crypt != nullptr) {
       // It opens without one: the password may still be the owner's. A try
       // that fails leaves the engine without its keys, so the empty user
@@ -176,21 +191,24 @@ int32_t CpdfDocument::CountPages(fz_context* ctx, int32_t* count, const char* pa
   // The engine copied the password into buffers of its own stack frames,
   // which it does not clear.
   if (withPassword) tov::platform::WipeStackBelow();
-  for (int attempt = 0; code == 0; ++attempt) {
-    code = EngineTry(ctx, [&] {
-      *count = fz_count_pages(ctx, doc);
-      if (*count <= 0) EngineFailWithCode(ctx, kErrorEmptyContent, "TOVERR_EMPTY_CONTENT");
-    });
+  if (code != 0) return EngineStatus(code);
+  // Each refusal names itself where the engine's errors go.
+  if (refusal == StatusCode::kNeedsPassword) return Refused(refusal, "TOVERR_HAS_PASSWORD");
+  if (refusal == StatusCode::kWrongPassword) return Refused(refusal, "wrong password");
+  int32_t count = 0;
+  for (int attempt = 0;; ++attempt) {
+    code = EngineTry(ctx, [&] { count = fz_count_pages(ctx, doc); });
     if (code != FZ_ERROR_TRYLATER || attempt >= kMaxTryLater) break;
-    code = 0;
   }
+  if (code != 0) return EngineStatus(code);
+  if (memory.RanShort()) return Status(StatusCode::kNoMemory, "out of memory while counting the pages");
+  if (count <= 0) return Refused(StatusCode::kNoPages, "TOVERR_EMPTY_CONTENT");
   // The root's /Count is the engine's whole idea of the page count: where
   // the tree holds fewer pages, take those (see engine/page_tree_count.h).
-  if (code == 0) {
-    *count = tov::engine::CheckedPageCount(ctx, doc, *count);
-    if (*count <= 0) code = kErrorEmptyContent;
-  }
-  return code;
+  count = tov::engine::CheckedPageCount(ctx, doc, count);
+  if (memory.RanShort()) return Status(StatusCode::kNoMemory, "out of memory while counting the pages");
+  if (count <= 0) return Status(StatusCode::kNoPages, "the page tree holds no page");
+  return count;
 }
 
 bool CpdfDocument::OpenLastRevision(fz_context* ctx, int32_t* pageCount,
@@ -248,8 +266,9 @@ bool CpdfDocument::OpenView(fz_context* ctx, int64_t end, bool header, bool clea
   }, [&] { fz_drop_stream(ctx, file); });
   if (candidate == nullptr) return false;
   engineDoc_ = candidate;
-  int32_t count = 0;
-  bool taken = CountPages(ctx, &count, passwordUtf8) == 0 && Pdf() != nullptr;
+  const Result<int32_t> counted = CountPages(ctx, passwordUtf8);
+  const int32_t count = counted.ok() ? counted.value() : 0;
+  bool taken = counted.ok() && Pdf() != nullptr;
   if (taken && clean) taken = !tov::engine::WasRepaired(Pdf());
   if (taken && !clean) taken = count >= *pageCount;
   if (!taken) {

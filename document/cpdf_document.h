@@ -18,6 +18,7 @@
 #include "document/page_image_export.h"
 #include "document/page_preparation.h"
 #include "engine/engine_handle.h"
+#include "engine/status.h"
 #include "engine/engine_context.h"
 #include "object/base_object.h"
 #include "object/class_names.h"
@@ -109,9 +110,11 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   // at least *pageCount pages. True (and *pageCount set) when it did.
   bool OpenView(fz_context* ctx, int64_t end, bool header, bool clean, int32_t* pageCount,
                 const char* passwordUtf8);
-  // Stage 2 of opening on the engine document: 0 and the page count, or
-  // the refusal's internal error code (password, no pages) or the engine's.
-  int32_t CountPages(fz_context* ctx, int32_t* count, const char* passwordUtf8);
+  // Stage 2 of opening on the engine document: the page count, or why there
+  // is none: kNeedsPassword, kWrongPassword, kNoPages, kNoMemory (also when
+  // the engine ran short of memory while it counted, which it may read as
+  // fewer pages or none) or kEngine.
+  tov::engine::Result<int32_t> CountPages(fz_context* ctx, const char* passwordUtf8);
   const tov::engine::EngineContext& engine_;
   fz_document* engineDoc_ = nullptr;
   int32_t pageCount_ = 0;

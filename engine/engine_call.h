@@ -26,6 +26,8 @@
 
 #include <mupdf/fitz.h>
 
+#include "engine/status.h"
+
 // The code the module's own checks raise (with a short message naming the step).
 constexpr int kModuleErrorCode = -1;
 
@@ -50,15 +52,18 @@ __attribute__((noinline)) int EngineTry(fz_context* ctx, Work&& work, Always&& a
   return code;
 }
 
+// The status of an engine error code that EngineTry returned: success for 0,
+// kNoMemory for the engine's out-of-memory error, kEngine for any other.
+inline tov::engine::Status EngineStatus(int code) noexcept {
+  if (code == 0) return tov::engine::Status::Ok();
+  if (code == FZ_ERROR_MEMORY) return tov::engine::Status(tov::engine::StatusCode::kNoMemory, "out of memory");
+  return tov::engine::Status(tov::engine::StatusCode::kEngine, "the engine failed");
+}
+
 // Raises an engine error with the module's code and message; only from inside
 // EngineTry work.
 [[noreturn]] inline void EngineFail(fz_context* ctx, const char* message) {
   fz_throw(ctx, kModuleErrorCode, "%s", message);
-}
-
-// Raises an engine error with a given code.
-[[noreturn]] inline void EngineFailWithCode(fz_context* ctx, int code, const char* message) {
-  fz_throw(ctx, code, "%s", message);
 }
 
 #endif

@@ -3,6 +3,7 @@
 
 #include <mupdf/pdf.h>
 
+#include "engine/engine_allocator.h"
 #include "engine/engine_call.h"
 #include "engine/engine_messages.h"
 #include "engine/file_stream.h"
@@ -40,7 +41,7 @@ bool PrivateDocument::Open(tov::platform::FileHandle file, int32_t pageCount, Th
                            size_t storeBytes) noexcept {
   if (ctx_ != nullptr) return false;
   fz_locks_context callbacks = locks_.Callbacks();
-  fz_context* ctx = fz_new_context(nullptr, threads == Threads::kClones ? &callbacks : nullptr, storeBytes);
+  fz_context* ctx = fz_new_context(EngineAllocator(), threads == Threads::kClones ? &callbacks : nullptr, storeBytes);
   if (ctx == nullptr) return false;
   // The same fonts as the host's context, so that its pages draw alike.
   InstallSystemFonts(ctx);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/boundary.h"
+#include "engine/engine_allocator.h"
 #include "engine/engine_call.h"
 #include "object/holders.h"
 #include "object/live_objects.h"
@@ -63,6 +64,10 @@ int32_t CpdfPage::Load() {
 
   DropEngineState(ctx);
   bounds_ = kUnboundedRect;
+  // The engine reads an object it ran out of memory for as missing, and
+  // draws without a font it could not load: a page loaded so would show so
+  // for as long as it lives.
+  const tov::engine::ShortfallWatch memory;
   fz_document* doc = document_.EngineDocument();
   if (doc == nullptr) return TOV_E_PAGE_LOAD;
 
@@ -97,6 +102,7 @@ int32_t CpdfPage::Load() {
   bounds_ = recorded.bounds;
   contents_ = recorded.list;
   contentsCanLowerAlpha_ = recorded.canLowerAlpha;
+  if (memory.RanShort()) return TOV_E_PAGE_LOAD;
   // The engine's cookie has no "incomplete is fine" switch any more: with a
   // cookie, "try later" inside the contents is counted, not raised. One that
   // is raised outside them still leaves a usable page.

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "engine/engine_allocator.h"
 #include "engine/engine_call.h"
 #include "text/stext_dehyphenate.h"
 
@@ -34,6 +35,9 @@ fz_stext_page* MakeText(fz_context* ctx, fz_page* page, int flags) noexcept {
   // errors of a damaged stream instead of raising them.
   fz_cookie cookie;
   std::memset(&cookie, 0, sizeof cookie);
+  // Text made while the engine ran out of memory may lack what it could not
+  // load (a font's character map): none rather than other text.
+  const tov::engine::ShortfallWatch memory;
   const int code = EngineTry(
       ctx,
       [&] {
@@ -53,7 +57,7 @@ fz_stext_page* MakeText(fz_context* ctx, fz_page* page, int flags) noexcept {
         fz_drop_device(ctx, dev);
         fz_drop_display_list(ctx, list);
       });
-  if (code != 0) {
+  if (code != 0 || memory.RanShort()) {
     fz_drop_stext_page(ctx, text);
     return nullptr;
   }

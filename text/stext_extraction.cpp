@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "engine/engine_allocator.h"
 #include "engine/engine_call.h"
 
 namespace {
@@ -20,6 +21,9 @@ int Extract(fz_context* ctx, fz_rect bounds, fz_stext_page** out, Run run) noexc
   // errors of a damaged stream instead of raising them.
   fz_cookie cookie;
   std::memset(&cookie, 0, sizeof cookie);
+  // Text the engine made while it ran out of memory may lack what it could
+  // not load (a font's character map): none rather than other text.
+  const tov::engine::ShortfallWatch memory;
   int code = EngineTry(
       ctx,
       [&] {
@@ -38,6 +42,7 @@ int Extract(fz_context* ctx, fz_rect bounds, fz_stext_page** out, Run run) noexc
           fz_drop_device(ctx, dev);
         }
       });
+  if (code == 0 && memory.RanShort()) code = FZ_ERROR_MEMORY;
   if (code != 0) {
     DropStructuredText(ctx, text);
     return code;

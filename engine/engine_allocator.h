@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// The allocator of every engine context the module makes (the host's
+// context, private contexts, the pictures-to-PDF and flattening contexts;
+// clones share their parent's). By default it is the C library's
+// malloc/realloc/free, as the engine's own default is.
+//
+// Its one seam: the module's internal tests route it through an allocator of
+// their own, to make the engine's allocation number N fail as well as the
+// module's C++ allocations. Nothing of this is exported from the shared
+// library.
+#ifndef TOVPDF_ENGINE_ENGINE_ALLOCATOR_H
+#define TOVPDF_ENGINE_ENGINE_ALLOCATOR_H
+
+#include <mupdf/fitz.h>
+
+namespace tov::engine {
+
+// Purpose: the allocator to give fz_new_context.
+// Returns: a pointer to a table that lives as long as the process.
+const fz_alloc_context* EngineAllocator() noexcept;
+
+// Purpose: how many engine allocations have failed for good so far, on
+//          every thread: the allocation failed and the engine did not get it
+//          on its retry (after it gave back what its caches held). The
+//          engine does not always raise such a failure: it may draw a page
+//          without a font it could not load, or read a missing object as
+//          null. A result made while this count grew is not to be trusted.
+// Returns: the count; it only grows, but for a failure on another thread
+//          that the engine's retry makes good at the same moment.
+unsigned long EngineAllocationShortfalls() noexcept;
+
+// Whether the engine ran short of memory (see EngineAllocationShortfalls)
+// while the object lived: the result of the work it watched may be missing
+// parts the engine left out.
+class ShortfallWatch {
+ public:
+  ShortfallWatch() noexcept : start_(EngineAllocationShortfalls()) {}
+  bool RanShort() const noexcept { return EngineAllocationShortfalls() > start_; }
+
+ private:
+  unsigned long start_;
+};
+
+// Purpose: routes every later engine allocation through `routed` (a test
+//          seam; no host reaches it).
+// Params:  routed - the allocator to use, or null for the C library's again.
+//          It must stay valid while it is routed, and it must take back
+//          memory the C library's malloc gave (and the other way round):
+//          blocks allocated before a change are freed after it.
+void RouteEngineAllocations(const fz_alloc_context* routed) noexcept;
+
+}  // namespace tov::engine
+
+#endif

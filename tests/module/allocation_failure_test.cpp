@@ -1,0 +1,473 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// Memory that runs out anywhere, in the module's C++ or in the engine: each
+// operation a host calls is run again and again with allocation number N
+// failing, N = 0, 1, 2 ... until it runs through without meeting the
+// failure. Every run must give the operation's result or its documented
+// failure value, the module must work afterwards, and a run that failed
+// must give back every C++ block it took (counted here; AddressSanitizer and
+// LeakSanitizer watch the engine's).
+//
+// The counting allocator replaces operator new (the module's C++) and is
+// routed into every engine context the module makes (engine_allocator.h),
+// so one count runs through both. Two ways to fail:
+//  * once: allocation N fails and the ones after it succeed (the engine's
+//    store may give memory back and try again);
+//  * from N on: allocation N and every later one fail until the operation
+//    returns, as when memory is really gone.
+// Every N up to kEveryN is run (400 in a plain build, 64 in the sanitizer
+// builds, which are ten to twenty times slower), and above it a step that
+// grows with N (an eighth of N): a sweep of an operation with a few hundred
+// allocations runs every N, one with thousands (text) a few hundred runs.
+// What was run is printed with each sweep's name.
+//
+// This program is a host linked with the module's objects (the exports
+// included), the one way to reach the engine's allocator: the shared
+// library exports nothing for it.
+#include <gtest/gtest.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <malloc.h>
+#include <mupdf/fitz.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/engine_allocator.h"
+#include "module/tovpdf_module.h"
+#include "page/render_threads.h"
+#include "tests/support/files.h"
+#include "tests/support/pdf_builder.h"
+#include "tests/support/pictures.h"
+#include "tovpdf/tovpdf.h"
+#include "tovpdf/tovpdf_epaper.h"
+#include "tovpdf/tovpdf_notes.h"
+#include "tovpdf/tovpdf_pages.h"
+#include "tovpdf/tovpdf_reader.h"
+
+namespace {
+
+// -1: nothing armed. Otherwise the allocations still to succeed before one
+// fails; it stays 0 in the from-N-on way.
+std::atomic<long> gCountdown{-1};
+std::atomic<bool> gPersistent{false};
+std::atomic<bool> gFailed{false};
+// The module's C++ blocks given out and not yet given back. (The engine's
+// are LeakSanitizer's to watch: the engine keeps state a count cannot tell
+// from a leak, such as FreeType's last glyph of a face or a trailer entry a
+// failed save had written.)
+std::atomic<long> gLiveBlocks{0};
+
+// Whether the engine's allocation in flight is one of FreeType's (the engine
+// hands FreeType its allocator). Debian's FreeType reads through a null
+// block when one of its own allocations inside FT_Load_Glyph fails, which
+// no caller can mend: such an allocation is let through, and the next one
+// fails instead.
+bool ForFreeType() {
+  void* frames[12];
+  const int n = backtrace(frames, 12);
+  for (int i = 0; i < n; ++i) {
+    Dl_info info;
+    if (dladdr(frames[i], &info) != 0 && info.dli_fname != nullptr && std::strstr(info.dli_fname, "libfreetype") != nullptr)
+      return true;
+  }
+  return false;
+}
+
+bool FailThisOne(bool engine) {
+  long left = gCountdown.load(std::memory_order_relaxed);
+  while (left >= 0) {
+    if (left == 0) {
+      if (engine && ForFreeType()) return false;
+      if (!gPersistent.load(std::memory_order_relaxed)) gCountdown.store(-1);
+      gFailed.store(true);
+      return true;
+    }
+    if (gCountdown.compare_exchange_weak(left, left - 1)) return false;
+  }
+  return false;
+}
+
+void* CountedMalloc(std::size_t n, bool engine) {
+  if (FailThisOne(engine)) return nullptr;
+  void* p = std::malloc(n == 0 ? 1 : n);
+  if (p != nullptr && !engine) gLiveBlocks.fetch_add(1, std::memory_order_relaxed);
+  return p;
+}
+
+void CountedFree(void* p) {
+  if (p == nullptr) return;
+  gLiveBlocks.fetch_sub(1, std::memory_order_relaxed);
+  std::free(p);
+}
+
+void* EngineMalloc(void*, size_t n) { return CountedMalloc(n, true); }
+// A block made smaller never fails to be, as with the C library's realloc
+// (the engine counts on it: it does not clean up after a shrink that fails).
+void* EngineRealloc(void*, void* old, size_t n) {
+  if (old == nullptr) return CountedMalloc(n, true);
+  if (n > malloc_usable_size(old) && FailThisOne(true)) return nullptr;  // the old block stays
+  return std::realloc(old, n);
+}
+void EngineFree(void*, void* p) { std::free(p); }
+const fz_alloc_context kCountingEngineAllocator = {nullptr, EngineMalloc, EngineRealloc, EngineFree};
+
+void* NewOrThrow(std::size_t n) {
+  void* p = CountedMalloc(n, false);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+}  // namespace
+
+void* operator new(std::size_t n) { return NewOrThrow(n); }
+void* operator new[](std::size_t n) { return NewOrThrow(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return CountedMalloc(n, false); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return CountedMalloc(n, false); }
+void operator delete(void* p) noexcept { CountedFree(p); }
+void operator delete[](void* p) noexcept { CountedFree(p); }
+void operator delete(void* p, std::size_t) noexcept { CountedFree(p); }
+void operator delete[](void* p, std::size_t) noexcept { CountedFree(p); }
+
+namespace {
+
+using tovtest::TempDir;
+using tovtest::U16;
+
+// Runs the test's own work (which allocates) with nothing armed.
+template <class Work>
+auto Unarmed(Work&& work) {
+  struct Restore {
+    long armed = gCountdown.exchange(-1);
+    ~Restore() { gCountdown.store(armed); }
+  } restore;
+  return work();
+}
+
+// Whether an error message said that memory ran out. (Only a flag: the
+// callback keeps nothing that would be counted as a block not given back.)
+std::atomic<bool> gToldOutOfMemory{false};
+
+void TOVPDF_CALL Collect(int32_t level, const char* message, void*) {
+  if (level == TOV_MESSAGE_ERROR && std::strstr(message, "out of memory") != nullptr) gToldOutOfMemory.store(true);
+}
+
+template <class T>
+struct Held {
+  T* p = nullptr;
+  Held() = default;
+  explicit Held(T* q) : p(q) {}
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  ~Held() { Reset(); }
+  void Reset(T* q = nullptr) {
+    if (p != nullptr) p->Release();
+    p = q;
+  }
+  T* operator->() const { return p; }
+};
+
+// The engine caches what it decoded (fonts, pictures, glyphs; the render
+// threads keep glyph caches of their own) while memory lasts; emptied before
+// each run, so that every run loads them again and meets the failure there
+// too.
+void EmptyEngineCaches() {
+  CTovpdfModule* module = CTovpdfModule::Instance();
+  if (module == nullptr) return;
+  fz_empty_store(module->Context());
+  fz_purge_glyph_cache(module->Context());
+  tov::page::RenderThreads::DropCachedGlyphs();
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr long kEveryN = 64;
+#else
+constexpr long kEveryN = 400;
+#endif
+long NextN(long n) { return n < kEveryN ? n + 1 : n + n / 8; }
+
+enum class Way { kOnce, kFromThenOn };
+
+// What one run of an operation gave.
+enum class Outcome {
+  kDone,    // its result, and right
+  kFailed,  // its documented failure value, with nothing changed
+  kWrong,   // anything else
+};
+Outcome Done(bool right) { return right ? Outcome::kDone : Outcome::kWrong; }
+// A failure is right only while an allocation is failing, and only with the
+// documented value (documented: the caller's check of it).
+Outcome Failed(bool failing, bool documented) {
+  return failing && documented ? Outcome::kFailed : Outcome::kWrong;
+}
+using Operation = std::function<Outcome(bool failing)>;
+
+// The sweep of one operation in one way. op(failing) runs the operation and
+// says what it got (it checks that itself, with nothing of the test
+// framework while a failure is armed). A run that failed gives back every
+// C++ block it took. op runs once with
+// nothing armed before (first uses, such as the engine's fonts, stay) and
+// once after, both done.
+void SweepOneWay(const char* name, Way way, const Operation& op, const std::function<void()>& prepare) {
+  SCOPED_TRACE(std::string(name) + (way == Way::kOnce ? " (one allocation fails)" : " (from N on)"));
+  if (prepare) prepare();
+  EXPECT_EQ(op(false), Outcome::kDone) << "without failure, first";
+  long runs = 0, last = 0;
+  for (long n = 0;; n = NextN(n)) {
+    if (prepare) prepare();
+    EmptyEngineCaches();
+    const long blocks = gLiveBlocks.load();
+    gFailed.store(false);
+    gPersistent.store(way == Way::kFromThenOn);
+    gCountdown.store(n);
+    const Outcome outcome = op(true);
+    gCountdown.store(-1);
+    ++runs;
+    last = n;
+    EXPECT_NE(outcome, Outcome::kWrong) << "allocation " << n << " gave a wrong result";
+    if (outcome == Outcome::kFailed) {
+      // (Fewer is fine: a failure may let go of what was made before.)
+      EXPECT_LE(gLiveBlocks.load() - blocks, 0) << "blocks not given back after allocation " << n << " failed";
+    }
+    if (!gFailed.load()) break;
+    ASSERT_LT(n, 1000000) << "never ran through";
+  }
+  if (last < kEveryN)
+    std::printf("[ sweep    ] %s%s: every N, 0 .. %ld\n", name, way == Way::kOnce ? "" : " from N on", last);
+  else
+    std::printf("[ sweep    ] %s%s: %ld runs, N = 0 .. %ld (every N to %ld, then steps of N/8)\n", name,
+                way == Way::kOnce ? "" : " from N on", runs, last, kEveryN);
+  if (prepare) prepare();
+  EXPECT_EQ(op(false), Outcome::kDone) << "without failure, after the sweep";
+}
+
+// prepare, when given, runs before each run of op, with nothing armed and
+// outside the count of blocks (what op works on: a stroke to save, a file
+// to replace).
+void Sweep(const char* name, const Operation& op, const std::function<void()>& prepare = nullptr) {
+  SweepOneWay(name, Way::kOnce, op, prepare);
+  SweepOneWay(name, Way::kFromThenOn, op, prepare);
+}
+
+std::string TextPdf() {
+  tovtest::DocSpec spec;
+  tovtest::PageSpec page;
+  page.content = tovtest::TextLine(72, 100, 792, 20, "The quick brown fox") +
+                 tovtest::TextLine(72, 140, 792, 20, "jumps over the lazy dog");
+  spec.pages = {page, page};
+  return tovtest::MakePdf(spec);
+}
+
+const TovPoint kStroke[] = {{100, 300}, {150, 320}, {200, 300}, {250, 330}};
+const StextRect kWholePage{0, 612, 0, 792};
+
+class AllocationFailure : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { tov::engine::RouteEngineAllocations(&kCountingEngineAllocator); }
+  static void TearDownTestSuite() { tov::engine::RouteEngineAllocations(nullptr); }
+
+  void SetUp() override {
+    TovSetMessageCallback(Collect, nullptr);
+    path_ = dir_.File("book.pdf");
+    wide_ = U16(path_);
+    tovtest::WriteFile(path_, TextPdf());
+    ASSERT_EQ(TovGetModule()->OpenDocument(wide_.c_str(), &doc_.p), TOV_OK);
+    page_.Reset(doc_->LoadPage(0));
+    ASSERT_NE(page_.p, nullptr);
+    manager_ = page_->GetAnnotManager();
+  }
+  void TearDown() override {
+    gCountdown.store(-1);
+    TovSetMessageCallback(nullptr, nullptr);
+  }
+
+  int32_t Count() { return manager_->GetAll(nullptr, 0); }
+
+  TempDir dir_;
+  std::string path_;
+  std::u16string wide_;
+  Held<ITovDocument> doc_;
+  Held<ITovPage> page_;
+  ITovAnnotManager* manager_ = nullptr;
+};
+
+TEST_F(AllocationFailure, OpeningAndLoadingGiveTheirFailureValues) {
+  Sweep("OpenDocument", [&](bool failing) -> Outcome {
+    ITovDocument* doc = nullptr;
+    const int32_t code = TovGetModule()->OpenDocument(wide_.c_str(), &doc);
+    if (code != TOV_OK) return Failed(failing, code == TOV_FAILED && doc == nullptr);
+    const bool whole = doc->GetPageCount() == 2;
+    doc->Release();
+    return Done(whole);
+  });
+  Sweep("TovOpenDocumentWithReason", [&](bool failing) -> Outcome {
+    ITovDocument* doc = nullptr;
+    const int32_t code = TovOpenDocumentWithReason(wide_.c_str(), &doc);
+    if (code != TOV_OK) return Failed(failing, code == TOV_E_OPEN_FAILED && doc == nullptr);
+    doc->Release();
+    return Outcome::kDone;
+  });
+  Sweep("ITovReader::OpenDocument", [&](bool failing) -> Outcome {
+    ITovDocument* doc = nullptr;
+    const int32_t code = TovGetReader()->OpenDocument(wide_.c_str(), u"", &doc);
+    if (code != TOV_OK) return Failed(failing, code == TOV_E_OPEN_FAILED && doc == nullptr);
+    doc->Release();
+    return Outcome::kDone;
+  });
+  Sweep("LoadPage", [&](bool failing) -> Outcome {
+    ITovPage* page = doc_->LoadPage(1);
+    if (page == nullptr) return Failed(failing, true);
+    const bool second = page->GetPageIndex() == 1;
+    page->Release();
+    return Done(second);
+  });
+}
+
+TEST_F(AllocationFailure, DrawingGivesABitmapOrNone) {
+  Sweep("Render", [&](bool failing) -> Outcome {
+    ITovBitmap* bitmap = page_->Render(1.0f, 1);
+    if (bitmap == nullptr) return Failed(failing, true);
+    const bool sized = bitmap->GetWidth() == 612 && bitmap->GetHeight() == 792 && bitmap->GetPixels() != nullptr;
+    bitmap->Release();
+    return Done(sized);
+  });
+  Held<ITovPageReader> reader(TovGetReader()->GetPageReader(page_.p));
+  ASSERT_NE(reader.p, nullptr);
+  Sweep("RenderAll", [&](bool failing) -> Outcome {
+    ITovBitmap* bitmap = reader->RenderAll(0.5f, 1, 0);
+    if (bitmap == nullptr) return Failed(failing, true);
+    bitmap->Release();
+    return Outcome::kDone;
+  });
+  ITovEpaper* epaper = TovGetEpaper();
+  ASSERT_NE(epaper, nullptr);
+  Sweep("RenderGrey", [&](bool failing) -> Outcome {
+    ITovGreyBitmap* grey = reinterpret_cast<ITovGreyBitmap*>(1);
+    const int32_t code = epaper->RenderGrey(page_.p, 0.5f, nullptr, &grey);
+    if (code != TOV_OK) return Failed(failing, code == TOV_FAILED && grey == nullptr);
+    const bool sized = grey->GetWidth() == 306;
+    grey->Release();
+    return Done(sized);
+  });
+  Sweep("GetContentBox", [&](bool failing) -> Outcome {
+    StextRect box{1, 1, 1, 1};
+    const int32_t code = epaper->GetContentBox(page_.p, &box);
+    if (code != TOV_DONE)
+      return Failed(failing, code == TOV_FAILED && box.left == 0 && box.right == 0 && box.top == 0 && box.bottom == 0);
+    return Done(box.left > 60 && box.left < 80);
+  });
+}
+
+TEST_F(AllocationFailure, TextGivesItsCharactersOrNothing) {
+  Sweep("CopySelectionText", [&](bool failing) -> Outcome {
+    tovchar_t text[64] = {u'x', 0};
+    if (page_->CopySelectionText(&kWholePage, text, 64) == 1) return Done(text[0] == u'T');
+    return Failed(failing, text[0] == u'x');
+  });
+  Sweep("CreateStructuredTextPage", [&](bool failing) -> Outcome {
+    ITovStructuredTextPage* text = page_->CreateStructuredTextPage();
+    if (text == nullptr) return Failed(failing, true);
+    text->Release();
+    return Outcome::kDone;
+  });
+  Held<ITovStructuredTextPage> text(page_->CreateStructuredTextPage());
+  ASSERT_NE(text.p, nullptr);
+  Sweep("SelectText", [&](bool failing) -> Outcome {
+    const TovPoint a{72, 95}, b{200, 95};
+    ITovStextQuadList* quads = nullptr;
+    ITovAnnotList* annots = nullptr;
+    if (text->SelectText(&a, &b, &quads, &annots, 0) == 0) return Failed(failing, quads == nullptr);
+    const bool some = quads->GetCount() > 0;
+    quads->Release();
+    if (annots != nullptr) annots->Release();
+    return Done(some);
+  });
+  Sweep("CopyText", [&](bool failing) -> Outcome {
+    tovchar_t out[64] = {};
+    const int32_t n = text->CopyText(&kWholePage, out, 64);
+    if (n > 0) return Done(out[0] == u'T');
+    return Failed(failing, true);
+  });
+  Held<ITovPageReader> reader(TovGetReader()->GetPageReader(page_.p));
+  ASSERT_NE(reader.p, nullptr);
+  Sweep("LoadText", [&](bool failing) -> Outcome {
+    ITovText* chars = reader->LoadText();
+    if (chars == nullptr) return Failed(failing, true);
+    const bool read = chars->GetLength() > 10 && chars->GetChars()[0] == u'T';
+    chars->Release();
+    return Done(read);
+  });
+  Sweep("Search", [&](bool failing) -> Outcome {
+    ITovSearchHits* hits = reader->Search(u"lazy");
+    if (hits == nullptr) return Failed(failing, true);
+    const bool one = hits->GetHitCount() == 1;
+    hits->Release();
+    return Done(one);
+  });
+}
+
+TEST_F(AllocationFailure, ASaveLeavesTheOldFileOrWritesTheNewOne) {
+  std::string before;
+  // Something to write each time.
+  const auto stroke = [&] {
+    manager_->AddInk(kStroke, 4, nullptr, 1.0f);
+    before = tovtest::ReadFile(path_);
+  };
+  // How many annotations the first page of the file has now.
+  const auto saved = [&] {
+    Held<ITovDocument> doc;
+    if (TovGetModule()->OpenDocument(wide_.c_str(), &doc.p) != TOV_OK) return -1;
+    Held<ITovPage> page(doc->LoadPage(0));
+    return page.p != nullptr ? page->GetAnnotManager()->GetAll(nullptr, 0) : -1;
+  };
+  Sweep(
+      "Save",
+      [&](bool failing) -> Outcome {
+        const int32_t code = doc_->Save(nullptr);
+        return Unarmed([&] {
+          const std::string after = tovtest::ReadFile(path_);
+          if (code != TOV_DONE) return Failed(failing, code == 0 && after == before);
+          // The old file with the new strokes appended: the file has what
+          // the page has.
+          return Done(after.size() > before.size() && after.compare(0, before.size(), before) == 0 &&
+                      saved() == Count());
+        });
+      },
+      stroke);
+}
+
+// Run alone (as ctest runs each test), this process has no module yet: its
+// making fails and is tried again at the next call.
+TEST(AllocationFailureFirstCall, TheModuleIsMadeOrNotAtAll) {
+  tov::engine::RouteEngineAllocations(&kCountingEngineAllocator);
+  for (long n = 0;; ++n) {
+    gFailed.store(false);
+    gPersistent.store(false);
+    gCountdown.store(n);
+    ITovModule* module = TovGetModule();
+    ITovReader* reader = TovGetReader();
+    ITovNotebook* notebook = TovGetNotebook();
+    ITovEpaper* epaper = TovGetEpaper();
+    gCountdown.store(-1);
+    // Null (no engine) or the one module; never anything else.
+    EXPECT_TRUE(module == nullptr || module == TovGetModule()) << "allocation " << n;
+    (void)reader;
+    (void)notebook;
+    (void)epaper;
+    if (!gFailed.load()) break;
+    ASSERT_LT(n, 100000);
+  }
+  EXPECT_NE(TovGetModule(), nullptr);
+  EXPECT_NE(TovGetReader(), nullptr);
+  EXPECT_NE(TovGetNotebook(), nullptr);
+  EXPECT_NE(TovGetEpaper(), nullptr);
+  tov::engine::RouteEngineAllocations(nullptr);
+}
+
+}  // namespace
