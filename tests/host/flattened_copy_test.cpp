@@ -76,14 +76,16 @@ std::string Annotated(int* flattenable) {
   return tovtest::RewritePdf(pdf, "");
 }
 
-// Pixels whose channels differ by more than 48 levels.
+// Pixels whose channels differ by more than 8 levels (of 255): anti-aliasing
+// along an edge, no more. On this fixture all three readers draw the copy
+// within those 8 levels of the original everywhere.
 int DifferentPixels(const tovtest::RgbImage& a, const tovtest::RgbImage& b) {
   if (a.width != b.width || a.height != b.height) return -1;
   int count = 0;
   for (int y = 0; y < a.height; ++y)
     for (int x = 0; x < a.width; ++x)
       for (int c = 0; c < 3; ++c)
-        if (std::abs(a.at(x, y)[c] - b.at(x, y)[c]) > 48) {
+        if (std::abs(a.at(x, y)[c] - b.at(x, y)[c]) > 8) {
           ++count;
           break;
         }
