@@ -2,32 +2,37 @@
 // Owning holders: cmmDeletePtr owns an array and frees it with array delete;
 // cmmReleasePtr holds one reference of a module object (or of one of its
 // interfaces) and releases it. Two separate classes: neither stands in for
-// the other.
+// the other. What they share, holding one pointer and letting it go once, is
+// written once (cmmHolder), with what each does to let go.
 #ifndef TOVPDF_OBJECT_HOLDERS_H
 #define TOVPDF_OBJECT_HOLDERS_H
 
 #include <type_traits>
+#include <utility>
 
-// An array made with new[], freed with delete[] when the holder is reset,
-// reassigned or destroyed.
-template <class T>
-class cmmDeletePtr {
-  static_assert(std::is_destructible_v<T>, "cmmDeletePtr holds arrays of complete types");
-
+// Holds one pointer and lets it go once, with Free::Drop, when the holder is
+// reset, reassigned or destroyed. The holder is empty before Drop runs, so a
+// destructor that reaches this holder again finds nothing to let go.
+template <class T, class Free>
+class cmmHolder {
  public:
-  cmmDeletePtr() = default;
-  explicit cmmDeletePtr(T* p) noexcept : ptr_(p) {}
-  ~cmmDeletePtr() { delete[] ptr_; }
-  cmmDeletePtr(const cmmDeletePtr&) = delete;
-  cmmDeletePtr& operator=(const cmmDeletePtr&) = delete;
+  cmmHolder() = default;
+  // Takes over p, which the caller owns.
+  explicit cmmHolder(T* p) noexcept : ptr_(p) {}
+  ~cmmHolder() { Reset(); }
+  cmmHolder(const cmmHolder&) = delete;
+  cmmHolder& operator=(const cmmHolder&) = delete;
 
-  // Frees the held array (if any) and leaves the holder empty.
-  void Reset() noexcept {
-    delete[] ptr_;
-    ptr_ = nullptr;
+  // Lets the held pointer (if any) go and leaves the holder empty.
+  void Reset() noexcept(noexcept(Free::Drop(std::declval<T*>()))) {
+    if (ptr_ != nullptr) {
+      T* p = ptr_;
+      ptr_ = nullptr;
+      Free::Drop(p);
+    }
   }
-  // Frees the held array, then holds p.
-  void Assign(T* p) noexcept {
+  // Lets the held pointer go, then takes over p.
+  void Assign(T* p) noexcept(noexcept(Free::Drop(std::declval<T*>()))) {
     Reset();
     ptr_ = p;
   }
@@ -35,7 +40,7 @@ class cmmDeletePtr {
   T* Get() const noexcept { return ptr_; }
   explicit operator bool() const noexcept { return ptr_ != nullptr; }
 
-  // Hands the held array to the caller and leaves the holder empty.
+  // Hands the held pointer to the caller and leaves the holder empty.
   T* Detach() noexcept {
     T* p = ptr_;
     ptr_ = nullptr;
@@ -46,48 +51,35 @@ class cmmDeletePtr {
   T* ptr_ = nullptr;
 };
 
+template <class T>
+struct cmmArrayDelete {
+  static void Drop(T* p) noexcept { delete[] p; }
+};
+
+template <class T>
+struct cmmReleaseOnce {
+  static void Drop(T* p) { p->Release(); }
+};
+
+// An array made with new[], freed with delete[] when the holder is reset,
+// reassigned or destroyed.
+template <class T>
+class cmmDeletePtr : public cmmHolder<T, cmmArrayDelete<T>> {
+  static_assert(std::is_destructible_v<T>, "cmmDeletePtr holds arrays of complete types");
+
+ public:
+  using cmmHolder<T, cmmArrayDelete<T>>::cmmHolder;
+};
+
 // One reference to an object with Release (a module object or an
 // interface), released once when the holder is reset, reassigned or
 // destroyed.
 template <class T>
-class cmmReleasePtr {
+class cmmReleasePtr : public cmmHolder<T, cmmReleaseOnce<T>> {
  public:
-  cmmReleasePtr() = default;
-  // Takes over one reference that the caller owns.
-  explicit cmmReleasePtr(T* p) noexcept : ptr_(p) {}
-  ~cmmReleasePtr() { Reset(); }
-  cmmReleasePtr(const cmmReleasePtr&) = delete;
-  cmmReleasePtr& operator=(const cmmReleasePtr&) = delete;
+  using cmmHolder<T, cmmReleaseOnce<T>>::cmmHolder;
 
-  // Releases the held reference (if any) and leaves the holder empty. The
-  // holder is empty before Release runs, so a destructor that reaches this
-  // holder again finds nothing to release.
-  void Reset() {
-    if (ptr_ != nullptr) {
-      T* p = ptr_;
-      ptr_ = nullptr;
-      p->Release();
-    }
-  }
-  // Releases the held reference, then takes over p's.
-  void Assign(T* p) {
-    Reset();
-    ptr_ = p;
-  }
-
-  T* Get() const noexcept { return ptr_; }
-  T* operator->() const noexcept { return ptr_; }
-  explicit operator bool() const noexcept { return ptr_ != nullptr; }
-
-  // Hands the held reference to the caller and leaves the holder empty.
-  T* Detach() noexcept {
-    T* p = ptr_;
-    ptr_ = nullptr;
-    return p;
-  }
-
- private:
-  T* ptr_ = nullptr;
+  T* operator->() const noexcept { return this->Get(); }
 };
 
 #endif
