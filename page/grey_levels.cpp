@@ -72,14 +72,24 @@ struct Scratch {
   uint8_t* colMin;
 };
 
+// Row y of a drawing of height rows and the rows above and below it; at the
+// drawing's top and bottom edges the row itself stands for the missing one.
+struct RowsAround {
+  const uint8_t* up;
+  const uint8_t* mid;
+  const uint8_t* down;
+};
+inline RowsAround RowsAt(const uint8_t* src, int stride, int height, int y) noexcept {
+  return {src + static_cast<size_t>(std::max(0, y - 1)) * stride, src + static_cast<size_t>(y) * stride,
+          src + static_cast<size_t>(std::min(height - 1, y + 1)) * stride};
+}
+
 // Whether each pixel of row y is sharp: the span of its 3 x 3 neighbourhood
 // (clamped at the drawing's edges) is at least kSharpContrast. Written to
 // s.sharp[0 .. width - 1] as 0 or 1. Loops of plain byte arithmetic, which
 // the compiler turns into vector instructions.
 void SharpRow(const uint8_t* src, int stride, int width, int height, int y, const Scratch& s) noexcept {
-  const uint8_t* up = src + static_cast<size_t>(std::max(0, y - 1)) * stride;
-  const uint8_t* mid = src + static_cast<size_t>(y) * stride;
-  const uint8_t* down = src + static_cast<size_t>(std::min(height - 1, y + 1)) * stride;
+  const auto [up, mid, down] = RowsAt(src, stride, height, y);
   uint8_t* hi = s.colMax;
   uint8_t* lo = s.colMin;
   for (int x = 0; x < width; ++x) {
@@ -104,9 +114,7 @@ void SharpRow(const uint8_t* src, int stride, int width, int height, int y, cons
 // True when rows y - 1 .. y + 1 (clamped) are all paper white: every pixel
 // of row y is then settled white, with no sharp neighbour.
 bool WhiteRows(const uint8_t* src, int stride, int width, int height, int y) noexcept {
-  const uint8_t* up = src + static_cast<size_t>(std::max(0, y - 1)) * stride;
-  const uint8_t* mid = src + static_cast<size_t>(y) * stride;
-  const uint8_t* down = src + static_cast<size_t>(std::min(height - 1, y + 1)) * stride;
+  const auto [up, mid, down] = RowsAt(src, stride, height, y);
   uint8_t all = 255;
   for (int x = 0; x < width; ++x) all &= static_cast<uint8_t>(up[x] & mid[x] & down[x]);
   return all == 255;
@@ -138,6 +146,15 @@ bool SharpPixel(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int 
 // one by one (SharpPixel). Both give the same marks; the choice for a row
 // follows the row above.
 inline bool MostlyUnsettled(int unsettled, int width) noexcept { return unsettled * 8 >= width; }
+
+// Whether row y tests its pixels' sharpness all at once (SharpRow, into
+// s.sharp) rather than one by one, after MostlyUnsettled of the row above.
+inline bool SharpRowAtOnce(const uint8_t* src, int stride, int width, int height, int y, int unsettledAbove,
+                           const Scratch& s) noexcept {
+  if (!MostlyUnsettled(unsettledAbove, width)) return false;
+  SharpRow(src, stride, width, height, y, s);
+  return true;
+}
 
 void PlainRows(const uint8_t* src, int srcStride, int width, const GreyLook& look, const Tables& t, uint8_t* dst,
                int dstStride, int first, int last) noexcept {
@@ -178,15 +195,12 @@ void OrderedRows(const uint8_t* src, int srcStride, int width, int height, const
   int unsettledAbove = width;
   for (int y = first; y < last; ++y) {
     const uint8_t* cell = cells.get() + (y & 7) * 8 * 256;
-    const uint8_t* in = src + static_cast<size_t>(y) * srcStride;
     if (WhiteRows(src, srcStride, width, height, y)) {
       EmitFlat(t.nearest[255], width, look, t, dst + static_cast<size_t>(y) * dstStride);
       continue;
     }
-    const bool vector = MostlyUnsettled(unsettledAbove, width);
-    if (vector) SharpRow(src, srcStride, width, height, y, s);
-    const uint8_t* up = src + static_cast<size_t>(std::max(0, y - 1)) * srcStride;
-    const uint8_t* down = src + static_cast<size_t>(std::min(height - 1, y + 1)) * srcStride;
+    const bool vector = SharpRowAtOnce(src, srcStride, width, height, y, unsettledAbove, s);
+    const auto [up, in, down] = RowsAt(src, srcStride, height, y);
     int unsettled = 0;
     for (int x = 0; x < width; ++x) {
       const int v = in[x];
@@ -212,17 +226,14 @@ void DiffusionRows(const uint8_t* src, int srcStride, int width, int height, con
   int unsettledAbove = width;
   for (int y = 0; y < height; ++y) {
     std::memset(below, 0, sizeof(int) * static_cast<size_t>(width + 2));
-    const uint8_t* in = src + static_cast<size_t>(y) * srcStride;
     // Paper white is settled: it takes no error and passes none on.
     if (WhiteRows(src, srcStride, width, height, y)) {
       EmitFlat(t.nearest[255], width, look, t, dst + static_cast<size_t>(y) * dstStride);
       std::swap(here, below);
       continue;
     }
-    const bool vector = MostlyUnsettled(unsettledAbove, width);
-    if (vector) SharpRow(src, srcStride, width, height, y, s);
-    const uint8_t* up = src + static_cast<size_t>(std::max(0, y - 1)) * srcStride;
-    const uint8_t* down = src + static_cast<size_t>(std::min(height - 1, y + 1)) * srcStride;
+    const bool vector = SharpRowAtOnce(src, srcStride, width, height, y, unsettledAbove, s);
+    const auto [up, in, down] = RowsAt(src, srcStride, height, y);
     int unsettled = 0;
     for (int x = 0; x < width; ++x) {
       const int v = t.curve[in[x]];
