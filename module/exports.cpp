@@ -14,6 +14,7 @@
 #include "module/tovpdf_module.h"
 #include "notebook/cpdf_note_selection.h"
 #include "notebook/cpdf_notebook.h"
+#include "notebook/cpdf_typed_notes.h"
 #include "object/live_objects.h"
 #include "platform/utf.h"
 #include "pages/cpdf_page_editor.h"
@@ -95,6 +96,12 @@ extern "C" TOVPDF_EXPORT int32_t TOVPDF_CALL TovSelectNotes(ITovPage* page, cons
   return tov::notebook::SelectNotes(page, points, count, out);
 } catch (...) {
   return tov::engine::AtBoundary(__func__, TOV_FAILED);
+}
+
+extern "C" TOVPDF_EXPORT ITovTypedNotes* TOVPDF_CALL TovGetTypedNotes(void) {
+  // Typed notes are written on pages of the module: none without its engine.
+  if (CTovpdfModule::Instance() == nullptr) return nullptr;
+  return CpdfTypedNotes::Instance();
 }
 
 namespace {

@@ -7,7 +7,7 @@
 // tovpdf.h or tovpdf_reader.h: no slot of an existing interface moves,
 // changes or is added, and the core's annotation kinds, ids and records keep
 // their bytes. Everything here is reached through more exports,
-// TovGetNotebook and TovSelectNotes, and the interfaces below. The binary contract is the one
+// TovGetNotebook, TovSelectNotes and TovGetTypedNotes, and the interfaces below. The binary contract is the one
 // of tovpdf.h: slot N is the N-th virtual function declared, the IBaseObject
 // slots first; the destructor slot comes last; text is UTF-16 (tovchar_t).
 //
@@ -342,6 +342,113 @@ extern "C" {
 // TOV_FAILED (*out null) when the engine or memory fails.
 TOVPDF_EXPORT int32_t TOVPDF_CALL TovSelectNotes(ITovPage* page, const TovPoint* points, int32_t count,
                                                  ITovNoteSelection** out);
+}
+
+// ---------------------------------------------------------------------------
+// Typed notes: sticky notes (Text annotations with a pop-up) and text boxes
+// (FreeText annotations), reached through one more export, TovGetTypedNotes.
+// They are listed, read and removed as every annotation is (ITovNotebook's
+// ListNotes, GetNoteText(TOV_NOTE_FIELD_CONTENTS), RemoveNote); the
+// interface below writes them, and gives each edit as an ITovNoteChange
+// whose records are of the two kinds below (the core ids of typed notes are
+// 0: the core manager does not list them).
+//
+//   ITovTypedNotes* typed = TovGetTypedNotes();
+//   ITovNoteChange* change = nullptr;
+//   typed->AddStickyNote(page, TovPoint{72, 90}, u"Call Ada", nullptr, nullptr, &change);
+//   int32_t at = typed->HitTest(page, TovPoint{80, 100});   // ListNotes' index, or -1
+//   typed->MoveNote(page, at, 20, 0, nullptr);               // (a new change each time)
+//   change->Undo(page); change->Redo(page);
+//
+// Edits write the note again: a note that is moved, or whose contents are
+// set, comes back at the end of the page's annotations with its name (/NM),
+// author and creation date, a new /M and, for a text box, a new appearance.
+
+// The record of a sticky note (ITovNoteChange's records; 32-bit words):
+//   0 tag, 1 length in words (both tags included), 2 the count of notes (1),
+//   3 colour word (as tovpdf.h's records: byte k = component k * 255,
+//   truncated), 4 colour count, 5 the flags (/F),
+//   6..9 the icon's rectangle (left, right, top, bottom; page space) as
+//   floats' bits, 10..13 the pop-up's rectangle likewise (all 0: none),
+//   14 the icon name's length n in bytes (ASCII), then ceil(n / 4) words of
+//   its bytes (first byte lowest, 0-padded), then the contents' length m in
+//   UTF-16 units and ceil(m / 2) words of them (first unit in the low half,
+//   0-padded), then the tag again.
+// The record of a text box: words 0 to 9 as a sticky note's (the colour
+// being the text's and the border's), 10 the font size, 11 the border
+// width (floats' bits), then the contents as above, then the tag again.
+enum : uint32_t {
+  TOV_RECORD_STICKY_NOTE = 0x796B7473u,  // bytes 73 74 6B 79
+  TOV_RECORD_TEXT_BOX = 0x786F6274u,     // bytes 74 62 6F 78
+};
+
+// How a text box looks. A null style: 12 points, black, a border of 1.
+struct TovTextBoxStyle {
+  float fontSize;        // points; above 0 and at most 144
+  int32_t color[3];      // of the text and the border: R, G, B (0..255)
+  float borderWidth;     // 0 (none) to 12 points
+};
+
+// The typed-note extension's entry point (TovGetTypedNotes). Borrowed:
+// never release it. Every slot that takes a page accepts only live pages of
+// this module (TOV_E_INVALIDARG otherwise); `out`, where a slot has one,
+// may be null, and gets the change (one reference) when the slot succeeds,
+// else null. Text is UTF-16: characters outside Latin-1 are drawn by a
+// text box with the system's font that has them (the engine's fallback
+// fonts), as outlines; Latin-1 text is text of the standard Helvetica.
+struct ITovTypedNotes : IBaseObject {
+  // 4: the version of this table: 1.
+  virtual int32_t GetVersion() = 0;
+  // 5: a sticky note whose icon's top-left corner is `at` (page space; the
+  // icon is 20 points square): a Text annotation with its pop-up, `text` as
+  // its contents (null: none), the icon `icon` ("Note", "Comment", "Key",
+  // "Help", "NewParagraph", "Paragraph", "Insert"; null: "Note"), color
+  // R, G, B (null: yellow). The new note is the last of ListNotes (its
+  // pop-up is listed too). TOV_DONE; TOV_E_INVALIDARG (nothing written) for
+  // a coordinate that is not finite or an icon name that is empty, longer
+  // than 32 bytes or not ASCII letters; TOV_FAILED when the engine fails.
+  virtual int32_t AddStickyNote(ITovPage* page, TovPoint at, const tovchar_t* text, const char* icon,
+                                const int32_t* color, ITovNoteChange** out) = 0;
+  // 6: a text box over rect (page space; left < right, top < bottom): a
+  // FreeText annotation showing `text` (null: none) wrapped at the box's
+  // width, lines beyond its bottom cut off, in the style given, with an
+  // appearance of its own (/AP) that every reader draws and /DA for those
+  // that make their own. TOV_DONE; TOV_E_INVALIDARG for a rectangle that is
+  // not finite or empty, or a style out of range; TOV_FAILED as above.
+  virtual int32_t AddTextBox(ITovPage* page, const StextRect* rect, const tovchar_t* text,
+                             const TovTextBoxStyle* style, ITovNoteChange** out) = 0;
+  // 7: sets the contents of typed note `index` (ListNotes' order; a Text or
+  // FreeText annotation, whatever program made it) to text (null: none); a
+  // text box is drawn again. TOV_DONE; TOV_E_INVALIDARG for an index out of
+  // range or of another kind; TOV_FAILED as above.
+  virtual int32_t SetContents(ITovPage* page, int32_t index, const tovchar_t* text, ITovNoteChange** out) = 0;
+  // 8: moves typed note `index` by (dx, dy) page points (a sticky note's
+  // pop-up with it). Results as for slot 7, and TOV_E_INVALIDARG for an
+  // offset that is not finite.
+  virtual int32_t MoveNote(ITovPage* page, int32_t index, float dx, float dy, ITovNoteChange** out) = 0;
+  // 9: removes typed note `index` with its pop-up. Results as for slot 7.
+  virtual int32_t RemoveNote(ITovPage* page, int32_t index, ITovNoteChange** out) = 0;
+  // 10: the typed note under `at` (page space): ListNotes' index of the
+  // last (topmost) Text or FreeText annotation whose rectangle holds the
+  // point; -1 for none; TOV_E_INVALIDARG for a page that is not a live page
+  // of this module or a point that is not finite.
+  virtual int32_t HitTest(ITovPage* page, TovPoint at) = 0;
+  // 11: writes the typed note of a record (TOV_RECORD_STICKY_NOTE or
+  // TOV_RECORD_TEXT_BOX, `size` bytes) onto page, under a new name, dated
+  // now, by the author set now. TOV_DONE; TOV_E_INVALIDARG for a record
+  // that does not hold together (shorter than its words say, tags or
+  // lengths that disagree, a count other than 1, values out of the ranges
+  // above, text that is not UTF-16); TOV_FAILED as above.
+  virtual int32_t CreateFromRecord(ITovPage* page, const uint32_t* record, int32_t size, ITovNoteChange** out) = 0;
+
+ protected:
+  virtual ~ITovTypedNotes() = default;  // 12
+};
+
+extern "C" {
+// The typed-note extension's entry point. Borrowed (no reference). Null only
+// when the module cannot start its engine.
+TOVPDF_EXPORT ITovTypedNotes* TOVPDF_CALL TovGetTypedNotes(void);
 }
 
 #endif  // TOVPDF_TOVPDF_NOTES_H

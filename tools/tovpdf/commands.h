@@ -26,6 +26,8 @@ void AddBboxCommand(CLI::App& app);
 void AddPagesCommand(CLI::App& app);
 void AddFlattenCommand(CLI::App& app);
 void AddNotesCommand(CLI::App& app);
+// note and textbox
+void AddTypedNoteCommands(CLI::App& app);
 
 }  // namespace cli
 

@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
   cli::AddImages2PdfCommand(app);
   cli::AddInkCommand(app);
   cli::AddMarkCommand(app);
+  cli::AddTypedNoteCommands(app);
   cli::AddAnnotsCommand(app);
   cli::AddEraseCommand(app);
   cli::AddLassoCommand(app);
