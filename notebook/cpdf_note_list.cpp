@@ -75,7 +75,12 @@ bool ReadNoteEntries(CpdfPage& page, std::vector<NoteEntry>* out) {
           type = pdf_annot_type(ctx, annot);
           subtype = pdf_to_name(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype)));
           info.flags = static_cast<uint32_t>(pdf_dict_get_int(ctx, obj, PDF_NAME(F)));
-          rect = pdf_bound_annot(ctx, annot);
+          // Its /Rect: where readers put its appearance. (The engine's bounds of
+          // an annotation that has no appearance of its own follow the one it
+          // makes for its drawing, which comes and goes as the page changes.)
+          fz_matrix pageCtm;
+          pdf_page_transform(ctx, pdf_annot_page(ctx, annot), nullptr, &pageCtm);
+          rect = fz_transform_rect(pdf_dict_get_rect(ctx, obj, PDF_NAME(Rect)), pageCtm);
           pdf_annot_color(ctx, annot, &colourCount, colour);
           info.opacity = 1.0f;
           pdf_obj* ca = pdf_dict_get(ctx, obj, PDF_NAME(CA));

@@ -12,6 +12,7 @@
 #include "notebook/tracked_change.h"
 #include "notebook/module_page.h"
 #include "notebook/partial_erase.h"
+#include "notebook/typed_note_engine.h"
 #include "platform/utf.h"
 
 CpdfNotebook* CpdfNotebook::Instance() {
@@ -52,27 +53,18 @@ int32_t CpdfNotebook::RemoveNote(ITovPage* page, int32_t index) try {
   if (!tov::notebook::PageAnnotations(ctx, pdfPage, &annots)) return TOV_FAILED;
   if (static_cast<size_t>(index) >= annots.size()) return TOV_E_INVALIDARG;
   pdf_annot* target = annots[static_cast<size_t>(index)];
-  // Its pop-up, an annotation of the page of its own, goes with it.
-  pdf_annot* popup = nullptr;
-  if (EngineTry(ctx, [&] {
-        pdf_obj* popupObj = pdf_dict_get(ctx, pdf_annot_obj(ctx, target), PDF_NAME(Popup));
-        if (popupObj != nullptr)
-          for (pdf_annot* a : annots)
-            if (a != target && pdf_objcmp(ctx, pdf_annot_obj(ctx, a), popupObj) == 0) popup = a;
-      }) != 0)
-    return TOV_FAILED;
-  for (pdf_annot* annot : {target, popup}) {
-    if (annot == nullptr) continue;
-    // One that the core manager lists goes through it, so that its list
-    // and objects follow.
-    ITovAnnot* listed = nullptr;
-    for (tov::annot::ModuleAnnotation* m : manager.Annotations())
-      if (m->EngineAnnot() == annot) listed = m->Interface();
-    if (listed != nullptr) {
-      manager.Remove(listed);
-      continue;
-    }
-    if (EngineTry(ctx, [&] { tov::engine::DeleteAnnotation(ctx, pdfPage, annot); }) != 0) return TOV_FAILED;
+  // Its pop-up goes with it. The engine keeps pop-ups out of the page's
+  // list, so it is taken off the page's /Annots by its reference.
+  if (EngineTry(ctx, [&] { tov::notebook::RemovePopup(ctx, pdfPage, target); }) != 0) return TOV_FAILED;
+  // One that the core manager lists goes through it, so that its list and
+  // objects follow.
+  ITovAnnot* listed = nullptr;
+  for (tov::annot::ModuleAnnotation* m : manager.Annotations())
+    if (m->EngineAnnot() == target) listed = m->Interface();
+  if (listed != nullptr) {
+    manager.Remove(listed);
+  } else {
+    if (EngineTry(ctx, [&] { tov::engine::DeleteAnnotation(ctx, pdfPage, target); }) != 0) return TOV_FAILED;
     manager.Document().MarkModified(manager.PageIndex());
   }
   return TOV_DONE;

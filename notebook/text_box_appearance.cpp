@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/annotation_removal.h"
 #include "engine/engine_call.h"
 #include "platform/utf.h"
 
@@ -228,9 +229,16 @@ bool WriteTextBoxAppearance(fz_context* ctx, pdf_annot* annot, const TypedNote& 
         pdf_dict_put_name(ctx, helv, PDF_NAME(BaseFont), "Helvetica");
         pdf_dict_put(ctx, helv, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
         form = pdf_new_xobject(ctx, doc, box, fz_identity, resources, contents);
+        // The appearance it replaces goes, when no saved revision has it.
+        pdf_obj* old = pdf_dict_getp(ctx, obj, "AP/N");
+        const int oldNum = pdf_is_indirect(ctx, old) ? pdf_to_num(ctx, old) : 0;
         pdf_dict_put_rect(ctx, obj, PDF_NAME(Rect), box);
         pdf_obj* ap = pdf_dict_put_dict(ctx, obj, PDF_NAME(AP), 1);
         pdf_dict_put(ctx, ap, PDF_NAME(N), form);
+        if (oldNum > 0 && oldNum >= tov::engine::FirstUnsavedObject(doc)) pdf_delete_object(ctx, doc, oldNum);
+        // Written as it should be: the engine must not take the change of
+        // the dictionary for a reason to make its own appearance instead.
+        pdf_clean_obj(ctx, obj);
       },
       [&] {
         pdf_drop_obj(ctx, form);

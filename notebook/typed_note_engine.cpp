@@ -17,15 +17,35 @@ namespace {
 StextRect ToStext(const fz_rect& r) { return StextRect{r.x0, r.x1, r.y0, r.y1}; }
 fz_rect ToFz(const StextRect& r) { return fz_make_rect(r.left, r.top, r.right, r.bottom); }
 
-// The annotation of page whose dictionary is obj; null when none. Engine work.
-pdf_annot* AnnotationOf(fz_context* ctx, pdf_page* page, pdf_obj* obj) {
-  if (obj == nullptr) return nullptr;
-  for (pdf_annot* a = pdf_first_annot(ctx, page); a != nullptr; a = pdf_next_annot(ctx, a))
-    if (pdf_objcmp(ctx, pdf_annot_obj(ctx, a), obj) == 0) return a;
-  return nullptr;
+// The /Rect of obj in page space, as the file has it (the engine's own
+// readings follow the appearance it makes for a note that has none).
+fz_rect RectOf(fz_context* ctx, pdf_page* page, pdf_obj* obj) {
+  fz_matrix pageCtm;
+  pdf_page_transform(ctx, page, nullptr, &pageCtm);
+  return fz_transform_rect(pdf_dict_get_rect(ctx, obj, PDF_NAME(Rect)), pageCtm);
 }
 
 }  // namespace
+
+void RemovePopup(fz_context* ctx, pdf_page* page, pdf_annot* annot) {
+  pdf_obj* obj = pdf_annot_obj(ctx, annot);
+  pdf_obj* popup = pdf_dict_get(ctx, obj, PDF_NAME(Popup));
+  if (popup == nullptr) return;
+  // Kept while it leaves the page's list and the note.
+  pdf_keep_obj(ctx, popup);
+  fz_try(ctx) {
+    pdf_obj* annots = pdf_dict_get(ctx, page->obj, PDF_NAME(Annots));
+    const int at = pdf_is_indirect(ctx, popup) ? pdf_array_find(ctx, annots, popup) : -1;
+    if (at >= 0) pdf_array_delete(ctx, annots, at);
+    pdf_dict_del(ctx, obj, PDF_NAME(Popup));
+    // One made since the last save is no object of the file: none is written.
+    const int num = pdf_to_num(ctx, popup);
+    if (pdf_is_indirect(ctx, popup) && num >= tov::engine::FirstUnsavedObject(page->doc))
+      pdf_delete_object(ctx, page->doc, num);
+  }
+  fz_always(ctx) { pdf_drop_obj(ctx, popup); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
 
 bool IsTypedNote(fz_context* ctx, pdf_annot* annot) noexcept {
   enum pdf_annot_type type = PDF_ANNOT_UNKNOWN;
@@ -47,14 +67,15 @@ bool ReadTypedNote(fz_context* ctx, pdf_annot* annot, TypedNote* out) noexcept {
         pdf_obj* obj = pdf_annot_obj(ctx, annot);
         type = pdf_annot_type(ctx, annot);
         if (type != PDF_ANNOT_TEXT && type != PDF_ANNOT_FREE_TEXT) return;
-        rect = pdf_annot_rect(ctx, annot);
+        rect = RectOf(ctx, pdf_annot_page(ctx, annot), obj);
         flags = pdf_annot_flags(ctx, annot);
         if (type == PDF_ANNOT_TEXT) {
           icon = pdf_annot_icon_name(ctx, annot);
           pdf_annot_color(ctx, annot, &colourCount, colour);
-          if (pdf_is_dict(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Popup)))) {
+          pdf_obj* popupObj = pdf_dict_get(ctx, obj, PDF_NAME(Popup));
+          if (pdf_is_dict(ctx, popupObj)) {
             hasPopup = true;
-            popup = pdf_annot_popup(ctx, annot);
+            popup = RectOf(ctx, pdf_annot_page(ctx, annot), popupObj);
           }
         } else {
           const char* font = nullptr;
@@ -105,30 +126,45 @@ pdf_annot* WriteTypedNote(fz_context* ctx, pdf_page* page, const TypedNote& note
     } else {
       pdf_set_annot_icon_name(ctx, annot, note.icon.c_str());
       pdf_set_annot_color(ctx, annot, note.colourCount, note.colour);
-      // The engine gives a new sticky note a pop-up of its own.
-      pdf_obj* popupObj = pdf_dict_get(ctx, pdf_annot_obj(ctx, annot), PDF_NAME(Popup));
-      if (note.hasPopup) {
-        if (popupObj != nullptr) pdf_set_annot_popup(ctx, annot, ToFz(note.popup));
-      } else if (pdf_annot* popup = AnnotationOf(ctx, page, popupObj)) {
-        tov::engine::DeleteAnnotation(ctx, page, popup);
-        pdf_dict_del(ctx, pdf_annot_obj(ctx, annot), PDF_NAME(Popup));
-      }
+      // The engine gives a new sticky note a pop-up of its own (which it
+      // keeps out of the page's list of annotations).
+      if (note.hasPopup && pdf_dict_get(ctx, pdf_annot_obj(ctx, annot), PDF_NAME(Popup)) != nullptr)
+        pdf_set_annot_popup(ctx, annot, ToFz(note.popup));
+      else
+        RemovePopup(ctx, page, annot);
     }
-    tov::annot::WriteNoteProperties(ctx, annot, note.props);
-    pdf_update_annot(ctx, annot);
+    if (box) {
+      // The engine's appearance of a text box is made while it has no text
+      // (it is replaced below; with no text it uses no font of the
+      // fallbacks, which would stay in the file for nothing).
+      pdf_update_annot(ctx, annot);
+      tov::annot::WriteNoteProperties(ctx, annot, note.props);
+    } else {
+      tov::annot::WriteNoteProperties(ctx, annot, note.props);
+      pdf_update_annot(ctx, annot);
+    }
+    // The engine's icon of a sticky note sits 1 point inside the rectangle
+    // it had, and it says so in /Rect: the note keeps its own (the icon is
+    // drawn to fit it), so that writing it again gives it back as it was.
+    if (!box) {
+      fz_matrix pageCtm;
+      pdf_page_transform(ctx, page, nullptr, &pageCtm);
+      pdf_dict_put_rect(ctx, pdf_annot_obj(ctx, annot), PDF_NAME(Rect),
+                        fz_transform_rect(ToFz(note.rect), fz_invert_matrix(pageCtm)));
+      pdf_clean_obj(ctx, pdf_annot_obj(ctx, annot));
+    }
   });
   if (code != 0) {
     if (annot != nullptr) {
       // Its pop-up first, then the note.
-      pdf_annot* popup = nullptr;
-      EngineTry(ctx, [&] { popup = AnnotationOf(ctx, page, pdf_dict_get(ctx, pdf_annot_obj(ctx, annot), PDF_NAME(Popup))); });
-      if (popup != nullptr) EngineTry(ctx, [&] { tov::engine::DeleteAnnotation(ctx, page, popup); });
+      EngineTry(ctx, [&] { RemovePopup(ctx, page, annot); });
       tov::annot::DiscardCreatedAnnotation(ctx, page, annot);
     }
     return nullptr;
   }
   // The engine's appearance of a text box in its place, the module's own.
   if (box && !WriteTextBoxAppearance(ctx, annot, note)) {
+    EngineTry(ctx, [&] { RemovePopup(ctx, page, annot); });
     tov::annot::DiscardCreatedAnnotation(ctx, page, annot);
     return nullptr;
   }
@@ -138,14 +174,10 @@ pdf_annot* WriteTypedNote(fz_context* ctx, pdf_page* page, const TypedNote& note
 }
 
 bool DeleteTypedNote(fz_context* ctx, pdf_page* page, pdf_annot* annot) noexcept {
-  pdf_annot* popup = nullptr;
-  if (EngineTry(ctx, [&] {
-        popup = AnnotationOf(ctx, page, pdf_dict_get(ctx, pdf_annot_obj(ctx, annot), PDF_NAME(Popup)));
-      }) != 0)
-    return false;
-  if (EngineTry(ctx, [&] { tov::engine::DeleteAnnotation(ctx, page, annot); }) != 0) return false;
-  if (popup != nullptr) EngineTry(ctx, [&] { tov::engine::DeleteAnnotation(ctx, page, popup); });
-  return true;
+  return EngineTry(ctx, [&] {
+           RemovePopup(ctx, page, annot);
+           tov::engine::DeleteAnnotation(ctx, page, annot);
+         }) == 0;
 }
 
 pdf_annot* FindTypedNote(fz_context* ctx, pdf_page* page, const std::string& name) {

@@ -403,8 +403,9 @@ struct ITovTypedNotes : IBaseObject {
   // icon is 20 points square): a Text annotation with its pop-up, `text` as
   // its contents (null: none), the icon `icon` ("Note", "Comment", "Key",
   // "Help", "NewParagraph", "Paragraph", "Insert"; null: "Note"), color
-  // R, G, B (null: yellow). The new note is the last of ListNotes (its
-  // pop-up is listed too). TOV_DONE; TOV_E_INVALIDARG (nothing written) for
+  // R, G, B (null: yellow). The new note is the last of ListNotes (which,
+  // as the engine, does not list pop-ups: the note's /Popup names it).
+  // TOV_DONE; TOV_E_INVALIDARG (nothing written) for
   // a coordinate that is not finite or an icon name that is empty, longer
   // than 32 bytes or not ASCII letters; TOV_FAILED when the engine fails.
   virtual int32_t AddStickyNote(ITovPage* page, TovPoint at, const tovchar_t* text, const char* icon,

@@ -135,7 +135,7 @@ void AddTypedNoteCommands(CLI::App& app) {
             "tovpdf note book.pdf --at 300,40 --text @note.txt --icon Comment --json --save"});
   AddEditOptions(cmd, &note->edit);
   cmd->add_option("--at", note->at, "the icon's top-left corner")->required()->type_name("X,Y");
-  cmd->add_option("--text", note->text, "the note's text (UTF-8), or @FILE, or @-")->required()->type_name("TEXT");
+  cmd->add_option("--text", note->text, "the note's text (UTF-8), or @FILE, or @-")->required()->type_name("WORDS");
   cmd->add_option("--icon", note->icon, "Note (default), Comment, Key, Help, NewParagraph, Paragraph, Insert")
       ->type_name("NAME");
   cmd->add_option("--color", note->color, "the icon's red, green and blue from 0 to 255 (default a yellow)")
@@ -156,7 +156,7 @@ void AddTypedNoteCommands(CLI::App& app) {
             "tovpdf textbox book.pdf --rect 40,40,200,80 --text @box.txt --size 9 --border 0 --json --save"});
   AddEditOptions(cmd, &box->edit);
   cmd->add_option("--rect", box->rect, "the box: left,top,right,bottom")->required()->type_name("L,T,R,B");
-  cmd->add_option("--text", box->text, "the box's text (UTF-8), or @FILE, or @-")->required()->type_name("TEXT");
+  cmd->add_option("--text", box->text, "the box's text (UTF-8), or @FILE, or @-")->required()->type_name("WORDS");
   cmd->add_option("--size", box->size, "the font size in points, more than 0 and at most 144 (default 12)")
       ->type_name("PT");
   cmd->add_option("--border", box->border, "the border's width in points, 0 to 12 (default 1)")->type_name("W");
