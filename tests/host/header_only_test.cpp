@@ -93,3 +93,13 @@ TEST(HeaderOnlyHost, ReachesTheNotebookExtension) {
   EXPECT_EQ(notebook->ListNotes(nullptr), nullptr);
   EXPECT_EQ(notebook->RemoveNote(nullptr, 0), TOV_E_INVALIDARG);
 }
+
+TEST(HeaderOnlyHost, ReachesTheTypedNoteExtension) {
+  static_assert(sizeof(TovTextBoxStyle) == 20, "font size, three colour components, border width");
+  ITovTypedNotes* typed = TovGetTypedNotes();
+  ASSERT_NE(typed, nullptr);
+  EXPECT_EQ(TovGetTypedNotes(), typed);
+  EXPECT_EQ(typed->GetVersion(), 1);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(typed->GetClassName())), u"CpdfTypedNotes");
+  EXPECT_EQ(typed->HitTest(nullptr, TovPoint{0, 0}), TOV_E_INVALIDARG);
+}

@@ -53,8 +53,13 @@ struct Drawn {
   // Page-space rectangles (left, top, right, bottom) that must stay as the
   // page was without the notes, inside the notes' rectangles (a cut's gap).
   std::vector<StextRect> blank;
-  // A rectangle whose text must stay dark under what is drawn over it.
+  // The text under it must stay dark.
   bool textUnder = false;
+  // A sticky note: other readers list its pop-up too.
+  bool popup = false;
+  // Pixels each note must change inside its rectangle, its border's
+  // excepted (a text box's 1-point border is about 300 of them).
+  int minimum = 40;
 };
 
 struct Row {
@@ -115,6 +120,38 @@ const Row kRows[] = {
          sel->Release();
        }
        return Drawn{};
+     }},
+    {"StickyNote",
+     [](ITovPage* page) {
+       EXPECT_EQ(TovGetTypedNotes()->AddStickyNote(page, TovPoint{230, 120}, u"Call Ada — Привет", "Comment", nullptr,
+                                                   nullptr),
+                 TOV_DONE);
+       Drawn drawn;
+       drawn.popup = true;
+       return drawn;
+     }},
+    {"TextBox",
+     [](ITovPage* page) {
+       // Latin-1 text, Cyrillic and CJK (drawn with the system's fonts), more
+       // than the box holds: what does not fit is cut off at its bottom.
+       const StextRect rect{30, 200, 110, 170};
+       const TovTextBoxStyle style{11, {0, 0, 200}, 1.5f};
+       EXPECT_EQ(TovGetTypedNotes()->AddTextBox(page, &rect,
+                                                u"Grüße from the box — Привет мир 你好世界, and more lines than fit "
+                                                u"in it: one, two, three, four, five, six, seven.",
+                                                &style, nullptr),
+                 TOV_DONE);
+       return Drawn{};
+     }},
+    {"TextBoxBeyondLatin1",
+     [](ITovPage* page) {
+       // Nothing the standard fonts have: only the outlines of the
+       // system's glyphs can show it.
+       const StextRect rect{40, 160, 120, 150};
+       EXPECT_EQ(TovGetTypedNotes()->AddTextBox(page, &rect, u"Привет 你好", nullptr, nullptr), TOV_DONE);
+       Drawn drawn;
+       drawn.minimum = 60;  // more than the border's pixels alone
+       return drawn;
      }},
 };
 
@@ -230,9 +267,12 @@ TEST_P(OtherReaders, DrawEachNoteInsideItsRectangleOnly) {
       }
     EXPECT_EQ(outside, 0);
     for (size_t i = 0; i < notes_.size(); ++i) {
-      // Pop-ups are shown only when opened: they draw nothing on the page.
-      if (notes_[i].info.kind == TOV_NOTE_POPUP) continue;
-      EXPECT_GE(inside[i], 40) << notes_[i].subtype << " " << i;
+      int border = 0;
+      if (notes_[i].info.kind == TOV_NOTE_FREE_TEXT) {
+        const PixelBox box = ToPixels(notes_[i].info.rect, 0);
+        border = 2 * (box.x1 - box.x0 + box.y1 - box.y0);
+      }
+      EXPECT_GE(inside[i], border + drawn_.minimum) << notes_[i].subtype << " " << i;
     }
     for (const StextRect& r : drawn_.blank) {
       const PixelBox gap = ToPixels(r, 0);
@@ -256,23 +296,37 @@ TEST_P(OtherReaders, DrawEachNoteInsideItsRectangleOnly) {
   }
 }
 
-// Both read the page's annotations in the file's order, as ListNotes does.
+// Both read the page's annotations in the file's order, as ListNotes does
+// (which, as the engine, leaves pop-ups out: they list them).
+nlohmann::json WithoutPopups(const nlohmann::json& all, int* popups) {
+  nlohmann::json kept = nlohmann::json::array();
+  for (const nlohmann::json& a : all)
+    if (a.value("subtype", "") == "Popup") ++*popups;
+    else kept.push_back(a);
+  return kept;
+}
+
 TEST_P(OtherReaders, PdfjsAndPdfiumReadKindContentsAuthorAndName) {
-  const nlohmann::json byPdfjs = tovtest::PdfjsAnnotations(marked_, 0);
-  const nlohmann::json byPdfium = tovtest::PdfiumAnnotations(marked_, 0);
-  ASSERT_TRUE(byPdfjs.is_array()) << byPdfjs;
-  ASSERT_TRUE(byPdfium.is_array()) << byPdfium;
-  ASSERT_EQ(byPdfjs.size(), notes_.size()) << byPdfjs;
-  ASSERT_EQ(byPdfium.size(), notes_.size()) << byPdfium;
+  const nlohmann::json allPdfjs = tovtest::PdfjsAnnotations(marked_, 0);
+  const nlohmann::json allPdfium = tovtest::PdfiumAnnotations(marked_, 0);
+  ASSERT_TRUE(allPdfjs.is_array()) << allPdfjs;
+  ASSERT_TRUE(allPdfium.is_array()) << allPdfium;
+  int pdfjsPopups = 0, pdfiumPopups = 0;
+  const nlohmann::json byPdfjs = WithoutPopups(allPdfjs, &pdfjsPopups);
+  const nlohmann::json byPdfium = WithoutPopups(allPdfium, &pdfiumPopups);
+  EXPECT_EQ(pdfjsPopups, drawn_.popup ? 1 : 0) << allPdfjs;
+  EXPECT_EQ(pdfiumPopups, drawn_.popup ? 1 : 0) << allPdfium;
+  ASSERT_EQ(byPdfjs.size(), notes_.size()) << allPdfjs;
+  ASSERT_EQ(byPdfium.size(), notes_.size()) << allPdfium;
   for (size_t i = 0; i < notes_.size(); ++i) {
     const Note& note = notes_[i];
     SCOPED_TRACE(note.subtype + " " + note.name);
     EXPECT_EQ(byPdfjs[i].value("subtype", ""), note.subtype);
     EXPECT_EQ(byPdfium[i].value("subtype", ""), note.subtype);
-    if (note.info.kind == TOV_NOTE_POPUP) continue;
     EXPECT_FALSE(note.name.empty());
     EXPECT_EQ(byPdfium[i].value("nm", ""), note.name);
     EXPECT_EQ(note.author, kAuthor);
+    if (note.info.kind == TOV_NOTE_TEXT) EXPECT_FALSE(byPdfjs[i]["popupRef"].is_null()) << byPdfjs[i];
     for (const nlohmann::json* seen : {&byPdfjs[i], &byPdfium[i]}) {
       EXPECT_EQ(seen->value("contents", ""), note.contents);
       EXPECT_EQ(seen->value("author", ""), note.author);

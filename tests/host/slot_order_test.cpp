@@ -298,6 +298,19 @@ const std::vector<Row>& Table() {
       SLOT(ITovNoteSelection, 12, int32_t, Delete, (ITovPage*, ITovNoteChange**)),
       SLOT(ITovNoteSelection, 13, int32_t, CopyTo, (ITovPage*, ITovPage*, ITovNoteChange**)),
       NEXT(ITovNoteSelection, 16),  // destructor at 14
+
+      BASE_SLOTS(ITovTypedNotes),
+      SLOT(ITovTypedNotes, 4, int32_t, GetVersion, ()),
+      SLOT(ITovTypedNotes, 5, int32_t, AddStickyNote,
+           (ITovPage*, TovPoint, const tovchar_t*, const char*, const int32_t*, ITovNoteChange**)),
+      SLOT(ITovTypedNotes, 6, int32_t, AddTextBox,
+           (ITovPage*, const StextRect*, const tovchar_t*, const TovTextBoxStyle*, ITovNoteChange**)),
+      SLOT(ITovTypedNotes, 7, int32_t, SetContents, (ITovPage*, int32_t, const tovchar_t*, ITovNoteChange**)),
+      SLOT(ITovTypedNotes, 8, int32_t, MoveNote, (ITovPage*, int32_t, float, float, ITovNoteChange**)),
+      SLOT(ITovTypedNotes, 9, int32_t, RemoveNote, (ITovPage*, int32_t, ITovNoteChange**)),
+      SLOT(ITovTypedNotes, 10, int32_t, HitTest, (ITovPage*, TovPoint)),
+      SLOT(ITovTypedNotes, 11, int32_t, CreateFromRecord, (ITovPage*, const uint32_t*, int32_t, ITovNoteChange**)),
+      NEXT(ITovTypedNotes, 14),  // destructor at 12
   };
   return rows;
 }
