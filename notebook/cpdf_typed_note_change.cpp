@@ -120,7 +120,7 @@ int32_t CpdfTypedNoteChange::Apply(ITovPage* page, bool undo) {
   if (modulePage == nullptr || modulePage->PageIndex() != pageIndex_) return TOV_E_INVALIDARG;
   if (undo == undone_) return TOV_FAILED;
   CpdfAnnotManager& manager = modulePage->AnnotManager();
-  tov::engine::DocumentLockScope lock(manager.Document());
+  cmmAutoLock lock(manager.Document().Lock());
   const bool done = undo ? tov::notebook::SwapTypedNotes(manager, added_.notes, removed_.notes)
                          : tov::notebook::SwapTypedNotes(manager, removed_.notes, added_.notes);
   if (!done) return TOV_FAILED;

@@ -68,7 +68,7 @@ int32_t Commit(CpdfPage& page, std::vector<TypedNote> before, std::vector<TypedN
 // Writes a new note onto page: named, dated and signed now.
 int32_t AddNew(CpdfPage& page, TypedNote note, ITovNoteChange** out) {
   CpdfAnnotManager& manager = page.AnnotManager();
-  tov::engine::DocumentLockScope lock(manager.Document());
+  cmmAutoLock lock(manager.Document().Lock());
   fz_context* ctx = manager.Document().Context();
   if (ctx == nullptr || manager.PdfPage() == nullptr) return TOV_FAILED;
   StampNew(ctx, &note);
@@ -88,7 +88,7 @@ int32_t EditNote(ITovPage* page, int32_t index, ITovNoteChange** out, const std:
   CpdfPage* modulePage = tov::notebook::ModulePage(page);
   if (modulePage == nullptr || index < 0) return TOV_E_INVALIDARG;
   CpdfAnnotManager& manager = modulePage->AnnotManager();
-  tov::engine::DocumentLockScope lock(manager.Document());
+  cmmAutoLock lock(manager.Document().Lock());
   fz_context* ctx = manager.Document().Context();
   if (ctx == nullptr || manager.PdfPage() == nullptr) return TOV_FAILED;
   std::vector<pdf_annot*> annots;
@@ -219,7 +219,7 @@ int32_t CpdfTypedNotes::HitTest(ITovPage* page, TovPoint at) try {
   CpdfPage* modulePage = tov::notebook::ModulePage(page);
   if (modulePage == nullptr || !Finite(at)) return TOV_E_INVALIDARG;
   CpdfAnnotManager& manager = modulePage->AnnotManager();
-  tov::engine::DocumentLockScope lock(manager.Document());
+  cmmAutoLock lock(manager.Document().Lock());
   fz_context* ctx = manager.Document().Context();
   if (ctx == nullptr || manager.PdfPage() == nullptr) return TOV_FAILED;
   std::vector<pdf_annot*> annots;

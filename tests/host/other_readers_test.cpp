@@ -326,7 +326,9 @@ TEST_P(OtherReaders, PdfjsAndPdfiumReadKindContentsAuthorAndName) {
     EXPECT_FALSE(note.name.empty());
     EXPECT_EQ(byPdfium[i].value("nm", ""), note.name);
     EXPECT_EQ(note.author, kAuthor);
-    if (note.info.kind == TOV_NOTE_TEXT) EXPECT_FALSE(byPdfjs[i]["popupRef"].is_null()) << byPdfjs[i];
+    if (note.info.kind == TOV_NOTE_TEXT) {
+      EXPECT_FALSE(byPdfjs[i]["popupRef"].is_null()) << byPdfjs[i];
+    }
     for (const nlohmann::json* seen : {&byPdfjs[i], &byPdfium[i]}) {
       EXPECT_EQ(seen->value("contents", ""), note.contents);
       EXPECT_EQ(seen->value("author", ""), note.author);
