@@ -11,6 +11,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "module/tovpdf_module.h"
+#include "notebook/typed_note.h"
 #include "tests/support/files.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/records.h"
@@ -450,6 +451,38 @@ int main(int argc, char** argv) {
     Seed(lasso, "huge-lasso", input(0, 1, 1, 1, line, {{-3e38f, -3e38f}, {3e38f, -3e38f}, {0, 3e38f}}));
     Seed(lasso, "two-points", input(4, 0, 0, 0, line, {{0, 0}, {612, 792}}));
     Seed(lasso, "no-lasso", input(4, 0, 0, 0, line, {}));
+  // typed notes: flags, the edit, a record.
+  const fs::path typed = root / "typed_note_fuzzer";
+  {
+    auto input = [](uint8_t flags, uint8_t edit, const tov::notebook::TypedNote& note) {
+      const std::vector<uint32_t> record = tov::notebook::EncodeTypedNote(note);
+      return std::string{static_cast<char>(flags), static_cast<char>(edit)} +
+             std::string(reinterpret_cast<const char*>(record.data()), record.size() * 4);
+    };
+    tov::notebook::TypedNote sticky;
+    sticky.kind = TOV_NOTE_TEXT;
+    sticky.rect = StextRect{72, 92, 100, 120};
+    sticky.hasPopup = true;
+    sticky.popup = StextRect{96, 296, 100, 200};
+    sticky.icon = "Comment";
+    sticky.colour[0] = sticky.colour[1] = 1;
+    sticky.colourCount = 3;
+    sticky.flags = 28;
+    sticky.props.contents = "Call Ada \xE2\x9C\x93";
+    tov::notebook::TypedNote box;
+    box.kind = TOV_NOTE_FREE_TEXT;
+    box.rect = StextRect{72, 300, 150, 220};
+    box.colourCount = 3;
+    box.fontSize = 11;
+    box.borderWidth = 1;
+    box.flags = 4;
+    box.props.contents = "Typed \xD0\x9F\xD1\x80\xD0\xB8 \xE4\xBD\xA0\xE5\xA5\xBD, wrapped across the box and cut off";
+    Seed(typed, "sticky-read", input(0, 0, sticky));
+    Seed(typed, "sticky-move-undo", input(1 | 2 | 4, 0, sticky));
+    Seed(typed, "sticky-remove-undo", input(1 | 2 | 4, 2, sticky));
+    Seed(typed, "box-contents-undo", input(1 | 2 | 4, 1, box));
+    Seed(typed, "box-far", input(1 | 2, 3, box));
+    Seed(typed, "box-written", input(1, 0, box));
   }
 
   std::printf("seeds written to %s\n", root.string().c_str());

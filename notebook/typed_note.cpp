@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "notebook/typed_note.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -24,10 +25,14 @@ float FromBits(uint32_t bits) noexcept {
   return v;
 }
 
+// Rounded (not truncated, as the core's records do): a component read from
+// a record, k / 255, gives back k.
 uint32_t ColourWord(const float colour[4]) noexcept {
   uint32_t word = 0;
-  for (int k = 0; k < 4; ++k)
-    word |= (static_cast<uint32_t>(static_cast<int>(colour[k] * 255.0)) & 0xFFu) << (8 * k);
+  for (int k = 0; k < 4; ++k) {
+    const float c = std::isfinite(colour[k]) ? std::min(std::max(colour[k], 0.0f), 1.0f) : 0.0f;
+    word |= (static_cast<uint32_t>(std::lround(c * 255.0)) & 0xFFu) << (8 * k);
+  }
   return word;
 }
 

@@ -366,8 +366,8 @@ TOVPDF_EXPORT int32_t TOVPDF_CALL TovSelectNotes(ITovPage* page, const TovPoint*
 
 // The record of a sticky note (ITovNoteChange's records; 32-bit words):
 //   0 tag, 1 length in words (both tags included), 2 the count of notes (1),
-//   3 colour word (as tovpdf.h's records: byte k = component k * 255,
-//   truncated), 4 colour count, 5 the flags (/F),
+//   3 colour word (byte k = component k * 255, rounded: byte 0 lowest),
+//   4 colour count, 5 the flags (/F),
 //   6..9 the icon's rectangle (left, right, top, bottom; page space) as
 //   floats' bits, 10..13 the pop-up's rectangle likewise (all 0: none),
 //   14 the icon name's length n in bytes (ASCII), then ceil(n / 4) words of
