@@ -451,6 +451,8 @@ int main(int argc, char** argv) {
     Seed(lasso, "huge-lasso", input(0, 1, 1, 1, line, {{-3e38f, -3e38f}, {3e38f, -3e38f}, {0, 3e38f}}));
     Seed(lasso, "two-points", input(4, 0, 0, 0, line, {{0, 0}, {612, 792}}));
     Seed(lasso, "no-lasso", input(4, 0, 0, 0, line, {}));
+  }
+
   // typed notes: flags, the edit, a record.
   const fs::path typed = root / "typed_note_fuzzer";
   {
