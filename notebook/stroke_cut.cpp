@@ -141,9 +141,8 @@ using Parts = std::vector<std::pair<double, double>>;
 void CoveredParts(Vec a, Vec b, const std::vector<Capsule>& capsules, Parts* parts, Parts* kept) {
   parts->clear();
   kept->clear();
-  const double length = std::hypot(b.x - a.x, b.y - a.y);
   // A repeated sample: the whole of it is covered or none.
-  if (length == 0) {
+  if (a.x == b.x && a.y == b.y) {
     if (InsideEraser(a, capsules)) kept->emplace_back(0.0, 1.0);
     return;
   }
@@ -152,6 +151,7 @@ void CoveredParts(Vec a, Vec b, const std::vector<Capsule>& capsules, Parts* par
     if (SegmentInCapsule(a, b, c, &lo, &hi)) parts->emplace_back(lo, hi);
   }
   if (parts->empty()) return;
+  const double length = std::hypot(b.x - a.x, b.y - a.y);
   std::sort(parts->begin(), parts->end());
   // Merged in place, then the parts of some length kept.
   size_t merged = 0;
@@ -169,10 +169,12 @@ fz_point At(Vec a, Vec b, double t) {
   return fz_make_point(static_cast<float>(a.x + t * (b.x - a.x)), static_cast<float>(a.y + t * (b.y - a.y)));
 }
 
-double RunLength(const std::vector<fz_point>& run) {
+// True when the run is at least kNoLength long (summed until it is).
+bool HasLength(const std::vector<fz_point>& run) {
   double total = 0;
-  for (size_t i = 1; i < run.size(); ++i) total += std::hypot(double(run[i].x) - run[i - 1].x, double(run[i].y) - run[i - 1].y);
-  return total;
+  for (size_t i = 1; i < run.size() && total < kNoLength; ++i)
+    total += std::hypot(double(run[i].x) - run[i - 1].x, double(run[i].y) - run[i - 1].y);
+  return total >= kNoLength;
 }
 
 }  // namespace
@@ -199,14 +201,15 @@ CutResult CutStroke(const fz_point* points, int32_t count, const Eraser& eraser)
   std::vector<fz_point> run;
   bool open = false;
   auto close_run = [&] {
-    if (open && run.size() >= 2 && RunLength(run) >= kNoLength) result.runs.push_back(std::move(run));
+    if (open && run.size() >= 2 && HasLength(run)) result.runs.push_back(std::move(run));
     run.clear();
     open = false;
   };
   for (int32_t i = 0; i + 1 < count; ++i) {
     const Vec a = V(points[i]), b = V(points[i + 1]);
-    const double length = std::hypot(b.x - a.x, b.y - a.y);
     CoveredParts(a, b, capsules, &parts, &covered);
+    // Only a covered segment needs its length (a free part too short to count).
+    const double length = covered.empty() ? 0 : std::hypot(b.x - a.x, b.y - a.y);
     if (!covered.empty()) result.touched = true;
     double from = 0;
     for (size_t k = 0; k <= covered.size(); ++k) {
