@@ -286,7 +286,8 @@ ITovStextAnnot* CpdfAnnotManager::WriteTextMark(ITovStextQuadList* quads, int32_
   Edit edit(*this, Edit::kCreate);
   if (!edit.Ready()) return nullptr;
   cmmReleasePtr<CpdfStextAnnot> mark(NewObject<CpdfStextAnnot>());
-  if (!mark->Write(edit.Context(), edit.Page(), quads, typeCode, colour, colourCount)) return nullptr;
+  // Its own rectangles, each one quad: not merged again.
+  if (!mark->Write(edit.Context(), edit.Page(), quads, typeCode, colour, colourCount, false)) return nullptr;
   if (props != nullptr) {
     fz_context* ctx = edit.Context();
     pdf_annot* annot = mark->EngineAnnot();

@@ -82,7 +82,8 @@ class CpdfAnnotManager final : public ITovAnnotManager {
                          float width, const tov::annot::NoteProperties* props);
 
   // Writes one text mark of typeCode over the rectangles of quads (as they
-  // are: no text is selected again), colour of colourCount components, then
+  // are: no text is selected again, and each rectangle is one quad, never
+  // merged with its neighbour), colour of colourCount components, then
   // props as for WriteInk, and lists it. The new object, borrowed; null (the
   // PDF and the list as they were) when the engine or memory fails.
   ITovStextAnnot* WriteTextMark(ITovStextQuadList* quads, int32_t typeCode, const float colour[4],

@@ -95,7 +95,7 @@ int32_t CpdfStextAnnot::Serialize(uint32_t* buffer, uint32_t capacity) try {
 }
 
 bool CpdfStextAnnot::Write(fz_context* ctx, pdf_page* page, ITovStextQuadList* quads,
-                           int32_t typeCode, const float colour[4], int32_t colourCount) noexcept {
+                           int32_t typeCode, const float colour[4], int32_t colourCount, bool merge) noexcept {
   if (ctx == nullptr || page == nullptr || quads == nullptr || colour == nullptr) return false;
   const int32_t n = quads->GetCount();
   if (n <= 0) return false;
@@ -114,7 +114,10 @@ bool CpdfStextAnnot::Write(fz_context* ctx, pdf_page* page, ITovStextQuadList* q
     if (!RectIsFinite(r)) return false;
     rects[i] = r;
   }
-  const int32_t quadCount = MergeIntoQuads(rects.get(), n, merged.get(), n + 1);
+  int32_t quadCount = n;
+  if (merge) quadCount = MergeIntoQuads(rects.get(), n, merged.get(), n + 1);
+  else
+    for (int32_t i = 0; i < n; ++i) merged[i] = QuadOf(rects[i]);
   const fz_quad* q = merged.get();
 
   return tov::annot::WriteNewAnnotation(ctx, page, engineType, *this, [&](pdf_annot* annot) {

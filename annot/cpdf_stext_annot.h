@@ -83,9 +83,12 @@ class CpdfStextAnnot
   // loads this object from it, so colour, count and width become what the
   // engine reports (no width is written: a new mark has width 1 until it is
   // loaded, and then the engine's border width, 1 for none) and the quad
-  // list one rectangle per quad.
+  // list one rectangle per quad. With merge false each rectangle becomes a
+  // quad of its own: the rectangles of a mark written again (an undo, a
+  // moved mark) are its quads already, and merging them once more could
+  // join two that a rounding brought to the merge's limit.
   bool Write(fz_context* ctx, pdf_page* page, ITovStextQuadList* quads, int32_t typeCode,
-             const float colour[4], int32_t colourCount) noexcept;
+             const float colour[4], int32_t colourCount, bool merge = true) noexcept;
 
  private:
   int32_t type_ = 0;

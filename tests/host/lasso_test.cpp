@@ -361,6 +361,41 @@ TEST(LassoOperations, EachIsOneChangeThatUndoesAndRedoesExactly) {
   }
 }
 
+TEST(LassoOperations, AMarkOfSeveralQuadsOnOneLineKeepsThemThroughMoveUndoAndRedo) {
+  // Another program's highlight of two quads 10 points apart on one line:
+  // written again (moved, undone, redone) each stays a quad of its own, as
+  // it was (merging them would make one quad of the two and change the
+  // mark's record and id).
+  tovtest::DocSpec spec;
+  tovtest::PageSpec page;
+  page.width = 300;
+  page.height = 200;
+  page.annots = {"<< /Type /Annot /Subtype /Highlight /Rect [20 146 170 162] /C [1 1 0] /NM (two-quads) "
+                 "/QuadPoints [20 162 90 162 20 146 90 146 100 162 170 162 100 146 170 146] >>"};
+  spec.pages = {page};
+  tovtest::TempDir dir;
+  tovtest::WriteFile(dir.File("marks.pdf"), tovtest::MakePdf(spec));
+  Opened o(dir.File("marks.pdf"));
+  ASSERT_NE(o.page, nullptr);
+  const std::vector<std::string> before = State(o.page);
+  ITovNoteSelection* sel = Select(o.page, kWholePage);
+  ASSERT_EQ(sel->GetCount(), 1);
+  ITovNoteChange* change = nullptr;
+  ASSERT_EQ(sel->Move(o.page, 0, 30, &change), 1);
+  ITovAnnot* moved = o.page->GetAnnotManager()->FindById(sel->GetId(0));
+  ASSERT_NE(moved, nullptr);
+  ASSERT_NE(moved->AsStext(), nullptr);
+  EXPECT_EQ(moved->AsStext()->GetQuadList()->GetCount(), 2);
+  moved->Release();
+  const std::vector<std::string> after = State(o.page);
+  ASSERT_EQ(change->Undo(o.page), TOV_DONE);
+  EXPECT_EQ(State(o.page), before);
+  ASSERT_EQ(change->Redo(o.page), TOV_DONE);
+  EXPECT_EQ(State(o.page), after);
+  change->Release();
+  sel->Release();
+}
+
 TEST(LassoOperations, KeepWhatTheNotesCarry) {
   tovtest::TempDir dir;
   tovtest::WriteFile(dir.File("two.pdf"), TwoPages());
