@@ -4,6 +4,7 @@
 #include <new>
 
 #include "annot/multiply_appearance.h"
+#include "engine/dictionary_put.h"
 #include "engine/engine_call.h"
 
 namespace tov::annot {
@@ -70,7 +71,7 @@ void WriteNoteProperties(fz_context* ctx, pdf_annot* annot, const NoteProperties
   pdf_obj* obj = pdf_annot_obj(ctx, annot);
   // NM is not among the engine's predefined names.
   if (props.name.empty()) pdf_dict_dels(ctx, obj, "NM");
-  else pdf_dict_puts_drop(ctx, obj, "NM", pdf_new_text_string(ctx, props.name.c_str()));
+  else tov::engine::PutsDrop(ctx, obj, "NM", pdf_new_text_string(ctx, props.name.c_str()));
   PutOrDelete(ctx, obj, PDF_NAME(T), props.author);
   PutOrDelete(ctx, obj, PDF_NAME(Contents), props.contents);
   PutOrDelete(ctx, obj, PDF_NAME(CreationDate), props.created);

@@ -12,6 +12,8 @@
 #include <sys/random.h>
 #endif
 
+#include "engine/dictionary_put.h"
+
 namespace tov::annot {
 
 namespace {
@@ -93,7 +95,7 @@ NoteStamp NewNoteStamp() {
 
 void ApplyNoteStamp(fz_context* ctx, pdf_annot* annot, const NoteStamp& stamp) {
   pdf_obj* obj = pdf_annot_obj(ctx, annot);
-  pdf_dict_puts_drop(ctx, obj, "NM", pdf_new_text_string(ctx, stamp.name));
+  tov::engine::PutsDrop(ctx, obj, "NM", pdf_new_text_string(ctx, stamp.name));
   pdf_set_annot_creation_date(ctx, annot, stamp.now);
   pdf_set_annot_modification_date(ctx, annot, stamp.now);
   if (!stamp.author.empty()) pdf_set_annot_author(ctx, annot, stamp.author.c_str());

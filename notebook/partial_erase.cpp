@@ -6,6 +6,7 @@
 
 #include "annot/cpdf_ink_annot.h"
 #include "annot/note_stamp.h"
+#include "engine/dictionary_put.h"
 #include "engine/engine_call.h"
 #include "notebook/cpdf_note_change.h"
 #include "notebook/pdf_now.h"
@@ -97,7 +98,7 @@ int32_t ErasePartially(CpdfPage& page, const Eraser& eraser, ITovNoteChange** ou
       pdf_annot* annot = cuts[i].ink->EngineAnnot();
       const std::string& text = saved.props.name;
       if (EngineTry(ctx, [&] {
-            pdf_dict_puts_drop(ctx, pdf_annot_obj(ctx, annot), "NM", pdf_new_text_string(ctx, text.c_str()));
+            tov::engine::PutsDrop(ctx, pdf_annot_obj(ctx, annot), "NM", pdf_new_text_string(ctx, text.c_str()));
           }) != 0)
         return TOV_FAILED;
     }

@@ -13,6 +13,7 @@
 #include "annot/annot_types.h"
 #include "annot/cpdf_ink_annot.h"
 #include "annot/note_stamp.h"
+#include "engine/dictionary_put.h"
 #include "engine/engine_call.h"
 #include "notebook/cpdf_note_change.h"
 #include "notebook/pdf_now.h"
@@ -129,7 +130,7 @@ bool EnsureName(CpdfAnnotManager& manager, ModuleAnnotation* annot, SavedInk* sa
   fz_context* ctx = manager.Document().Context();
   pdf_annot* engineAnnot = annot->EngineAnnot();
   if (EngineTry(ctx, [&] {
-        pdf_dict_puts_drop(ctx, pdf_annot_obj(ctx, engineAnnot), "NM", pdf_new_text_string(ctx, name));
+        tov::engine::PutsDrop(ctx, pdf_annot_obj(ctx, engineAnnot), "NM", pdf_new_text_string(ctx, name));
       }) != 0)
     return false;
   manager.Document().MarkModified(manager.PageIndex());

@@ -5,6 +5,7 @@
 
 #include "annot/cpdf_ink_annot.h"
 #include "annot/note_stamp.h"
+#include "engine/dictionary_put.h"
 #include "engine/engine_call.h"
 #include "notebook/cpdf_note_change.h"
 #include "notebook/saved_ink.h"
@@ -35,7 +36,7 @@ int32_t TrackChange(CpdfPage& page, ITovAnnot* annot, bool remove, ITovNoteChang
       saved.props.name = name;
       pdf_annot* engineAnnot = listed->EngineAnnot();
       if (EngineTry(ctx, [&] {
-            pdf_dict_puts_drop(ctx, pdf_annot_obj(ctx, engineAnnot), "NM", pdf_new_text_string(ctx, name));
+            tov::engine::PutsDrop(ctx, pdf_annot_obj(ctx, engineAnnot), "NM", pdf_new_text_string(ctx, name));
           }) != 0)
         return TOV_FAILED;
       manager.Document().MarkModified(manager.PageIndex());

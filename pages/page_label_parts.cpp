@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/dictionary_put.h"
 #include "engine/engine_call.h"
 
 namespace tov::pages {
@@ -88,7 +89,7 @@ int WriteLabels(fz_context* ctx, pdf_document* pdf, const std::vector<LabelParts
           pdf_obj* d = pdf_array_push_dict(ctx, nums, 3);
           if (range.style[0] != 0) {
             pdf_dict_put_name(ctx, d, PDF_NAME(S), range.style);
-            if (range.start != 1) pdf_dict_puts_drop(ctx, d, "St", pdf_new_int(ctx, range.start));
+            if (range.start != 1) tov::engine::PutsDrop(ctx, d, "St", pdf_new_int(ctx, range.start));
           }
           if (!range.prefix.empty()) pdf_dict_put_text_string(ctx, d, PDF_NAME(P), range.prefix.c_str());
         }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/dictionary_put.h"
 #include "engine/engine_call.h"
 
 namespace tov::pages {
@@ -24,7 +25,7 @@ void RenameCopy(fz_context* ctx, pdf_obj* copy, int number) {
   if (name == nullptr || name[0] == 0) return;
   char buffer[256];
   std::snprintf(buffer, sizeof buffer, "%.200s~%d", name, number);
-  pdf_dict_puts_drop(ctx, copy, "NM", pdf_new_text_string(ctx, buffer));
+  tov::engine::PutsDrop(ctx, copy, "NM", pdf_new_text_string(ctx, buffer));
 }
 
 }  // namespace

@@ -14,11 +14,14 @@
 //    store may give memory back and try again);
 //  * from N on: allocation N and every later one fail until the operation
 //    returns, as when memory is really gone.
-// Every N up to kEveryN is run (400 in a plain build, 64 in the sanitizer
-// builds, which are ten to twenty times slower), and above it a step that
-// grows with N (an eighth of N): a sweep of an operation with a few hundred
-// allocations runs every N, one with thousands (text) a few hundred runs.
-// What was run is printed with each sweep's name.
+// Every N up to a bound is run, and above it a step that grows with N (an
+// eighth of N). The bound is 400 in a plain build and 64 in the sanitizer
+// builds (ten to twenty times slower), and lower for an operation so large
+// that its runs up to the bound would take more than kAllocations
+// allocations in all (but never below 16): an operation of a few hundred
+// allocations is run at every N, one of thousands (text, a text mark made
+// again from its record) a few hundred times. What was run is printed with
+// each sweep's name.
 //
 // This program is a host linked with the module's objects (the exports
 // included), the one way to reach the engine's allocator: the shared
@@ -29,6 +32,7 @@
 #include <malloc.h>
 #include <mupdf/fitz.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -80,7 +84,11 @@ bool ForFreeType() {
   return false;
 }
 
+// Every allocation asked for, to size the sweeps.
+std::atomic<long> gAsked{0};
+
 bool FailThisOne(bool engine) {
+  gAsked.fetch_add(1, std::memory_order_relaxed);
   long left = gCountdown.load(std::memory_order_relaxed);
   while (left >= 0) {
     if (left == 0) {
@@ -187,10 +195,13 @@ void EmptyEngineCaches() {
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr long kEveryN = 64;
+constexpr long kAllocations = 100000;
 #else
 constexpr long kEveryN = 400;
+constexpr long kAllocations = 1000000;
 #endif
-long NextN(long n) { return n < kEveryN ? n + 1 : n + n / 8; }
+// Every N to dense, then steps of N/8.
+long NextN(long n, long dense) { return n < dense ? n + 1 : n + n / 8; }
 
 enum class Way { kOnce, kFromThenOn };
 
@@ -217,9 +228,12 @@ using Operation = std::function<Outcome(bool failing)>;
 void SweepOneWay(const char* name, Way way, const Operation& op, const std::function<void()>& prepare) {
   SCOPED_TRACE(std::string(name) + (way == Way::kOnce ? " (one allocation fails)" : " (from N on)"));
   if (prepare) prepare();
+  const long asked = gAsked.load();
   EXPECT_EQ(op(false), Outcome::kDone) << "without failure, first";
+  const long size = std::max(1L, gAsked.load() - asked);
+  const long dense = std::min(kEveryN, std::max(16L, kAllocations / size));
   long runs = 0, last = 0;
-  for (long n = 0;; n = NextN(n)) {
+  for (long n = 0;; n = NextN(n, dense)) {
     if (prepare) prepare();
     EmptyEngineCaches();
     const long blocks = gLiveBlocks.load();
@@ -238,11 +252,11 @@ void SweepOneWay(const char* name, Way way, const Operation& op, const std::func
     if (!gFailed.load()) break;
     ASSERT_LT(n, 1000000) << "never ran through";
   }
-  if (last < kEveryN)
+  if (last < dense)
     std::printf("[ sweep    ] %s%s: every N, 0 .. %ld\n", name, way == Way::kOnce ? "" : " from N on", last);
   else
     std::printf("[ sweep    ] %s%s: %ld runs, N = 0 .. %ld (every N to %ld, then steps of N/8)\n", name,
-                way == Way::kOnce ? "" : " from N on", runs, last, kEveryN);
+                way == Way::kOnce ? "" : " from N on", runs, last, dense);
   if (prepare) prepare();
   EXPECT_EQ(op(false), Outcome::kDone) << "without failure, after the sweep";
 }
@@ -288,6 +302,15 @@ class AllocationFailure : public ::testing::Test {
   }
 
   int32_t Count() { return manager_->GetAll(nullptr, 0); }
+  // Takes the page's annotations after the first `keep` off it again.
+  void KeepOnly(int32_t keep) {
+    std::vector<ITovAnnot*> all(static_cast<size_t>(Count()));
+    manager_->GetAll(all.data(), static_cast<int32_t>(all.size()));
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (static_cast<int32_t>(i) >= keep) manager_->Remove(all[i]);
+      all[i]->Release();
+    }
+  }
 
   TempDir dir_;
   std::string path_;
@@ -440,6 +463,87 @@ TEST_F(AllocationFailure, ASaveLeavesTheOldFileOrWritesTheNewOne) {
         });
       },
       stroke);
+}
+
+TEST_F(AllocationFailure, AnAnnotationIsMadeWholeOrNotAtAll) {
+  // Each run starts from a page without annotations.
+  const auto bare = [&] { KeepOnly(0); };
+  Sweep(
+      "AddInk",
+      [&](bool failing) -> Outcome {
+        ITovInkAnnot* ink = manager_->AddInk(kStroke, 4, nullptr, 2.0f);
+        const int32_t after = Count();
+        if (ink == nullptr) return Failed(failing, after == 0);
+        return Done(after == 1);
+      },
+      bare);
+  Held<ITovStructuredTextPage> text(page_->CreateStructuredTextPage());
+  ASSERT_NE(text.p, nullptr);
+  const TovPoint a{72, 95}, b{200, 95};
+  Held<ITovStextQuadList> quads;
+  ASSERT_EQ(text->SelectText(&a, &b, &quads.p, nullptr, 0), 1);
+  using Mark = ITovStextAnnot* (ITovAnnotManager::*)(ITovStextQuadList*, const int32_t*, int32_t);
+  const struct {
+    const char* name;
+    Mark mark;
+  } marks[] = {{"AddHighlight", &ITovAnnotManager::AddHighlight},
+               {"AddUnderline", &ITovAnnotManager::AddUnderline},
+               {"AddStrikeOut", &ITovAnnotManager::AddStrikeOut}};
+  for (const auto& m : marks) {
+    Sweep(
+        m.name,
+        [&](bool failing) -> Outcome {
+          ITovStextAnnot* made = (manager_->*m.mark)(quads.p, nullptr, 0);
+          const int32_t after = Count();
+          if (made == nullptr) return Failed(failing, after == 0);
+          return Done(after == 1 && made->GetQuadList() != nullptr);
+        },
+        bare);
+  }
+  // The record round trip: a record of each kind made again.
+  KeepOnly(0);
+  manager_->AddInk(kStroke, 4, nullptr, 2.0f);
+  for (const auto& m : marks) (manager_->*m.mark)(quads.p, nullptr, 0);
+  std::vector<std::vector<uint32_t>> records;
+  {
+    std::vector<ITovAnnot*> all(static_cast<size_t>(Count()));
+    manager_->GetAll(all.data(), static_cast<int32_t>(all.size()));
+    for (ITovAnnot* annot : all) {
+      std::vector<uint32_t> record(static_cast<size_t>(annot->Serialize(nullptr, 0)) / 4);
+      annot->Serialize(record.data(), static_cast<uint32_t>(record.size() * 4));
+      records.push_back(record);
+      annot->Release();
+    }
+  }
+  ASSERT_EQ(records.size(), 4u);
+  Held<ITovAnnot> first(manager_->GetFirst());
+  ASSERT_NE(first.p, nullptr);
+  Sweep("Serialize", [&](bool failing) -> Outcome {
+    uint32_t buffer[256];
+    const int32_t size = first->Serialize(buffer, sizeof buffer);
+    return size > 0 ? Outcome::kDone : Failed(failing, true);
+  });
+  first.Reset();
+  for (const std::vector<uint32_t>& record : records) {
+    Sweep(
+        "CreateFromRecord",
+        [&](bool failing) -> Outcome {
+          ITovAnnot* made = manager_->CreateFromRecord(record.data(), static_cast<int32_t>(record.size() * 4));
+          const int32_t after = Count();
+          if (made == nullptr) return Failed(failing, after == 0);
+          return Done(after == 1);
+        },
+        bare);
+  }
+  KeepOnly(0);
+  manager_->AddInk(kStroke, 4, nullptr, 2.0f);
+  Sweep("HitTestInk", [&](bool failing) -> Outcome {
+    const TovPoint across[] = {{150, 280}, {150, 340}};
+    ITovAnnot* hits[4] = {};
+    const int32_t n = manager_->HitTestInk(across, 2, hits, 4);
+    for (int32_t i = 0; i < n; ++i) hits[i]->Release();
+    return n == 1 ? Outcome::kDone : Failed(failing, n == 0);
+  });
 }
 
 // Run alone (as ctest runs each test), this process has no module yet: its
