@@ -227,7 +227,13 @@ int32_t CpdfTypedNotes::HitTest(ITovPage* page, TovPoint at) try {
   for (size_t i = annots.size(); i-- > 0;) {
     if (!tov::notebook::IsTypedNote(ctx, annots[i])) continue;
     fz_rect r = fz_empty_rect;
-    if (EngineTry(ctx, [&] { r = pdf_annot_rect(ctx, annots[i]); }) != 0) return TOV_FAILED;
+    // Its /Rect, as the list gives it.
+    if (EngineTry(ctx, [&] {
+          fz_matrix pageCtm;
+          pdf_page_transform(ctx, manager.PdfPage(), nullptr, &pageCtm);
+          r = fz_transform_rect(pdf_dict_get_rect(ctx, pdf_annot_obj(ctx, annots[i]), PDF_NAME(Rect)), pageCtm);
+        }) != 0)
+      return TOV_FAILED;
     if (at.x >= r.x0 && at.x <= r.x1 && at.y >= r.y0 && at.y <= r.y1) return static_cast<int32_t>(i);
   }
   return -1;

@@ -11,7 +11,11 @@ namespace tov::notebook {
 
 namespace {
 
-constexpr float kFarthest = 1e6f;
+// Where a note may be: within 100,000 points of the origin (floats there
+// keep a 1/128 point), and no thinner than half a point, so that the
+// rectangle stays a rectangle through the page's transform and back.
+constexpr float kFarthest = 1e5f;
+constexpr float kThinnest = 0.5f;
 
 uint32_t Bits(float v) noexcept {
   uint32_t bits;
@@ -124,7 +128,7 @@ bool IsUtf16(const tov::platform::Utf16String& units) noexcept {
 bool IsNoteRect(const StextRect& r) noexcept {
   for (float v : {r.left, r.right, r.top, r.bottom})
     if (!std::isfinite(v) || std::fabs(v) > kFarthest) return false;
-  return r.left < r.right && r.top < r.bottom;
+  return r.right - r.left >= kThinnest && r.bottom - r.top >= kThinnest;
 }
 
 bool IsIconName(const std::string& name) noexcept {

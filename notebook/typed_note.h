@@ -38,8 +38,8 @@ struct TypedNote {
   tov::annot::NoteProperties props;
 };
 
-// A rectangle that a note may have: finite, left < right, top < bottom, and
-// within 1e6 points of the origin.
+// A rectangle that a note may have: finite, at least half a point wide and
+// high (left < right, top < bottom), within 100,000 points of the origin.
 bool IsNoteRect(const StextRect& r) noexcept;
 // An icon name that a sticky note may have: 1 to 32 ASCII letters.
 bool IsIconName(const std::string& name) noexcept;

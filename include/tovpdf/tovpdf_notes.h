@@ -99,7 +99,7 @@ enum : int32_t {
 struct TovNoteInfo {
   int32_t kind;         // TOV_NOTE_*
   uint32_t flags;       // the annotation's /F bits (2 hidden, 4 print, ...)
-  StextRect rect;       // the bounds of its appearance in page space
+  StextRect rect;       // its /Rect in page space: where readers draw its appearance
   float colour[4];      // /C, colourCount components 0..1 (0 1 3 or 4)
   int32_t colourCount;
   float opacity;        // /CA, 1 when the file gives none
@@ -179,8 +179,9 @@ struct ITovNotebook : IBaseObject {
   // null or "" for none. TOV_DONE; TOV_FAILED when memory runs out.
   virtual int32_t SetAuthor(const tovchar_t* author) = 0;
   // 6: every annotation of page in the file's order, whatever program made
-  // it (pop-ups and form fields included). A new list; null for a page that
-  // is not a live page of this module and when the engine fails.
+  // it, as the engine lists a page's annotations: pop-ups (each named by its
+  // note's /Popup) and form fields are not in it. A new list; null for a
+  // page that is not a live page of this module and when the engine fails.
   virtual ITovNoteList* ListNotes(ITovPage* page) = 0;
   // 7: removes annotation `index` of ListNotes' order from page, whatever
   // its kind (with its pop-up, when it has one). One the core manager lists
@@ -415,7 +416,9 @@ struct ITovTypedNotes : IBaseObject {
   // width, lines beyond its bottom cut off, in the style given, with an
   // appearance of its own (/AP) that every reader draws and /DA for those
   // that make their own. TOV_DONE; TOV_E_INVALIDARG for a rectangle that is
-  // not finite or empty, or a style out of range; TOV_FAILED as above.
+  // not finite, less than half a point wide or high, or farther than
+  // 100,000 points from the origin (the same holds for a sticky note's icon
+  // and pop-up), or a style out of range; TOV_FAILED as above.
   virtual int32_t AddTextBox(ITovPage* page, const StextRect* rect, const tovchar_t* text,
                              const TovTextBoxStyle* style, ITovNoteChange** out) = 0;
   // 7: sets the contents of typed note `index` (ListNotes' order; a Text or

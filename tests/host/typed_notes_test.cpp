@@ -571,7 +571,8 @@ TEST_F(TypedNotes, RefusesWhatItCannotWriteAndChangesNothing) {
   const StextRect good{10, 100, 10, 50};
   const StextRect empty{10, 10, 10, 50};
   const StextRect notFinite{kNaN, 100, 10, 50};
-  const StextRect far{10, 2e6f, 10, 50};
+  const StextRect far{10, 2e5f, 10, 50};
+  const StextRect thin{10, 10.25f, 10, 50};
   const TovTextBoxStyle small{0, {0, 0, 0}, 1}, large{145, {0, 0, 0}, 1}, thick{12, {0, 0, 0}, 13},
       negative{12, {0, 0, 0}, -1}, red{12, {256, 0, 0}, 1};
   const int32_t ink = IndexOf(o.page, TOV_NOTE_INK);
@@ -581,7 +582,7 @@ TEST_F(TypedNotes, RefusesWhatItCannotWriteAndChangesNothing) {
       {"sticky on no page", [&](ITovNoteChange** c) { return t->AddStickyNote(nullptr, {1, 1}, u"x", nullptr, nullptr, c); }},
       {"sticky on a foreign pointer", [&](ITovNoteChange** c) { return t->AddStickyNote(notAPage, {1, 1}, u"x", nullptr, nullptr, c); }},
       {"sticky at NaN", [&](ITovNoteChange** c) { return t->AddStickyNote(o.page, {kNaN, 1}, u"x", nullptr, nullptr, c); }},
-      {"sticky far away", [&](ITovNoteChange** c) { return t->AddStickyNote(o.page, {1, 3e6f}, u"x", nullptr, nullptr, c); }},
+      {"sticky far away", [&](ITovNoteChange** c) { return t->AddStickyNote(o.page, {1, 3e5f}, u"x", nullptr, nullptr, c); }},
       {"empty icon", [&](ITovNoteChange** c) { return t->AddStickyNote(o.page, {1, 1}, u"x", "", nullptr, c); }},
       {"icon with a slash", [&](ITovNoteChange** c) { return t->AddStickyNote(o.page, {1, 1}, u"x", "No/te", nullptr, c); }},
       {"icon of 33 letters",
@@ -590,6 +591,7 @@ TEST_F(TypedNotes, RefusesWhatItCannotWriteAndChangesNothing) {
       {"empty box", [&](ITovNoteChange** c) { return t->AddTextBox(o.page, &empty, u"x", nullptr, c); }},
       {"box at NaN", [&](ITovNoteChange** c) { return t->AddTextBox(o.page, &notFinite, u"x", nullptr, c); }},
       {"box far away", [&](ITovNoteChange** c) { return t->AddTextBox(o.page, &far, u"x", nullptr, c); }},
+      {"box a quarter point wide", [&](ITovNoteChange** c) { return t->AddTextBox(o.page, &thin, u"x", nullptr, c); }},
       {"font size 0", [&](ITovNoteChange** c) { return t->AddTextBox(o.page, &good, u"x", &small, c); }},
       {"font size 145", [&](ITovNoteChange** c) { return t->AddTextBox(o.page, &good, u"x", &large, c); }},
       {"border 13", [&](ITovNoteChange** c) { return t->AddTextBox(o.page, &good, u"x", &thick, c); }},
@@ -600,7 +602,7 @@ TEST_F(TypedNotes, RefusesWhatItCannotWriteAndChangesNothing) {
       {"contents of ink", [&](ITovNoteChange** c) { return t->SetContents(o.page, ink, u"x", c); }},
       {"move ink", [&](ITovNoteChange** c) { return t->MoveNote(o.page, ink, 1, 1, c); }},
       {"move by NaN", [&](ITovNoteChange** c) { return t->MoveNote(o.page, 0, kNaN, 1, c); }},
-      {"move far away", [&](ITovNoteChange** c) { return t->MoveNote(o.page, 0, 2e6f, 1, c); }},
+      {"move far away", [&](ITovNoteChange** c) { return t->MoveNote(o.page, 0, 2e5f, 1, c); }},
       {"remove ink", [&](ITovNoteChange** c) { return t->RemoveNote(o.page, ink, c); }},
       {"remove out of range", [&](ITovNoteChange** c) { return t->RemoveNote(o.page, 99, c); }},
   };
