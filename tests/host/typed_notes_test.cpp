@@ -548,6 +548,9 @@ TEST_F(TypedNotes, RefusesRecordsThatDoNotHoldTogether) {
       {"icon not letters", with(sticky, 15, 0x65742D4Eu), -1},  // "N-te"
       {"contents longer than the record", with(sticky, 16, 0x7FFFFFFFu), -1},
       {"a lone surrogate", with(sticky, 20, 0x0000D800u | (sticky.at(20) & 0xFFFF0000u)), -1},
+      // What the fuzzer found: a text box 1e-9 points high, which the
+      // page's transform made empty.
+      {"rectangle 1e-9 high", with(with(box, 8, 0x00160000u), 9, 0x3042F9F0u), -1},
       {"font size 0", with(box, 10, 0), -1},
       {"font size 1000", with(box, 10, 0x447A0000u), -1},
       {"border 13", with(box, 11, 0x41500000u), -1},
