@@ -48,9 +48,18 @@ bool SwapInk(CpdfAnnotManager& manager, const std::vector<SavedInk>& out, const 
       found.push_back(it->second);
     }
   }
-  for (ITovAnnot* annot : found) manager.Remove(annot);
   std::vector<ITovAnnot*> made;
-  made.reserve(in.size());
+  made.reserve(in.size());  // before anything changes: it may throw
+  // Remove reports nothing: the list says whether each went. One that
+  // stays stops the swap, and what went before it comes again.
+  for (size_t i = 0; i < found.size(); ++i) {
+    const size_t listed = manager.Annotations().size();
+    manager.Remove(found[i]);
+    if (manager.Annotations().size() == listed) {
+      for (size_t k = 0; k < i; ++k) WriteSavedInk(manager, out[k]);
+      return false;
+    }
+  }
   for (const SavedInk& saved : in) {
     ITovAnnot* annot = WriteSavedInk(manager, saved);
     if (annot == nullptr) break;

@@ -62,7 +62,10 @@ int32_t CpdfNotebook::RemoveNote(ITovPage* page, int32_t index) try {
   for (tov::annot::ModuleAnnotation* m : manager.Annotations())
     if (m->EngineAnnot() == target) listed = m->Interface();
   if (listed != nullptr) {
+    // Remove reports nothing: the list says whether it went.
+    const size_t listedBefore = manager.Annotations().size();
     manager.Remove(listed);
+    if (manager.Annotations().size() == listedBefore) return TOV_FAILED;
   } else {
     if (EngineTry(ctx, [&] { tov::engine::DeleteAnnotation(ctx, pdfPage, target); }) != 0) return TOV_FAILED;
     manager.Document().MarkModified(manager.PageIndex());

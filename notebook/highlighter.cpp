@@ -70,16 +70,23 @@ int32_t AddHighlighterStroke(CpdfPage& page, const TovPoint* points, int32_t cou
     if (ctx == nullptr || manager.PdfPage() == nullptr) return TOV_FAILED;
     stroke.props.created = stroke.props.modified = PdfDateNow(ctx);
     ITovAnnot* written = WriteSavedInk(manager, stroke);
-    if (written == nullptr || written->AsInk() == nullptr) return TOV_FAILED;
-    SavedInk saved;
-    if (!SaveInk(manager, *static_cast<CpdfInkAnnot*>(written->AsInk()), &saved)) {
+    if (written == nullptr) return TOV_FAILED;
+    // From here on a failure takes the stroke off the page again: a
+    // failed call leaves the page as it was.
+    try {
+      SavedInk saved;
+      if (written->AsInk() == nullptr || !SaveInk(manager, *static_cast<CpdfInkAnnot*>(written->AsInk()), &saved)) {
+        manager.Remove(written);
+        return TOV_FAILED;
+      }
+      if (out != nullptr) {
+        std::vector<SavedInk> added;
+        added.push_back(std::move(saved));
+        *out = NewObject<CpdfNoteChange>(page.PageIndex(), std::vector<SavedInk>(), std::move(added));
+      }
+    } catch (const std::bad_alloc&) {
       manager.Remove(written);
       return TOV_FAILED;
-    }
-    if (out != nullptr) {
-      std::vector<SavedInk> added;
-      added.push_back(std::move(saved));
-      *out = NewObject<CpdfNoteChange>(page.PageIndex(), std::vector<SavedInk>(), std::move(added));
     }
     return TOV_DONE;
   } catch (const std::bad_alloc&) {

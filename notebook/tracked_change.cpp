@@ -44,8 +44,16 @@ int32_t TrackChange(CpdfPage& page, ITovAnnot* annot, bool remove, ITovNoteChang
     std::vector<SavedInk> one;
     one.push_back(std::move(saved));
     if (remove) {
+      // The change first: a removal whose change cannot be made could not
+      // be undone.
+      CpdfNoteChange* change = NewObject<CpdfNoteChange>(page.PageIndex(), std::move(one), std::vector<SavedInk>());
+      const size_t listedBefore = manager.Annotations().size();
       manager.Remove(annot);
-      *out = NewObject<CpdfNoteChange>(page.PageIndex(), std::move(one), std::vector<SavedInk>());
+      if (manager.Annotations().size() == listedBefore) {
+        change->Release();  // not removed: nothing changed
+        return TOV_FAILED;
+      }
+      *out = change;
     } else {
       *out = NewObject<CpdfNoteChange>(page.PageIndex(), std::vector<SavedInk>(), std::move(one));
     }

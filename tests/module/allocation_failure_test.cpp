@@ -264,9 +264,11 @@ void SweepOneWay(const char* name, Way way, const Operation& op, const std::func
 // prepare, when given, runs before each run of op, with nothing armed and
 // outside the count of blocks (what op works on: a stroke to save, a file
 // to replace).
-void Sweep(const char* name, const Operation& op, const std::function<void()>& prepare = nullptr) {
+enum class Ways { kBoth, kOnceOnly };
+void Sweep(const char* name, const Operation& op, const std::function<void()>& prepare = nullptr,
+           Ways ways = Ways::kBoth) {
   SweepOneWay(name, Way::kOnce, op, prepare);
-  SweepOneWay(name, Way::kFromThenOn, op, prepare);
+  if (ways == Ways::kBoth) SweepOneWay(name, Way::kFromThenOn, op, prepare);
 }
 
 std::string TextPdf() {
@@ -544,6 +546,98 @@ TEST_F(AllocationFailure, AnAnnotationIsMadeWholeOrNotAtAll) {
     for (int32_t i = 0; i < n; ++i) hits[i]->Release();
     return n == 1 ? Outcome::kDone : Failed(failing, n == 0);
   });
+}
+
+TEST_F(AllocationFailure, TheNotebookChangesAllOrNothing) {
+  ITovNotebook* notebook = TovGetNotebook();
+  ASSERT_NE(notebook, nullptr);
+  // How many annotations the file's page holds (listed or not).
+  const auto notes = [&] {
+    ITovNoteList* list = notebook->ListNotes(page_.p);
+    const int32_t n = list != nullptr ? list->GetCount() : -1;
+    if (list != nullptr) list->Release();
+    return n;
+  };
+  // Each run starts from a page with one stroke and nothing else. (A run
+  // from N on cannot always take back what it wrote: taking it back needs
+  // memory too.)
+  ITovInkAnnot* ink = nullptr;  // borrowed from the manager
+  const auto stroke = [&] {
+    while (notes() > 0 && notebook->RemoveNote(page_.p, 0) == TOV_DONE) {
+    }
+    ink = manager_->AddInk(kStroke, 4, nullptr, 2.0f);
+  };
+  Sweep("SetAuthor", [&](bool failing) -> Outcome {
+    const int32_t code = notebook->SetAuthor(u"Ann");
+    return code == TOV_DONE ? Outcome::kDone : Failed(failing, code == TOV_FAILED);
+  });
+  Sweep(
+      "AddHighlighter",
+      [&](bool failing) -> Outcome {
+        ITovNoteChange* change = nullptr;
+        const int32_t code = notebook->AddHighlighter(page_.p, kStroke, 4, nullptr, 8.0f, &change);
+        const int32_t after = Count();
+        if (code != TOV_DONE) return Failed(failing, code == TOV_FAILED && after == 1 && change == nullptr);
+        const bool one = change != nullptr && change->GetAddedCount() == 1 && after == 2;
+        if (change != nullptr) change->Release();
+        return Done(one);
+      },
+      // From N on, taking a written stroke back needs memory too, and
+      // there is none: the stroke may stay on the page.
+      stroke, Ways::kOnceOnly);
+  Sweep(
+      "ListNotes",
+      [&](bool failing) -> Outcome {
+        ITovNoteList* list = notebook->ListNotes(page_.p);
+        if (list == nullptr) return Failed(failing, true);
+        const bool all = list->GetCount() == 1;
+        list->Release();
+        return Done(all);
+      },
+      stroke);
+  Sweep(
+      "TrackAdded, Undo and Redo",
+      [&](bool failing) -> Outcome {
+        if (ink == nullptr) return Outcome::kWrong;
+        ITovNoteChange* change = nullptr;
+        const int32_t tracked = notebook->TrackAdded(page_.p, ink, &change);
+        if (tracked != TOV_DONE) return Failed(failing, tracked == TOV_FAILED && change == nullptr);
+        const int32_t undone = change->Undo(page_.p);
+        const int32_t afterUndo = Count();
+        // Undo and Redo each change everything or nothing.
+        Outcome outcome =
+            undone == TOV_DONE ? Done(afterUndo == 0) : Failed(failing, undone == TOV_FAILED && afterUndo == 1);
+        if (undone == TOV_DONE) {
+          const int32_t redone = change->Redo(page_.p);
+          const int32_t afterRedo = Count();
+          outcome = redone == TOV_DONE ? Done(afterRedo == 1)
+                                       : Failed(failing, redone == TOV_FAILED && afterRedo == 0);
+        }
+        change->Release();
+        return outcome;
+      },
+      stroke);
+  Sweep(
+      "RemoveTracked",
+      [&](bool failing) -> Outcome {
+        if (ink == nullptr) return Outcome::kWrong;
+        ITovNoteChange* change = nullptr;
+        const int32_t code = notebook->RemoveTracked(page_.p, ink, &change);
+        const int32_t after = Count();
+        if (change != nullptr) change->Release();
+        if (code != TOV_DONE) return Failed(failing, code == TOV_FAILED && after == 1);
+        return Done(after == 0);
+      },
+      stroke);
+  Sweep(
+      "RemoveNote",
+      [&](bool failing) -> Outcome {
+        const int32_t code = notebook->RemoveNote(page_.p, 0);
+        const int32_t after = Count();
+        if (code != TOV_DONE) return Failed(failing, code == TOV_FAILED && after == 1);
+        return Done(after == 0);
+      },
+      stroke);
 }
 
 // Run alone (as ctest runs each test), this process has no module yet: its
