@@ -10,7 +10,8 @@
 // the operation's arguments (offset; factor and the centre's x with the
 // same y; the width), then points as raw 32-bit floats (x, y).
 // Flags: bit 0 undoes and redoes the change; bit 1 draws a highlighter
-// stroke and marks the page's text too; bit 2 runs the operation twice
+// stroke, marks the page's text and writes a sticky note and a text box
+// too; bit 2 runs the operation twice
 // (the second time on what the first wrote).
 //
 // What must hold:
@@ -36,6 +37,7 @@
 #include "fuzz/fuzz_support.h"
 #include "notebook/cpdf_note_selection.h"
 #include "notebook/cpdf_notebook.h"
+#include "notebook/cpdf_typed_notes.h"
 #include "notebook/lasso_area.h"
 #include "tovpdf/tovpdf.h"
 #include "tovpdf/tovpdf_notes.h"
@@ -68,12 +70,33 @@ std::vector<std::vector<uint32_t>> State(ITovAnnotManager* m) {
   return state;
 }
 
-void RemoveAll(ITovAnnotManager* m) {
-  std::vector<ITovAnnot*> all(static_cast<size_t>(m->GetAll(nullptr, 0)));
-  m->GetAll(all.data(), static_cast<int32_t>(all.size()));
-  for (ITovAnnot* a : all) {
-    m->Remove(a);
-    a->Release();
+// The same, and every typed note's rectangle and kind (their records are
+// the changes').
+std::vector<std::vector<uint32_t>> PageState(ITovPage* page) {
+  auto state = State(page->GetAnnotManager());
+  ITovNoteList* list = CpdfNotebook::Instance()->ListNotes(page);
+  for (int32_t i = 0; list != nullptr && i < list->GetCount(); ++i) {
+    TovNoteInfo info{};
+    list->GetNote(i, &info);
+    if (info.kind != TOV_NOTE_TEXT && info.kind != TOV_NOTE_FREE_TEXT) continue;
+    std::vector<uint32_t> words(5);
+    words[0] = static_cast<uint32_t>(info.kind);
+    std::memcpy(&words[1], &info.rect, sizeof info.rect);
+    state.push_back(words);
+  }
+  if (list != nullptr) list->Release();
+  std::sort(state.begin(), state.end());
+  return state;
+}
+
+// Every annotation of the page goes (typed notes with their pop-ups).
+void RemoveAll(ITovPage* page) {
+  ITovNotebook* notebook = CpdfNotebook::Instance();
+  for (;;) {
+    ITovNoteList* list = notebook->ListNotes(page);
+    const int32_t count = list != nullptr ? list->GetCount() : 0;
+    if (list != nullptr) list->Release();
+    if (count == 0 || notebook->RemoveNote(page, count - 1) != TOV_DONE) return;
   }
 }
 
@@ -140,11 +163,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ITovPage* page = Page().Get();
   if (page == nullptr) return 0;
   ITovAnnotManager* m = page->GetAnnotManager();
-  RemoveAll(m);
+  RemoveAll(page);
   if (!stroke.empty()) m->AddInk(stroke.data(), static_cast<int32_t>(stroke.size()), nullptr, 2);
   if (flags & 2) {
     const TovPoint marker[] = {{60, 100}, {400, 110}};
     CpdfNotebook::Instance()->AddHighlighter(page, marker, 2, nullptr, 12, nullptr);
+    CpdfTypedNotes::Instance()->AddStickyNote(page, TovPoint{300, 200}, nullptr, nullptr, nullptr, nullptr);
+    const StextRect box{100, 220, 300, 340};
+    CpdfTypedNotes::Instance()->AddTextBox(page, &box, nullptr, nullptr, nullptr);
     ITovStructuredTextPage* text = page->CreateStructuredTextPage();
     if (text != nullptr) {
       ITovStextQuadList* quads = nullptr;
@@ -162,17 +188,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool usable = tov::notebook::LassoArea::IsUsable(lassoLine);
   if (selected == TOV_E_INVALIDARG) {
     if (usable || sel != nullptr) __builtin_trap();
-    RemoveAll(m);
+    RemoveAll(page);
     return 0;
   }
   if (selected == TOV_FAILED) {
     if (sel != nullptr) __builtin_trap();
-    RemoveAll(m);
+    RemoveAll(page);
     return 0;
   }
-  if (!usable || selected < 0 || sel == nullptr || sel->GetCount() != selected || selected > m->GetAll(nullptr, 0))
-    __builtin_trap();
+  if (!usable || selected < 0 || sel == nullptr || sel->GetCount() != selected) __builtin_trap();
   for (int32_t i = 0; i < selected; ++i) {
+    if (sel->GetId(i) == 0) continue;  // a typed note
     ITovAnnot* found = m->FindById(sel->GetId(i));
     if (found == nullptr) __builtin_trap();
     found->Release();
@@ -180,24 +206,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const int rounds = op >= 6 ? 0 : (flags & 4) ? 2 : 1;
   for (int round = 0; round < rounds; ++round) {
-    const auto before = State(m);
+    const auto before = PageState(page);
     ITovNoteChange* change = reinterpret_cast<ITovNoteChange*>(0x1);
     const int32_t result = Operate(sel, page, op, args[0], args[1], &change);
     if (result == TOV_E_INVALIDARG || result == TOV_FAILED || result == 0) {
-      if (change != nullptr || State(m) != before) __builtin_trap();
+      if (change != nullptr || PageState(page) != before) __builtin_trap();
       continue;
     }
     if (result < 0 || change == nullptr) __builtin_trap();
     const int32_t removed = change->GetRemovedCount(), added = change->GetAddedCount();
     if (removed != result || (op == 4 ? added != 0 : added != result)) __builtin_trap();
-    const auto after = State(m);
+    const auto after = PageState(page);
     if (flags & 1) {
-      if (change->Undo(page) != TOV_DONE || State(m) != before) __builtin_trap();
-      if (change->Redo(page) != TOV_DONE || State(m) != after) __builtin_trap();
+      if (change->Undo(page) != TOV_DONE || PageState(page) != before) __builtin_trap();
+      if (change->Redo(page) != TOV_DONE || PageState(page) != after) __builtin_trap();
     }
     change->Release();
   }
   sel->Release();
-  RemoveAll(m);
+  RemoveAll(page);
   return 0;
 }

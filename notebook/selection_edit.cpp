@@ -15,7 +15,11 @@
 #include "annot/note_stamp.h"
 #include "engine/dictionary_put.h"
 #include "engine/engine_call.h"
+#include "notebook/cpdf_lasso_change.h"
 #include "notebook/cpdf_note_change.h"
+#include "notebook/cpdf_note_list.h"
+#include "notebook/cpdf_typed_note_change.h"
+#include "notebook/typed_note_engine.h"
 #include "notebook/pdf_now.h"
 #include "notebook/saved_ink.h"
 #include "page/cpdf_page.h"
@@ -106,6 +110,10 @@ bool Resolve(const CpdfAnnotManager& manager, const std::vector<SelectedNote>& n
   const auto listed = ListedByInterface(manager);
   out->clear();
   for (const SelectedNote& note : notes) {
+    if (note.typed != nullptr) {
+      out->push_back(nullptr);  // a typed note: ResolveTyped
+      continue;
+    }
     const auto it = listed.find(note.annot);
     if (it == listed.end() || it->second->EngineAnnot() == nullptr || IdOf(manager, it->second) != note.id)
       return false;
@@ -240,6 +248,115 @@ void Rename(SavedInk* saved, const std::string& now, bool copy) {
   saved->id = 0;
 }
 
+// True when the rectangle lies inside (its corners in, no side crossing).
+bool RectInside(const LassoArea& area, const StextRect& r) {
+  const fz_point corners[4] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
+  for (int k = 0; k < 4; ++k)
+    if (!area.ContainsSegment(corners[k], corners[(k + 1) % 4])) return false;
+  return true;
+}
+
+// The page's typed notes among the selected (those whose engine annotation
+// is still on the page), read as they are now, in the selection's order
+// with their selection indices; false when one is gone.
+bool ResolveTyped(CpdfAnnotManager& manager, const std::vector<SelectedNote>& notes, std::vector<size_t>* indices,
+                  std::vector<pdf_annot*>* annots, std::vector<TypedNote>* read) {
+  indices->clear();
+  annots->clear();
+  read->clear();
+  bool any = false;
+  for (const SelectedNote& note : notes) any = any || note.typed != nullptr;
+  if (!any) return true;
+  fz_context* ctx = manager.Document().Context();
+  std::vector<pdf_annot*> onPage;
+  if (!PageAnnotations(ctx, manager.PdfPage(), &onPage)) return false;
+  for (size_t i = 0; i < notes.size(); ++i) {
+    if (notes[i].typed == nullptr) continue;
+    const auto it = std::find(onPage.begin(), onPage.end(), static_cast<const pdf_annot*>(notes[i].typed));
+    if (it == onPage.end()) return false;
+    TypedNote note;
+    if (!ReadTypedNote(ctx, *it, &note)) return false;
+    indices->push_back(i);
+    annots->push_back(*it);
+    read->push_back(std::move(note));
+  }
+  return true;
+}
+
+// The typed note as the edit makes it; false when it would leave the
+// rectangles a note may have. A width leaves typed notes out (the caller).
+bool TransformTyped(const SelectionEdit& edit, TypedNote* note) {
+  auto shift = [&](StextRect& r, double dx, double dy) {
+    r.left = static_cast<float>(r.left + dx), r.right = static_cast<float>(r.right + dx);
+    r.top = static_cast<float>(r.top + dy), r.bottom = static_cast<float>(r.bottom + dy);
+  };
+  switch (edit.kind) {
+    case SelectionEdit::kMove:
+      shift(note->rect, edit.dx, edit.dy);
+      if (note->hasPopup) shift(note->popup, edit.dx, edit.dy);
+      break;
+    case SelectionEdit::kScale:
+      if (note->kind == TOV_NOTE_FREE_TEXT) {
+        // A text box grows with its text and border (a font of 1 point at least).
+        if (!MapCoordinate(edit, &note->rect.left, true) || !MapCoordinate(edit, &note->rect.right, true) ||
+            !MapCoordinate(edit, &note->rect.top, false) || !MapCoordinate(edit, &note->rect.bottom, false))
+          return false;
+        note->fontSize = static_cast<float>(std::clamp<double>(note->fontSize * edit.factor, 1.0, kMaxFontSize));
+        note->borderWidth = static_cast<float>(std::min<double>(note->borderWidth * edit.factor, kMaxBorderWidth));
+      } else {
+        // A sticky note's icon keeps its size: its corner goes where the scale takes it.
+        float left = note->rect.left, top = note->rect.top;
+        if (!MapCoordinate(edit, &left, true) || !MapCoordinate(edit, &top, false)) return false;
+        const double dx = double(left) - note->rect.left, dy = double(top) - note->rect.top;
+        shift(note->rect, dx, dy);
+        if (note->hasPopup) shift(note->popup, dx, dy);
+      }
+      break;
+    case SelectionEdit::kColour: {
+      // Typed notes take R, G, B: a grey is the same in each, C, M, Y, K
+      // become their plain RGB.
+      float rgb[3];
+      if (edit.colourCount == 1) {
+        rgb[0] = rgb[1] = rgb[2] = edit.colour[0];
+      } else if (edit.colourCount == 4) {
+        for (int k = 0; k < 3; ++k) rgb[k] = (1 - edit.colour[k]) * (1 - edit.colour[3]);
+      } else {
+        for (int k = 0; k < 3; ++k) rgb[k] = edit.colour[k];
+      }
+      std::memcpy(note->colour, rgb, sizeof rgb);
+      note->colour[3] = 0;
+      note->colourCount = 3;
+      break;
+    }
+    case SelectionEdit::kWidth:
+    case SelectionEdit::kDelete:
+      break;
+  }
+  return IsNoteRect(note->rect) && (!note->hasPopup || IsNoteRect(note->popup));
+}
+
+bool EnsureTypedName(CpdfAnnotManager& manager, pdf_annot* annot, TypedNote* note) {
+  if (!note->props.name.empty()) return true;
+  char name[40];
+  tov::annot::NewNoteName(name);
+  note->props.name = name;
+  fz_context* ctx = manager.Document().Context();
+  if (EngineTry(ctx, [&] {
+        pdf_dict_puts_drop(ctx, pdf_annot_obj(ctx, annot), "NM", pdf_new_text_string(ctx, name));
+      }) != 0)
+    return false;
+  manager.Document().MarkModified(manager.PageIndex());
+  return true;
+}
+
+void RenameTyped(TypedNote* note, const std::string& now, bool copy) {
+  char name[40];
+  tov::annot::NewNoteName(name);
+  note->props.name = name;
+  note->props.modified = now;
+  if (copy || note->props.created.empty()) note->props.created = now;
+}
+
 }  // namespace
 
 int32_t SelectInArea(CpdfPage& page, const LassoArea& area, std::vector<SelectedNote>* out,
@@ -251,7 +368,20 @@ int32_t SelectInArea(CpdfPage& page, const LassoArea& area, std::vector<Selected
     Box box;
     for (ModuleAnnotation* annot : manager.Annotations()) {
       if (annot->EngineAnnot() == nullptr || !Inside(annot, area, &box)) continue;
-      out->push_back(SelectedNote{annot->Interface(), IdOf(manager, annot)});
+      out->push_back(SelectedNote{annot->Interface(), IdOf(manager, annot), nullptr});
+    }
+    // Then the typed notes, which the manager does not list.
+    fz_context* ctx = manager.Document().Context();
+    std::vector<pdf_annot*> onPage;
+    if (ctx != nullptr && manager.PdfPage() != nullptr) {
+      if (!PageAnnotations(ctx, manager.PdfPage(), &onPage)) return TOV_FAILED;
+      for (pdf_annot* annot : onPage) {
+        TypedNote note;
+        if (!IsTypedNote(ctx, annot) || !ReadTypedNote(ctx, annot, &note) || !RectInside(area, note.rect)) continue;
+        box.Add(note.rect.left, note.rect.top, 0);
+        box.Add(note.rect.right, note.rect.bottom, 0);
+        out->push_back(SelectedNote{nullptr, 0, annot});
+      }
     }
     if (!out->empty()) *bounds = box.Rect();
     return static_cast<int32_t>(out->size());
@@ -271,11 +401,18 @@ int32_t EditSelected(CpdfPage& page, std::vector<SelectedNote>* notes, StextRect
     if (ctx == nullptr || manager.PdfPage() == nullptr) return TOV_FAILED;
     std::vector<ModuleAnnotation*> selected;
     if (!Resolve(manager, *notes, &selected)) return TOV_FAILED;
-    // The notes the edit changes (a width: the strokes), by selection index.
+    std::vector<size_t> typedAt;
+    std::vector<pdf_annot*> typedAnnots;
+    std::vector<TypedNote> typedBefore;
+    if (!ResolveTyped(manager, *notes, &typedAt, &typedAnnots, &typedBefore)) return TOV_FAILED;
+    // The notes the edit changes, by selection index: a width changes the
+    // strokes alone.
     std::vector<size_t> changed;
     for (size_t i = 0; i < selected.size(); ++i)
-      if (edit.kind != SelectionEdit::kWidth || InkOf(selected[i]) != nullptr) changed.push_back(i);
-    if (changed.empty()) return 0;
+      if (selected[i] != nullptr && (edit.kind != SelectionEdit::kWidth || InkOf(selected[i]) != nullptr))
+        changed.push_back(i);
+    if (edit.kind == SelectionEdit::kWidth) typedAt.clear(), typedAnnots.clear(), typedBefore.clear();
+    if (changed.empty() && typedAt.empty()) return 0;
 
     const std::string now = PdfDateNow(ctx);
     std::vector<SavedInk> removed, wanted;
@@ -291,13 +428,27 @@ int32_t EditSelected(CpdfPage& page, std::vector<SelectedNote>* notes, StextRect
       }
       removed.push_back(std::move(before));
     }
+    std::vector<TypedNote> typedWanted;
+    if (edit.kind != SelectionEdit::kDelete)
+      for (const TypedNote& before : typedBefore) {
+        TypedNote after = before;
+        if (!TransformTyped(edit, &after)) return TOV_E_INVALIDARG;
+        RenameTyped(&after, now, false);
+        typedWanted.push_back(std::move(after));
+      }
     // Nothing is changed until every new note is known to be writable.
     for (size_t k = 0; k < changed.size(); ++k)
       if (!EnsureName(manager, selected[changed[k]], &removed[k])) return TOV_FAILED;
+    for (size_t k = 0; k < typedAt.size(); ++k)
+      if (!EnsureTypedName(manager, typedAnnots[k], &typedBefore[k])) return TOV_FAILED;
 
     std::vector<SavedInk> added;
     std::vector<ModuleAnnotation*> written;
     if (!Replace(manager, removed, wanted, &added, &written)) return TOV_FAILED;
+    if (!typedAt.empty() && !SwapTypedNotes(manager, typedBefore, typedWanted)) {
+      SwapInk(manager, added, removed);
+      return TOV_FAILED;
+    }
 
     // The selection holds what the change wrote.
     if (edit.kind == SelectionEdit::kDelete) {
@@ -306,18 +457,41 @@ int32_t EditSelected(CpdfPage& page, std::vector<SelectedNote>* notes, StextRect
       Box box;
       std::vector<bool> isChanged(selected.size(), false);
       for (size_t k = 0; k < changed.size(); ++k) {
-        (*notes)[changed[k]] = SelectedNote{written[k]->Interface(), added[k].id};
+        (*notes)[changed[k]] = SelectedNote{written[k]->Interface(), added[k].id, nullptr};
         isChanged[changed[k]] = true;
         AddToBox(added[k], &box);
       }
+      for (size_t k = 0; k < typedAt.size(); ++k) {
+        (*notes)[typedAt[k]].typed = FindTypedNote(ctx, manager.PdfPage(), typedWanted[k].props.name);
+        isChanged[typedAt[k]] = true;
+        box.Add(typedWanted[k].rect.left, typedWanted[k].rect.top, 0);
+        box.Add(typedWanted[k].rect.right, typedWanted[k].rect.bottom, 0);
+      }
       for (size_t i = 0; i < selected.size(); ++i) {
         SavedInk geometry;
-        if (!isChanged[i] && Save(manager, selected[i], &geometry)) AddToBox(geometry, &box);
+        if (!isChanged[i] && selected[i] != nullptr && Save(manager, selected[i], &geometry)) AddToBox(geometry, &box);
       }
+      // Typed notes a width left as they were.
+      std::vector<size_t> keptAt;
+      std::vector<pdf_annot*> keptAnnots;
+      std::vector<TypedNote> kept;
+      if (edit.kind == SelectionEdit::kWidth && ResolveTyped(manager, *notes, &keptAt, &keptAnnots, &kept))
+        for (const TypedNote& note : kept) {
+          box.Add(note.rect.left, note.rect.top, 0);
+          box.Add(note.rect.right, note.rect.bottom, 0);
+        }
       if (!box.Empty()) *bounds = box.Rect();
     }
-    const int32_t count = static_cast<int32_t>(changed.size());
-    if (out != nullptr) *out = NewObject<CpdfNoteChange>(page.PageIndex(), std::move(removed), std::move(added));
+    const int32_t count = static_cast<int32_t>(changed.size() + typedAt.size());
+    if (out != nullptr) {
+      if (typedAt.empty()) {
+        *out = NewObject<CpdfNoteChange>(page.PageIndex(), std::move(removed), std::move(added));
+      } else {
+        LassoSide before{std::move(removed), std::move(typedBefore)};
+        LassoSide after{std::move(added), std::move(typedWanted)};
+        *out = NewObject<CpdfLassoChange>(page.PageIndex(), std::move(before), std::move(after));
+      }
+    }
     return count;
   } catch (const std::bad_alloc&) {
     return TOV_FAILED;
@@ -330,16 +504,22 @@ int32_t CopySelected(CpdfPage& page, const std::vector<SelectedNote>& notes, Cpd
   if (notes.empty()) return 0;
   try {
     std::vector<SavedInk> copies;
+    std::vector<TypedNote> typedCopies;
     {
       CpdfAnnotManager& manager = page.AnnotManager();
       cmmAutoLock lock(manager.Document().Lock());
+      if (manager.Document().Context() == nullptr || manager.PdfPage() == nullptr) return TOV_FAILED;
       std::vector<ModuleAnnotation*> selected;
       if (!Resolve(manager, notes, &selected)) return TOV_FAILED;
       for (ModuleAnnotation* annot : selected) {
+        if (annot == nullptr) continue;
         SavedInk copy;
         if (!Save(manager, annot, &copy)) return TOV_FAILED;
         copies.push_back(std::move(copy));
       }
+      std::vector<size_t> typedAt;
+      std::vector<pdf_annot*> typedAnnots;
+      if (!ResolveTyped(manager, notes, &typedAt, &typedAnnots, &typedCopies)) return TOV_FAILED;
     }
     CpdfAnnotManager& manager = target.AnnotManager();
     cmmAutoLock lock(manager.Document().Lock());
@@ -347,12 +527,23 @@ int32_t CopySelected(CpdfPage& page, const std::vector<SelectedNote>& notes, Cpd
     if (ctx == nullptr || manager.PdfPage() == nullptr) return TOV_FAILED;
     const std::string now = PdfDateNow(ctx);
     for (SavedInk& copy : copies) Rename(&copy, now, true);
+    for (TypedNote& copy : typedCopies) RenameTyped(&copy, now, true);
     std::vector<SavedInk> added;
     std::vector<ModuleAnnotation*> written;
     if (!Replace(manager, {}, copies, &added, &written)) return TOV_FAILED;
-    const int32_t count = static_cast<int32_t>(added.size());
-    if (out != nullptr)
-      *out = NewObject<CpdfNoteChange>(target.PageIndex(), std::vector<SavedInk>(), std::move(added));
+    if (!typedCopies.empty() && !SwapTypedNotes(manager, {}, typedCopies)) {
+      SwapInk(manager, added, {});
+      return TOV_FAILED;
+    }
+    const int32_t count = static_cast<int32_t>(added.size() + typedCopies.size());
+    if (out != nullptr) {
+      if (typedCopies.empty()) {
+        *out = NewObject<CpdfNoteChange>(target.PageIndex(), std::vector<SavedInk>(), std::move(added));
+      } else {
+        LassoSide after{std::move(added), std::move(typedCopies)};
+        *out = NewObject<CpdfLassoChange>(target.PageIndex(), LassoSide{}, std::move(after));
+      }
+    }
     return count;
   } catch (const std::bad_alloc&) {
     return TOV_FAILED;

@@ -261,12 +261,16 @@ TOVPDF_EXPORT ITovNotebook* TOVPDF_CALL TovGetNotebook(void);
 //    lasso (a segment between two points inside that leaves a concave
 //    lasso and comes back leaves the stroke out);
 //  * a text mark (highlight, underline, strike-out) when every one of its
-//    rectangles lies inside: its four corners inside, no side crossing.
+//    rectangles lies inside: its four corners inside, no side crossing;
+//  * a sticky note or a text box (the typed notes below) when its rectangle
+//    lies inside likewise.
 // Inside is by the even-odd rule: a point is inside when a ray from it
 // crosses the polyline an odd number of times, so a lasso that crosses
 // itself leaves out what it wraps twice. A point exactly on the line, and a
-// segment that only touches it, may count either way. Kinds the core manager does not list (sticky notes,
-// shapes, ...) are not selected.
+// segment that only touches it, may count either way. Other kinds (shapes,
+// stamps, ...) are not selected. The selection lists the ink and marks
+// first (in the core manager's order), then the typed notes (in the page's
+// order).
 //
 //   ITovNoteSelection* sel = nullptr;
 //   TovSelectNotes(page, lasso, n, &sel);                 // what the lasso holds
@@ -280,7 +284,9 @@ TOVPDF_EXPORT ITovNotebook* TOVPDF_CALL TovGetNotebook(void);
 // (author, contents, creation date, opacity, a highlighter's blending).
 // Its ITovNoteChange undoes and redoes it exactly; removed annotation i
 // became added annotation i, so the ids go old to new as GetRemovedId(i) to
-// GetAddedId(i). Afterwards the selection holds what the change wrote.
+// GetAddedId(i) (0 for a typed note, which has no core id: its records are
+// TOV_RECORD_STICKY_NOTE's or TOV_RECORD_TEXT_BOX's). Afterwards the
+// selection holds what the change wrote.
 //
 // Results of the operations: the number of annotations changed and, when
 // out is not null, the change in *out (one reference); 0 when the selection
@@ -296,7 +302,7 @@ struct ITovNoteSelection : IBaseObject {
   // 5: how many annotations it holds.
   virtual int32_t GetCount() = 0;
   // 6: the core id of annotation `index` (ITovAnnotManager::GetId) as it
-  // is now; 0 out of range.
+  // is now; 0 for a typed note and out of range.
   virtual uint64_t GetId(int32_t index) = 0;
   // 7: the union of its annotations' rectangles (page space) into *out: 1;
   // 0 (out untouched) when it holds nothing or out is null.
@@ -306,16 +312,20 @@ struct ITovNoteSelection : IBaseObject {
   virtual int32_t Move(ITovPage* page, float dx, float dy, ITovNoteChange** out) = 0;
   // 9: scales everything by factor about (x, y): every point (a mark's
   // rectangle corners) p becomes about + factor (p - about), and a stroke's
-  // width is multiplied too (at most the widest pen, 100). TOV_E_INVALIDARG
+  // width is multiplied too (at most the widest pen, 100); a text box's
+  // rectangle, font size (1 to 144) and border (at most 12) likewise, while
+  // a sticky note's icon keeps its size (its corner goes where the scale
+  // takes it). TOV_E_INVALIDARG
   // for a factor that is not finite and above 0, a centre that is not
   // finite, or a coordinate that would not be finite.
   virtual int32_t Scale(ITovPage* page, float factor, float x, float y, ITovNoteChange** out) = 0;
   // 10: sets the colour of everything: colorCount components (1 grey, 3
-  // RGB, 4 CMYK) of 0..255 (clamped). TOV_E_INVALIDARG for a null color or
-  // another count.
+  // RGB, 4 CMYK) of 0..255 (clamped); typed notes take it as R, G, B (a
+  // grey in each, C, M, Y, K as their plain RGB). TOV_E_INVALIDARG for a
+  // null color or another count.
   virtual int32_t SetColor(ITovPage* page, const int32_t* color, int32_t colorCount, ITovNoteChange** out) = 0;
-  // 11: sets the width of the ink strokes (text marks have none and are
-  // left as they are). TOV_E_INVALIDARG for a width not above 0 and at
+  // 11: sets the width of the ink strokes (text marks and typed notes have
+  // none and are left as they are). TOV_E_INVALIDARG for a width not above 0 and at
   // most 100.
   virtual int32_t SetWidth(ITovPage* page, float width, ITovNoteChange** out) = 0;
   // 12: removes everything; the change adds nothing, and the selection is

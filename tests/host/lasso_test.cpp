@@ -70,13 +70,22 @@ struct Opened {
 };
 
 // The module's own notes on the first page: a black stroke low on the page
-// (page y 150..160) and a highlighter stroke at page y 80.
+// (page y 150..160), a highlighter stroke at page y 80, a sticky note (its
+// icon at x 240..260, y 100..120) and a text box (x 160..230, y 100..125).
 void AddOwnNotes(ITovPage* page) {
   const TovPoint stroke[] = {{30, 150}, {150, 160}, {270, 150}};
   ASSERT_NE(page->GetAnnotManager()->AddInk(stroke, 3, nullptr, 2), nullptr);
   const TovPoint marker[] = {{30, 80}, {270, 80}};
   ASSERT_EQ(TovGetNotebook()->AddHighlighter(page, marker, 2, nullptr, 10, nullptr), TOV_DONE);
+  ASSERT_EQ(TovGetTypedNotes()->AddStickyNote(page, TovPoint{240, 100}, TOVPDF_TEXT("Call Bob"), nullptr, nullptr,
+                                              nullptr),
+            TOV_DONE);
+  const StextRect box{160, 230, 100, 125};
+  ASSERT_EQ(TovGetTypedNotes()->AddTextBox(page, &box, TOVPDF_TEXT("Typed"), nullptr, nullptr), TOV_DONE);
 }
+
+// A sticky note or a text box in a selection: no core id, no core kind.
+constexpr int32_t kTyped = -1;
 
 std::string Hex(const std::vector<uint32_t>& words) {
   std::string s;
@@ -113,6 +122,12 @@ std::vector<std::string> State(ITovPage* page) {
     std::snprintf(props, sizeof props, "%d %.3f %d %.3f %.3f %.3f ", info.kind, info.opacity, info.colourCount,
                   info.colour[0], info.colour[1], info.colour[2]);
     std::string line = props;
+    // A typed note's place is its /Rect alone (the core records hold the others').
+    if (info.kind == TOV_NOTE_TEXT || info.kind == TOV_NOTE_FREE_TEXT) {
+      std::snprintf(props, sizeof props, "[%.2f %.2f %.2f %.2f] ", info.rect.left, info.rect.right, info.rect.top,
+                    info.rect.bottom);
+      line += props;
+    }
     for (int32_t f : {TOV_NOTE_FIELD_NAME, TOV_NOTE_FIELD_AUTHOR, TOV_NOTE_FIELD_CONTENTS, TOV_NOTE_FIELD_CREATED})
       line += U8(list->GetNoteText(i, f)) + "|";
     state.push_back(line);
@@ -142,8 +157,9 @@ struct SelectCase {
 };
 
 const SelectCase kSelectCases[] = {
-    {"the whole page: both strokes, the mark, the highlighter; not the square", kWholePage,
-     {TOV_ANNOT_INK, TOV_ANNOT_HIGHLIGHT, TOV_ANNOT_INK, TOV_ANNOT_INK}},
+    {"the whole page: both strokes, the mark, the highlighter, the sticky note and the text box; not the square",
+     kWholePage,
+     {TOV_ANNOT_INK, TOV_ANNOT_HIGHLIGHT, TOV_ANNOT_INK, TOV_ANNOT_INK, kTyped, kTyped}},
     {"the lower part: the black stroke alone", {{5, 130}, {295, 130}, {295, 195}, {5, 195}}, {TOV_ANNOT_INK}},
     {"the top: the mark alone", {{10, 30}, {130, 30}, {130, 60}, {10, 60}}, {TOV_ANNOT_HIGHLIGHT}},
     {"half the mark: nothing", {{10, 30}, {70, 30}, {70, 60}, {10, 60}}, {}},
@@ -151,11 +167,12 @@ const SelectCase kSelectCases[] = {
      {{5, 5}, {295, 5}, {295, 195}, {5, 195}, {5, 5}, {295, 5}, {295, 195}, {5, 195}},
      {}},
     {"a bow tie crossing itself in the middle: the strokes across the page have their ends in the wings "
-     "and are out all the same; the mark reaches out of the left wing",
+     "and are out all the same; the mark reaches out of the left wing, the text box out of the right; "
+     "the sticky note is in the right wing",
      {{5, 5}, {295, 195}, {295, 5}, {5, 195}},
-     {}},
+     {kTyped}},
     {"a lasso that leaves the page: what is in is selected", {{-1e30f, -1e30f}, {1e30f, -1e30f}, {0, 1e30f}},
-     {TOV_ANNOT_INK, TOV_ANNOT_HIGHLIGHT, TOV_ANNOT_INK, TOV_ANNOT_INK}},
+     {TOV_ANNOT_INK, TOV_ANNOT_HIGHLIGHT, TOV_ANNOT_INK, TOV_ANNOT_INK, kTyped, kTyped}},
 };
 
 TEST(Lasso, SelectsWhatItHoldsWhateverProgramWroteIt) {
@@ -175,6 +192,10 @@ TEST(Lasso, SelectsWhatItHoldsWhateverProgramWroteIt) {
     EXPECT_EQ(sel->GetPageIndex(), 0);
     std::vector<int32_t> kinds;
     for (int32_t i = 0; i < count; ++i) {
+      if (sel->GetId(i) == 0) {
+        kinds.push_back(kTyped);
+        continue;
+      }
       ITovAnnot* a = m->FindById(sel->GetId(i));
       ASSERT_NE(a, nullptr);
       kinds.push_back(a->GetType() & 0xFF);
@@ -282,13 +303,13 @@ TEST(LassoOperations, EachIsOneChangeThatUndoesAndRedoesExactly) {
     ITovPage* changed = c.onOtherPage ? s.other : s.page;
     const std::vector<std::string> before = State(changed);
     ITovNoteSelection* sel = Select(s.page, kWholePage);
-    ASSERT_EQ(sel->GetCount(), 4);
+    ASSERT_EQ(sel->GetCount(), 6);
     std::vector<uint64_t> oldIds;
-    for (int32_t i = 0; i < 4; ++i) oldIds.push_back(sel->GetId(i));
+    for (int32_t i = 0; i < 6; ++i) oldIds.push_back(sel->GetId(i));
 
     ITovNoteChange* change = nullptr;
-    // The width leaves the mark out: three strokes change.
-    const int32_t expected = std::string(c.what) == "width" ? 3 : 4;
+    // The width leaves the mark and the typed notes out: three strokes change.
+    const int32_t expected = std::string(c.what) == "width" ? 3 : 6;
     ASSERT_EQ(c.run(sel, s, &change), expected);
     ASSERT_NE(change, nullptr);
     EXPECT_EQ(change->GetPageIndex(), c.onOtherPage ? 1 : 0);
@@ -300,6 +321,7 @@ TEST(LassoOperations, EachIsOneChangeThatUndoesAndRedoesExactly) {
     // (a copy: the selection stays; copy i is of selected i).
     ITovAnnotManager* m = changed->GetAnnotManager();
     for (int32_t i = 0; i < change->GetAddedCount(); ++i) {
+      if (change->GetAddedId(i) == 0) continue;  // a typed note: no core id
       ITovAnnot* found = m->FindById(change->GetAddedId(i));
       ASSERT_NE(found, nullptr) << i;
       std::vector<uint32_t> record(static_cast<size_t>(found->Serialize(nullptr, 0)) / 4);
@@ -322,11 +344,12 @@ TEST(LassoOperations, EachIsOneChangeThatUndoesAndRedoesExactly) {
       } else {
         int32_t moved = 0;
         for (int32_t i = 0; i < sel->GetCount(); ++i)
-          for (int32_t k = 0; k < change->GetAddedCount(); ++k) moved += sel->GetId(i) == change->GetAddedId(k);
-        EXPECT_EQ(moved, expected);
+          for (int32_t k = 0; k < change->GetAddedCount(); ++k)
+            moved += sel->GetId(i) != 0 && sel->GetId(i) == change->GetAddedId(k);
+        EXPECT_EQ(moved, std::string(c.what) == "width" ? 3 : 4);
       }
     } else {
-      for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(sel->GetId(i), oldIds[static_cast<size_t>(i)]);
+      for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(sel->GetId(i), oldIds[static_cast<size_t>(i)]);
     }
 
     EXPECT_EQ(change->Redo(changed), TOV_FAILED);  // not undone
@@ -396,6 +419,63 @@ TEST(LassoOperations, AMarkOfSeveralQuadsOnOneLineKeepsThemThroughMoveUndoAndRed
   sel->Release();
 }
 
+// The rectangles of the page's typed notes (sticky notes, text boxes), in
+// the page's order.
+std::vector<StextRect> TypedRects(ITovPage* page) {
+  std::vector<StextRect> rects;
+  ITovNoteList* list = TovGetNotebook()->ListNotes(page);
+  for (int32_t i = 0; list != nullptr && i < list->GetCount(); ++i) {
+    TovNoteInfo info{};
+    list->GetNote(i, &info);
+    if (info.kind == TOV_NOTE_TEXT || info.kind == TOV_NOTE_FREE_TEXT) rects.push_back(info.rect);
+  }
+  if (list != nullptr) list->Release();
+  return rects;
+}
+
+TEST(LassoOperations, TypedNotesMoveAndScaleWithTheRest) {
+  tovtest::TempDir dir;
+  tovtest::WriteFile(dir.File("blank.pdf"), tovtest::MakeBlankPdf(1, 300, 200));
+  Opened o(dir.File("blank.pdf"));
+  ASSERT_NE(o.page, nullptr);
+  ASSERT_EQ(TovGetTypedNotes()->AddStickyNote(o.page, TovPoint{20, 20}, TOVPDF_TEXT("Call"), nullptr, nullptr,
+                                              nullptr),
+            TOV_DONE);
+  const StextRect box{60, 120, 20, 40};
+  ASSERT_EQ(TovGetTypedNotes()->AddTextBox(o.page, &box, TOVPDF_TEXT("Typed"), nullptr, nullptr), TOV_DONE);
+  ITovNoteSelection* sel = Select(o.page, kWholePage);
+  ASSERT_EQ(sel->GetCount(), 2);
+  EXPECT_EQ(sel->GetId(0), 0u);
+  ASSERT_EQ(sel->Move(o.page, 10, 5, nullptr), 2);
+  std::vector<StextRect> rects = TypedRects(o.page);
+  ASSERT_EQ(rects.size(), 2u);
+  // Each comes back at the end of the list: the sticky note first, then the box.
+  EXPECT_FLOAT_EQ(rects[0].left, 30);
+  EXPECT_FLOAT_EQ(rects[0].top, 25);
+  EXPECT_FLOAT_EQ(rects[1].left, 70);
+  EXPECT_FLOAT_EQ(rects[1].bottom, 45);
+  // Scaled by 2 about (30, 25): the box doubles, the icon's corner moves
+  // and the icon keeps its 20 points.
+  ITovNoteChange* change = nullptr;
+  ASSERT_EQ(sel->Scale(o.page, 2, 30, 25, &change), 2);
+  rects = TypedRects(o.page);
+  ASSERT_EQ(rects.size(), 2u);
+  EXPECT_FLOAT_EQ(rects[0].left, 30);
+  EXPECT_FLOAT_EQ(rects[0].right - rects[0].left, 20);
+  EXPECT_FLOAT_EQ(rects[1].left, 110);
+  EXPECT_FLOAT_EQ(rects[1].right, 230);
+  EXPECT_FLOAT_EQ(rects[1].bottom, 65);
+  // The change's records are the typed notes' own kinds.
+  ASSERT_EQ(change->GetAddedCount(), 2);
+  std::vector<uint32_t> record(static_cast<size_t>(change->GetAddedRecord(1, nullptr, 0)) / 4);
+  ASSERT_FALSE(record.empty());
+  change->GetAddedRecord(1, record.data(), static_cast<uint32_t>(record.size() * 4));
+  EXPECT_EQ(record[0], TOV_RECORD_TEXT_BOX);
+  EXPECT_EQ(change->GetAddedId(1), 0u);
+  change->Release();
+  sel->Release();
+}
+
 TEST(LassoOperations, KeepWhatTheNotesCarry) {
   tovtest::TempDir dir;
   tovtest::WriteFile(dir.File("two.pdf"), TwoPages());
@@ -433,7 +513,7 @@ TEST(LassoOperations, RefuseWhatTheyCannotDo) {
   AddOwnNotes(o.page);
   const std::vector<std::string> before = State(o.page);
   ITovNoteSelection* sel = Select(o.page, kWholePage);
-  ASSERT_EQ(sel->GetCount(), 4);
+  ASSERT_EQ(sel->GetCount(), 6);
   const float nan = std::nanf("");
   const int32_t grey[] = {128};
   struct Refused {
@@ -464,14 +544,14 @@ TEST(LassoOperations, RefuseWhatTheyCannotDo) {
     EXPECT_EQ(change, nullptr);
   }
   EXPECT_EQ(State(o.page), before);
-  EXPECT_EQ(sel->GetCount(), 4);
+  EXPECT_EQ(sel->GetCount(), 6);
   // A second page object of the same page is the same page.
   ITovPage* twin = o.doc->LoadPage(0);
   ASSERT_NE(twin, nullptr);
   EXPECT_EQ(sel->CopyTo(o.page, twin, nullptr), TOV_E_INVALIDARG);
   twin->Release();
   // A grey colour is one component; without out the change is not handed out.
-  EXPECT_EQ(sel->SetColor(o.page, grey, 1, nullptr), 4);
+  EXPECT_EQ(sel->SetColor(o.page, grey, 1, nullptr), 6);
   // An empty selection changes nothing.
   ITovNoteSelection* none = Select(o.page, {{1, 1}, {2, 1}, {2, 2}});
   ASSERT_EQ(none->GetCount(), 0);

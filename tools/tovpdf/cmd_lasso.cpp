@@ -172,11 +172,12 @@ void AddLassoCommand(CLI::App& app) {
       app, {"lasso", "Select the notes a closed line holds and move, scale, recolour, delete or copy them.",
             "The lasso is a closed line in points from the page's top-left corner (the last point\n"
             "is joined to the first). It holds an ink stroke when every segment of its paths lies\n"
-            "inside, and a highlight, underline or strike-out when its rectangles do (even-odd: what\n"
-            "the line winds around twice is outside). One operation changes all of them as one\n"
-            "change: --move by an offset, --scale by a factor about a point (widths too), --color,\n"
-            "--width of the strokes, --delete, or --copy-to another page at the same place. The\n"
-            "new ids are reported old -> new. The change is kept only with --save or -o.",
+            "inside, and a highlight, underline, strike-out, sticky note or text box when its\n"
+            "rectangles do (even-odd: what the line winds around twice is outside). One operation\n"
+            "changes all of them as one change: --move by an offset, --scale by a factor about a\n"
+            "point (widths too), --color, --width of the strokes, --delete, or --copy-to another\n"
+            "page at the same place. The new ids are reported old -> new. The change is kept only\n"
+            "with --save or -o.",
             "tovpdf lasso book.pdf --page 2 --points \"50,50 300,50 300,200 50,200\" --move 20,-10 -o moved.pdf\n"
             "tovpdf lasso book.pdf --points @lasso.txt --scale 1.5 --about 100,100 --json --save"});
   AddEditOptions(cmd, &o->edit);
