@@ -45,19 +45,32 @@ void CheckReleased(int) noexcept {}
 
 // The engine's locks (and those standing in for them) this thread holds,
 // and whether it gives way (SetGiveWay).
-thread_local int gDepth = 0;
-thread_local EngineLocks::GiveWay gGiveWay = nullptr;
+// Read on every engine lock (every allocation): in the initial-exec model
+// the thread's copy is found without a call into the dynamic linker, which
+// the default model for a shared library makes on each access (measured:
+// 3 % of a page's first drawing, a sixth of what the locks cost it).
+#if defined(__GNUC__) && !defined(_WIN32)
+#define TOV_FAST_TLS __attribute__((tls_model("initial-exec")))
+#else
+#define TOV_FAST_TLS
+#endif
+struct ThreadLocks {
+  int depth = 0;
+  EngineLocks::GiveWay giveWay = nullptr;
+};
+thread_local ThreadLocks gThread TOV_FAST_TLS;
 
 // How long a thread that gives way waits before it asks again.
 constexpr std::chrono::microseconds kGiveWayRecheck{250};
 
 }  // namespace
 
-void EngineLocks::SetGiveWay(GiveWay mustWait) noexcept { gGiveWay = mustWait; }
+void EngineLocks::SetGiveWay(GiveWay mustWait) noexcept { gThread.giveWay = mustWait; }
 
 void EngineLocks::GiveWayNow() noexcept {
-  if (gGiveWay == nullptr || gDepth != 0) return;
-  while (gGiveWay()) std::this_thread::sleep_for(kGiveWayRecheck);
+  ThreadLocks& self = gThread;
+  if (self.giveWay == nullptr || self.depth != 0) return;
+  while (self.giveWay()) std::this_thread::sleep_for(kGiveWayRecheck);
 }
 
 fz_locks_context EngineLocks::Callbacks() noexcept {
@@ -70,22 +83,25 @@ fz_locks_context EngineLocks::Callbacks() noexcept {
 
 void EngineLocks::NoteTaken(int lock) noexcept {
   CheckTaken(lock);
-  ++gDepth;
+  ++gThread.depth;
 }
 
 void EngineLocks::NoteReleased(int lock) noexcept {
   CheckReleased(lock);
-  --gDepth;
+  --gThread.depth;
 }
 
 void EngineLocks::Lock(void* user, int lock) noexcept {
-  if (gGiveWay != nullptr) GiveWayNow();
-  NoteTaken(lock);
+  ThreadLocks& self = gThread;
+  if (self.giveWay != nullptr) GiveWayNow();
+  CheckTaken(lock);
+  ++self.depth;
   static_cast<EngineLocks*>(user)->locks_[lock].lock.Lock();
 }
 
 void EngineLocks::Unlock(void* user, int lock) noexcept {
-  NoteReleased(lock);
+  CheckReleased(lock);
+  --gThread.depth;
   static_cast<EngineLocks*>(user)->locks_[lock].lock.Unlock();
 }
 
