@@ -275,6 +275,33 @@ print(a.getObject().get("DA").asString() + "|" + a.getObject().get("BS").get("W"
   EXPECT_EQ(text.find("Typed by hand across"), std::string::npos) << text;
 }
 
+TEST_F(TypedNotes, TextBeyondLatin1IsDrawnWithoutEmbeddingAFont) {
+  Opened o(plain_);
+  const StextRect rect{40, 240, 60, 120};
+  ASSERT_EQ(TovGetTypedNotes()->AddTextBox(o.page, &rect, u"Latin, Кириллица, 漢字", nullptr, nullptr), TOV_DONE);
+  const std::string saved = SaveCopy(o.doc, plain_, "beyond.pdf");
+  EXPECT_EQ(tovtest::RunQuiet("qpdf --check " + tovtest::ShellQuote(saved)), 0);
+  // The appearance's only font is the standard Helvetica (not embedded), for
+  // the Latin text; the rest is filled outlines. No font of the file's is
+  // embedded at all.
+  const std::string fonts = tovtest::MutoolRun(R"(
+var n = new Document(scriptArgs[0]).loadPage(0).getAnnotations()[0].getObject().get("AP").get("N");
+var out = [];
+n.get("Resources").get("Font").forEach(function (k, f) {
+  out.push(k + "=" + f.get("BaseFont").asName() + (f.get("FontDescriptor") ? "+descriptor" : ""));
+});
+print(out.join(" "));
+)", {saved});
+  EXPECT_EQ(fonts, "Helv=Helvetica\n");
+  // qpdf reads every object of the file: none is a font program.
+  const nlohmann::json objects = tovtest::QpdfJson(saved, "qpdf");
+  ASSERT_TRUE(objects.is_object());
+  EXPECT_EQ(objects.dump().find("FontFile"), std::string::npos);
+  int status = -1;
+  const std::string text = tovtest::RunCapture("mutool draw -q -F txt -o - " + tovtest::ShellQuote(saved) + " 1", &status);
+  EXPECT_NE(text.find("Latin,"), std::string::npos) << text;
+}
+
 ITovNoteChange* Sticky(ITovPage* page) {
   ITovNoteChange* c = nullptr;
   EXPECT_EQ(TovGetTypedNotes()->AddStickyNote(page, TovPoint{30, 120}, u"Remember", nullptr, nullptr, &c), TOV_DONE);
