@@ -141,9 +141,11 @@ bool WriteTextBoxAppearance(fz_context* ctx, pdf_annot* annot, const TypedNote& 
   std::vector<Glyph> glyphs(text.size());
   const float size = note.fontSize;
   fz_font* helvetica = nullptr;
+  float ascender = 0.8f;  // of Helvetica, in ems: the first line's top is the box's
   // Each character's font and glyph: Helvetica's, else the fallback's.
   if (EngineTry(ctx, [&] {
         helvetica = fz_new_base14_font(ctx, "Helvetica");
+        ascender = fz_font_ascender(ctx, helvetica);
         for (size_t i = 0; i < text.size(); ++i) {
           Glyph& g = glyphs[i];
           g.code = text[i];
@@ -184,22 +186,27 @@ bool WriteTextBoxAppearance(fz_context* ctx, pdf_annot* annot, const TypedNote& 
         const fz_matrix toUser = fz_invert_matrix(pageCtm);
         const fz_rect box = fz_transform_rect(
             fz_make_rect(note.rect.left, note.rect.top, note.rect.right, note.rect.bottom), toUser);
+        // Drawn in the box's own frame, upright as the page is shown (x
+        // right, y up from its bottom-left corner in page space), which the
+        // form's matrix takes into the page's user space, rotated or not.
+        const float w = note.rect.right - note.rect.left, ht = note.rect.bottom - note.rect.top;
+        const fz_matrix frame =
+            fz_concat(fz_make_matrix(1, 0, 0, -1, note.rect.left, note.rect.bottom), toUser);
         const float r = note.colour[0], g = note.colour[1], b = note.colour[2];
         contents = fz_new_buffer(ctx, 512);
         if (note.borderWidth > 0) {
           const float h = note.borderWidth / 2;
-          fz_append_printf(ctx, contents, "%g %g %g RG %g w\n%g %g %g %g re S\n", r, g, b, note.borderWidth,
-                           box.x0 + h, box.y0 + h, box.x1 - box.x0 - 2 * h, box.y1 - box.y0 - 2 * h);
+          fz_append_printf(ctx, contents, "%g %g %g RG %g w\n%g %g %g %g re S\n", r, g, b, note.borderWidth, h, h,
+                           w - 2 * h, ht - 2 * h);
         }
         // The text stays inside the border.
-        fz_append_printf(ctx, contents, "%g %g %g %g re W n\n%g %g %g rg\n", box.x0 + note.borderWidth,
-                         box.y0 + note.borderWidth, box.x1 - box.x0 - 2 * note.borderWidth,
-                         box.y1 - box.y0 - 2 * note.borderWidth, r, g, b);
-        const float ascent = size * 0.8f;
-        const float left = box.x0 + inset;
+        fz_append_printf(ctx, contents, "%g %g %g %g re W n\n%g %g %g rg\n", note.borderWidth, note.borderWidth,
+                         w - 2 * note.borderWidth, ht - 2 * note.borderWidth, r, g, b);
+        const float ascent = size * ascender;
+        const float left = inset;
         for (size_t l = 0; l < lines.size(); ++l) {
-          const float baseline = box.y1 - inset - ascent - static_cast<float>(l) * size * kLineSpacing;
-          if (baseline + ascent < box.y0) break;  // wholly below the box
+          const float baseline = ht - inset - ascent - static_cast<float>(l) * size * kLineSpacing;
+          if (baseline + ascent < 0) break;  // wholly below the box
           size_t i = lines[l].begin;
           while (i < lines[l].end) {
             const Glyph& first = glyphs[i];
@@ -228,7 +235,7 @@ bool WriteTextBoxAppearance(fz_context* ctx, pdf_annot* annot, const TypedNote& 
         pdf_dict_put(ctx, helv, PDF_NAME(Subtype), PDF_NAME(Type1));
         pdf_dict_put_name(ctx, helv, PDF_NAME(BaseFont), "Helvetica");
         pdf_dict_put(ctx, helv, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
-        form = pdf_new_xobject(ctx, doc, box, fz_identity, resources, contents);
+        form = pdf_new_xobject(ctx, doc, fz_make_rect(0, 0, w, ht), frame, resources, contents);
         // The appearance it replaces goes, when no saved revision has it.
         pdf_obj* old = pdf_dict_getp(ctx, obj, "AP/N");
         const int oldNum = pdf_is_indirect(ctx, old) ? pdf_to_num(ctx, old) : 0;

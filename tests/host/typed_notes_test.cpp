@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -300,6 +301,44 @@ print(out.join(" "));
   int status = -1;
   const std::string text = tovtest::RunCapture("mutool draw -q -F txt -o - " + tovtest::ShellQuote(saved) + " 1", &status);
   EXPECT_NE(text.find("Latin,"), std::string::npos) << text;
+}
+
+TEST_F(TypedNotes, TextBoxIsUprightOnARotatedPage) {
+  for (int rotate : {0, 90, 180, 270}) {
+    SCOPED_TRACE(rotate);
+    tovtest::DocSpec spec;
+    tovtest::PageSpec page;
+    page.width = 300;
+    page.height = 200;
+    page.rotate = rotate;
+    spec.pages = {page};
+    const std::string file = dir_.File("rotated" + std::to_string(rotate) + ".pdf");
+    tovtest::WriteFile(file, tovtest::MakePdf(spec));
+    Opened o(file);
+    ASSERT_NE(o.page, nullptr);
+    const StextRect rect{20, 180, 20, 60};
+    ASSERT_EQ(TovGetTypedNotes()->AddTextBox(o.page, &rect, u"Upright words", nullptr, nullptr), TOV_DONE);
+    const std::vector<Seen> seen = Listed(o.page);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NEAR(seen[0].rect[0], 20, 0.01);
+    EXPECT_NEAR(seen[0].rect[3], 60, 0.01);
+    const std::string saved = SaveCopy(o.doc, file, "saved.pdf");
+    // MuPDF reads the line left to right as the page is shown, inside the box.
+    int status = -1;
+    const std::string stext =
+        tovtest::RunCapture("mutool draw -q -F stext -o - " + tovtest::ShellQuote(saved) + " 1", &status);
+    ASSERT_EQ(status, 0);
+    const size_t at = stext.find("<line ");
+    ASSERT_NE(at, std::string::npos) << stext;
+    const std::string line = stext.substr(at, stext.find('>', at) - at);
+    EXPECT_NE(line.find("dir=\"1 0\""), std::string::npos) << line;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ASSERT_EQ(std::sscanf(line.c_str() + line.find("bbox=\"") + 6, "%f %f %f %f", &x0, &y0, &x1, &y1), 4) << line;
+    EXPECT_GE(x0, 20);
+    EXPECT_LE(x1, 180);
+    EXPECT_GE(y0, 20);
+    EXPECT_LE(y1, 60);
+  }
 }
 
 ITovNoteChange* Sticky(ITovPage* page) {
