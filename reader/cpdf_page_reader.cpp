@@ -7,6 +7,7 @@
 
 #include "engine/boundary.h"
 #include "engine/engine_handle.h"
+#include "engine/host_calls.h"
 #include "object/base_object.h"
 #include "object/holders.h"
 #include "page/cpdf_bitmap.h"
@@ -83,6 +84,8 @@ ITovSearchHits* CpdfPageReader::Search(const tovchar_t* needle) {
 }
 
 ITovBitmap* CpdfPageReader::RenderAll(float zoom, int32_t whiteBackground, uint32_t flags) try {
+  // A page turn's drawing: background preparation gives way meanwhile.
+  const tov::engine::HostCallScope hostCall;
   if (!std::isfinite(zoom) || zoom < 0 || (flags & ~TOV_RENDER_WIDGETS) != 0) return nullptr;
   const tov::engine::EngineHandle& engine = page_->Document();
   fz_context* ctx = engine.Context();
