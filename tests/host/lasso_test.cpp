@@ -476,6 +476,33 @@ TEST(LassoOperations, TypedNotesMoveAndScaleWithTheRest) {
   sel->Release();
 }
 
+TEST(LassoOperations, CopyToAPageOfAnotherDocument) {
+  tovtest::TempDir dir;
+  tovtest::WriteFile(dir.File("two.pdf"), TwoPages());
+  tovtest::WriteFile(dir.File("blank.pdf"), tovtest::MakeBlankPdf(1, 300, 200));
+  Opened from(dir.File("two.pdf"));
+  Opened to(dir.File("blank.pdf"));
+  ASSERT_NE(from.page, nullptr);
+  ASSERT_NE(to.page, nullptr);
+  AddOwnNotes(from.page);
+  const std::vector<std::string> empty = State(to.page);
+  ITovNoteSelection* sel = Select(from.page, kWholePage);
+  ASSERT_EQ(sel->GetCount(), 6);
+  ITovNoteChange* change = nullptr;
+  ASSERT_EQ(sel->CopyTo(from.page, to.page, &change), 6);
+  EXPECT_EQ(change->GetPageIndex(), 0);
+  EXPECT_EQ(to.page->GetAnnotManager()->GetAll(nullptr, 0), 4);
+  const std::vector<std::string> copied = State(to.page);
+  ASSERT_EQ(change->Undo(to.page), TOV_DONE);
+  EXPECT_EQ(State(to.page), empty);
+  ASSERT_EQ(change->Redo(to.page), TOV_DONE);
+  EXPECT_EQ(State(to.page), copied);
+  ASSERT_EQ(SaveCopy(to.doc, dir.File("blank.pdf"), dir.File("copied.pdf")), 1);
+  EXPECT_EQ(tovtest::RunQuiet("qpdf --check " + tovtest::ShellQuote(dir.File("copied.pdf"))), 0);
+  change->Release();
+  sel->Release();
+}
+
 TEST(LassoOperations, KeepWhatTheNotesCarry) {
   tovtest::TempDir dir;
   tovtest::WriteFile(dir.File("two.pdf"), TwoPages());
