@@ -309,16 +309,6 @@ int32_t CpdfDocument::Reserved8() { return 0; }
 
 int32_t CpdfDocument::GetPageCount() { return pageCount_; }
 
-tov::document::PreparationSource CpdfDocument::PreparationSourceNow() noexcept {
-  tov::document::PreparationSource source;
-  source.ctx = Context();
-  source.bgr = engine_.Bgr();
-  source.doc = engineDoc_;
-  source.documentLock = &documentLock_;
-  source.pageCount = pageCount_;
-  return source;
-}
-
 void CpdfDocument::PageTreeChanged(int32_t newCount) noexcept {
   pageCount_ = newCount;
   pageOrderUnsaved_.store(1);

@@ -81,10 +81,9 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   // The background page-image export (for the page operations, which
   // refuse while it runs and rename its images after them).
   tov::document::PageImageExport& PageImages() noexcept { return pageImages_; }
-  // The pages made ready before the host turns to them, and what they are
-  // made from.
+  // The pages made ready before the host turns to them (made from the
+  // document's engine handle, Access, and its page count).
   tov::document::PagePreparation& Preparation() noexcept { return preparation_; }
-  tov::document::PreparationSource PreparationSourceNow() noexcept;
   // After the page operations changed the page tree (under the document
   // lock): the document has newCount pages, is modified, and every page
   // counts as edited (background work reads them from the host's engine

@@ -57,8 +57,8 @@ int PagePreparation::Targets(const PageView& view, int32_t* out) const noexcept 
   const int32_t step = view.direction < 0 ? -1 : 1;
   const int32_t next = view.page + step;
   const int32_t previous = view.page - step;
-  if (next >= 0 && next < source_.pageCount) out[n++] = next;
-  if (maxPages_ >= 2 && previous >= 0 && previous < source_.pageCount) out[n++] = previous;
+  if (next >= 0 && next < pageCount_) out[n++] = next;
+  if (maxPages_ >= 2 && previous >= 0 && previous < pageCount_) out[n++] = previous;
   return n;
 }
 
@@ -152,7 +152,7 @@ bool PagePreparation::MustWait() noexcept {
   // Another thread waits for the document lock that this one holds: the
   // interpretation stops (it is done again later) and lets it go; dropping
   // pages goes on to its end without waiting.
-  if (self->holdsDocumentLock_ && self->source_.documentLock->Count() > 1) {
+  if (self->holdsDocumentLock_ && self->engine_.Lock()->Count() > 1) {
     self->cookie_.abort = 1;
     return false;
   }
@@ -162,7 +162,7 @@ bool PagePreparation::MustWait() noexcept {
 
 void PagePreparation::RunTask(Task* task) noexcept {
   std::memset(&cookie_, 0, sizeof cookie_);
-  cmmLock* lock = source_.documentLock;
+  cmmLock* lock = engine_.Lock();
   if (task->interpret) {
     // The host first: while it works or waits for the document lock, the
     // interpretation does not begin.
@@ -170,11 +170,13 @@ void PagePreparation::RunTask(Task* task) noexcept {
            (tov::engine::HostCallsActive() > 0 || lock->Count() > 0))
       std::this_thread::sleep_for(kRecheck);
     if (stop_.load() || cancel_.load()) return;
-    lock->Lock();
-    holdsDocumentLock_ = true;
-    const bool ok = InterpretForPreparation(ctx_, source_.doc, task->index, &cookie_, &task->page);
-    holdsDocumentLock_ = false;
-    lock->Unlock();
+    bool ok = false;
+    {
+      cmmAutoLock guard(lock);
+      holdsDocumentLock_ = true;
+      ok = InterpretForPreparation(ctx_, engine_.EngineDocument(), task->index, &cookie_, &task->page);
+      holdsDocumentLock_ = false;
+    }
     if (!ok) {
       task->failed = cookie_.abort == 0;
       return;
@@ -186,7 +188,7 @@ void PagePreparation::RunTask(Task* task) noexcept {
       static_cast<int64_t>(DrawingBytesFor(task->view, task->page.bounds)) > task->maxDrawingBytes)
     return;
   // A drawing that fails for want of memory is not tried again for this view.
-  if (!tov::page::DrawForPreparation(ctx_, source_.bgr, &task->page, task->view.format, zoom, &cookie_))
+  if (!tov::page::DrawForPreparation(ctx_, engine_.Bgr(), &task->page, task->view.format, zoom, &cookie_))
     task->failed = cookie_.abort == 0;
 }
 
@@ -195,7 +197,7 @@ void PagePreparation::DropPages(fz_context* ctx, std::vector<tov::page::Prepared
   // On the preparation's thread the give-way question must know that the
   // document lock is held, or a host waiting for it would wait for ever.
   const bool worker = gSelf == this;
-  cmmAutoLock guard(*source_.documentLock);
+  cmmAutoLock guard(engine_.Lock());
   if (worker) holdsDocumentLock_ = true;
   for (tov::page::PreparedPage& page : *pages) page.Drop(ctx);
   pages->clear();
@@ -260,17 +262,18 @@ void PagePreparation::Main() noexcept {
   gSelf = nullptr;
 }
 
-bool PagePreparation::SetView(const PreparationSource& source, const PageView& view) {
+bool PagePreparation::SetView(const tov::engine::EngineHandle& engine, int32_t pageCount, const PageView& view) {
   std::vector<tov::page::PreparedPage> drops;
   {
     std::lock_guard<std::mutex> guard(mutex_);
-    if (stopped_ || source.ctx == nullptr || source.doc == nullptr || source.documentLock == nullptr) return false;
+    if (stopped_ || engine.Context() == nullptr || engine.EngineDocument() == nullptr || engine.Lock() == nullptr)
+      return false;
     // The document's engine objects stay the same for its life (the thread
     // reads them without the mutex); the page count is read under it.
-    if (!thread_.joinable()) source_ = source;
-    source_.pageCount = source.pageCount;
+    if (!thread_.joinable()) engine_ = engine;
+    pageCount_ = pageCount;
     if (!thread_.joinable()) {
-      ctx_ = fz_clone_context(source.ctx);
+      ctx_ = fz_clone_context(engine.Context());
       if (ctx_ == nullptr) return false;
       glyphs_.Attach(ctx_);
       try {
@@ -291,7 +294,7 @@ bool PagePreparation::SetView(const PreparationSource& source, const PageView& v
     }
   }
   changed_.notify_all();
-  DropPages(source.ctx, &drops);
+  DropPages(engine.Context(), &drops);
   return true;
 }
 
@@ -302,7 +305,7 @@ void PagePreparation::SetBudget(int32_t pages, int64_t drawingBytes) noexcept {
     std::lock_guard<std::mutex> guard(mutex_);
     maxPages_ = std::clamp(pages, 0, kMaxPages);
     maxDrawingBytes_ = drawingBytes > 0 ? drawingBytes : 0;
-    ctx = source_.ctx;
+    ctx = engine_.Context();
     CancelUnwanted();
     drops.reserve(entries_.size() + 1);
     Evict(&drops);
@@ -321,7 +324,7 @@ void PagePreparation::Clear() noexcept {
     view_ = PageView();
     handedOver_.clear();
     failed_.clear();
-    ctx = source_.ctx;
+    ctx = engine_.Context();
     CancelUnwanted();
     drops.reserve(entries_.size() + 1);
     Evict(&drops);
@@ -386,7 +389,7 @@ void PagePreparation::Stop() noexcept {
   }
   for (Entry& entry : entries_) drops.push_back(std::move(entry.page));  // within the reserve
   entries_.clear();
-  if (source_.ctx != nullptr) DropPages(source_.ctx, &drops);
+  if (engine_.Context() != nullptr) DropPages(engine_.Context(), &drops);
   if (ctx_ != nullptr) {
     fz_drop_context(ctx_);
     ctx_ = nullptr;

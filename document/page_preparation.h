@@ -37,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/engine_handle.h"
 #include "engine/own_glyph_cache.h"
 #include "object/cmm_lock.h"
 #include "page/prepared_page.h"
@@ -59,16 +60,6 @@ struct PageView {
 // largest that fits the page into the view's box.
 float FitZoom(const PageView& view, const fz_rect& bounds) noexcept;
 
-// What the preparation works on: the host's engine context (cloned for the
-// thread), its BGR colour space, the engine document, its lock, page count.
-struct PreparationSource {
-  fz_context* ctx = nullptr;
-  fz_colorspace* bgr = nullptr;
-  fz_document* doc = nullptr;
-  cmmLock* documentLock = nullptr;
-  int32_t pageCount = 0;
-};
-
 class PagePreparation {
  public:
   // StateOf bits.
@@ -87,7 +78,7 @@ class PagePreparation {
   //          is dropped. The first call starts the thread.
   // Returns: true when the view is taken; false after Stop or when the
   //          thread or its engine context cannot be made.
-  bool SetView(const PreparationSource& source, const PageView& view);
+  bool SetView(const tov::engine::EngineHandle& engine, int32_t pageCount, const PageView& view);
 
   // Purpose: the budget: pages prepared at most (0 .. kMaxPages; 0 prepares
   //          nothing, 1 the next page only) and bytes that the prepared
@@ -152,7 +143,10 @@ class PagePreparation {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  PreparationSource source_;
+  // What the preparation works on: the document's engine side (its context
+  // is cloned for the thread) and its page count.
+  tov::engine::EngineHandle engine_;
+  int32_t pageCount_ = 0;
   PageView view_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> cancel_{false};  // the task under way is not wanted any more

@@ -66,7 +66,7 @@ int32_t CpdfPagePreparer::SetView(ITovDocument* document, const TovPageView* vie
   CpdfDocument* own = ModuleDocument(document);
   tov::document::PageView wanted;
   if (own == nullptr || !ReadView(view, own->GetPageCount(), &wanted)) return TOV_E_INVALIDARG;
-  return own->Preparation().SetView(own->PreparationSourceNow(), wanted) ? TOV_DONE : TOV_FAILED;
+  return own->Preparation().SetView(own->Access(), own->GetPageCount(), wanted) ? TOV_DONE : TOV_FAILED;
 } catch (...) {
   return tov::engine::AtBoundary(__func__, TOV_FAILED);
 }
