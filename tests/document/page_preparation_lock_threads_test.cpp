@@ -49,7 +49,7 @@ TEST(PreparationLock, LetsGoOfTheDocumentLockAndPreparesAgain) {
   tov::document::PageView view;
   view.page = 0;
   view.zoom = 1.0f;
-  ASSERT_TRUE(prep.SetView(doc->PreparationSourceNow(), view));
+  ASSERT_TRUE(prep.SetView(doc->Access(), doc->GetPageCount(), view));
   // The thread is inside page 1's interpretation by now.
   std::this_thread::sleep_for(interpretation / 8);
   const auto lockStart = std::chrono::steady_clock::now();
