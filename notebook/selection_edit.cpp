@@ -275,7 +275,7 @@ bool ResolveTyped(CpdfAnnotManager& manager, const std::vector<SelectedNote>& no
     const auto it = std::find(onPage.begin(), onPage.end(), static_cast<const pdf_annot*>(notes[i].typed));
     if (it == onPage.end()) return false;
     TypedNote note;
-    if (!ReadTypedNote(ctx, *it, &note)) return false;
+    if (!ReadTypedNote(ctx, *it, &note) || note.props.name != notes[i].typedName) return false;
     indices->push_back(i);
     annots->push_back(*it);
     read->push_back(std::move(note));
@@ -368,7 +368,7 @@ int32_t SelectInArea(CpdfPage& page, const LassoArea& area, std::vector<Selected
     Box box;
     for (ModuleAnnotation* annot : manager.Annotations()) {
       if (annot->EngineAnnot() == nullptr || !Inside(annot, area, &box)) continue;
-      out->push_back(SelectedNote{annot->Interface(), IdOf(manager, annot), nullptr});
+      out->push_back(SelectedNote{annot->Interface(), IdOf(manager, annot), nullptr, std::string()});
     }
     // Then the typed notes, which the manager does not list.
     fz_context* ctx = manager.Document().Context();
@@ -380,7 +380,7 @@ int32_t SelectInArea(CpdfPage& page, const LassoArea& area, std::vector<Selected
         if (!IsTypedNote(ctx, annot) || !ReadTypedNote(ctx, annot, &note) || !RectInside(area, note.rect)) continue;
         box.Add(note.rect.left, note.rect.top, 0);
         box.Add(note.rect.right, note.rect.bottom, 0);
-        out->push_back(SelectedNote{nullptr, 0, annot});
+        out->push_back(SelectedNote{nullptr, 0, annot, note.props.name});
       }
     }
     if (!out->empty()) *bounds = box.Rect();
@@ -439,8 +439,10 @@ int32_t EditSelected(CpdfPage& page, std::vector<SelectedNote>* notes, StextRect
     // Nothing is changed until every new note is known to be writable.
     for (size_t k = 0; k < changed.size(); ++k)
       if (!EnsureName(manager, selected[changed[k]], &removed[k])) return TOV_FAILED;
-    for (size_t k = 0; k < typedAt.size(); ++k)
+    for (size_t k = 0; k < typedAt.size(); ++k) {
       if (!EnsureTypedName(manager, typedAnnots[k], &typedBefore[k])) return TOV_FAILED;
+      (*notes)[typedAt[k]].typedName = typedBefore[k].props.name;  // found by it from now on
+    }
 
     std::vector<SavedInk> added;
     std::vector<ModuleAnnotation*> written;
@@ -457,12 +459,13 @@ int32_t EditSelected(CpdfPage& page, std::vector<SelectedNote>* notes, StextRect
       Box box;
       std::vector<bool> isChanged(selected.size(), false);
       for (size_t k = 0; k < changed.size(); ++k) {
-        (*notes)[changed[k]] = SelectedNote{written[k]->Interface(), added[k].id, nullptr};
+        (*notes)[changed[k]] = SelectedNote{written[k]->Interface(), added[k].id, nullptr, std::string()};
         isChanged[changed[k]] = true;
         AddToBox(added[k], &box);
       }
       for (size_t k = 0; k < typedAt.size(); ++k) {
         (*notes)[typedAt[k]].typed = FindTypedNote(ctx, manager.PdfPage(), typedWanted[k].props.name);
+        (*notes)[typedAt[k]].typedName = typedWanted[k].props.name;
         isChanged[typedAt[k]] = true;
         box.Add(typedWanted[k].rect.left, typedWanted[k].rect.top, 0);
         box.Add(typedWanted[k].rect.right, typedWanted[k].rect.bottom, 0);

@@ -473,6 +473,18 @@ TEST(LassoOperations, TypedNotesMoveAndScaleWithTheRest) {
   EXPECT_EQ(record[0], TOV_RECORD_TEXT_BOX);
   EXPECT_EQ(change->GetAddedId(1), 0u);
   change->Release();
+  // A selected note removed by another edit, and another written in its
+  // place (the engine may give it the same memory): the selection is stale.
+  ASSERT_EQ(TovGetNotebook()->RemoveNote(o.page, 0), TOV_DONE);
+  ASSERT_EQ(TovGetTypedNotes()->AddStickyNote(o.page, TovPoint{30, 25}, nullptr, nullptr, nullptr, nullptr),
+            TOV_DONE);
+  const std::vector<StextRect> before = TypedRects(o.page);
+  ITovNoteChange* stale = reinterpret_cast<ITovNoteChange*>(0x1234);
+  EXPECT_EQ(sel->Move(o.page, 1, 1, &stale), TOV_FAILED);
+  EXPECT_EQ(stale, nullptr);
+  const std::vector<StextRect> after = TypedRects(o.page);
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) EXPECT_FLOAT_EQ(after[i].left, before[i].left);
   sel->Release();
 }
 
