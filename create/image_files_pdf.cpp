@@ -31,11 +31,18 @@ int32_t Build(const tovchar_t* const* files, int32_t count, const tovchar_t* out
     if (added) ++pages;
     if (pageOfFile != nullptr) pageOfFile[i] = added ? pages : 0;
   }
+  // A picture left out for want of memory: nothing is written.
+  if (builder.RanOutOfMemory()) {
+    if (pageOfFile != nullptr)
+      for (int32_t i = 0; i < count; ++i) pageOfFile[i] = 0;
+    return TOV_E_OUT_OF_MEMORY;
+  }
   // A document without pages is no PDF that readers open: nothing is
   // written, and an existing file at the path stays.
   if (pages == 0) return 0;
   int error = 0;
   if (builder.Save(output, &error)) return pages;
+  if (builder.RanOutOfMemory()) return TOV_E_OUT_OF_MEMORY;
   if (error == ENOSPC) return TOV_E_DISK_FULL;
 #ifdef EDQUOT  // no disk quotas on Windows
   if (error == EDQUOT) return TOV_E_DISK_FULL;

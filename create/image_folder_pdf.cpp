@@ -2,6 +2,7 @@
 #include "create/image_folder_pdf.h"
 
 #include "create/image_pdf_builder.h"
+#include "engine/engine_messages.h"
 #include "platform/utf.h"
 
 namespace tov::create {
@@ -14,10 +15,18 @@ ImageFolderPdfResult CreatePdfFromImageFolder(const tovchar_t* folder, const tov
   builder.ScanFolder(tov::platform::Utf16ToUtf8(folder));
   result.candidates = builder.entries().size();
   result.pages = builder.AddPages();
+  // A picture left out for want of memory: nothing is written.
+  if (builder.RanOutOfMemory()) {
+    tov::engine::ReportModuleMessage(TOV_MESSAGE_ERROR, "TovCreatePdf: out of memory, no PDF written");
+    result.pages = 0;
+    return result;
+  }
   // A document without pages is no PDF that readers (the module among them)
   // open: nothing is written, and an existing file at the path stays.
   if (result.pages == 0) return result;
   result.saved = builder.Save(tov::platform::Utf16ToUtf8(outputPath));
+  if (builder.RanOutOfMemory())
+    tov::engine::ReportModuleMessage(TOV_MESSAGE_ERROR, "TovCreatePdf: out of memory, no PDF written");
   return result;
 }
 

@@ -46,7 +46,7 @@ ImagePdfBuilder::~ImagePdfBuilder() {
 
 bool ImagePdfBuilder::Start() noexcept {
   if (ctx_ != nullptr) return doc_ != nullptr;
-  fz_context* ctx = fz_new_context(tov::engine::EngineAllocator(), nullptr, FZ_STORE_UNLIMITED);
+  fz_context* ctx = tov::engine::NewEngineContext(nullptr, FZ_STORE_UNLIMITED);
   if (ctx == nullptr) return false;
   tov::engine::RouteEngineMessages(ctx);
   ctx_ = ctx;
@@ -85,6 +85,7 @@ bool ImagePdfBuilder::AddImagePage(const ImageEntry& entry) {
   char* text = nullptr;
   PictureParts parts;
   PicturePlacement placement;
+  const tov::engine::ShortfallWatch memory;
   const int code = EngineTry(
       ctx,
       [&] {
@@ -143,6 +144,7 @@ bool ImagePdfBuilder::AddImagePage(const ImageEntry& entry) {
         fz_drop_buffer(ctx, content);
         pdf_drop_obj(ctx, resources);
       });
+  if (code == FZ_ERROR_MEMORY || memory.RanShort()) ranOutOfMemory_ = true;
   if (code != 0) {
     // A picture that fails half-way (a PNG whose header reads but whose
     // pixels do not) has already added its image object: take it out again,
@@ -184,10 +186,12 @@ bool ImagePdfBuilder::Save(const std::string& utf8OutputPath, int* error) {
   const char* tempPath = temp.c_str();
   const pdf_write_options* options = &options_;
   errno = 0;
+  const tov::engine::ShortfallWatch memory;
   const int code = EngineTry(ctx, [&] { pdf_save_document(ctx, doc, tempPath, options); });
+  if (code == FZ_ERROR_MEMORY || memory.RanShort()) ranOutOfMemory_ = true;
   // The engine's writer fails on the system's write, whose errno it leaves.
   const int saveError = errno;
-  if (code != 0 || !tov::platform::ReplaceFile(tempPath, utf8OutputPath.c_str())) {
+  if (code != 0 || ranOutOfMemory_ || !tov::platform::ReplaceFile(tempPath, utf8OutputPath.c_str())) {
     if (error != nullptr) *error = code != 0 ? saveError : errno;
     tov::platform::RemoveFile(tempPath);
     return false;

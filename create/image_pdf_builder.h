@@ -57,6 +57,11 @@ class ImagePdfBuilder {
   // failed (ENOSPC for a full disk), or 0 when it is not known.
   bool Save(const std::string& utf8OutputPath, int* error = nullptr);
 
+  // Whether memory ran out in an AddImagePage or a Save (the engine's, or
+  // the engine ran short of it while it decoded a picture): the document
+  // then lacks a picture it should have, and is not to be written.
+  bool RanOutOfMemory() const noexcept { return ranOutOfMemory_; }
+
   const ImageEntries& entries() const { return entries_; }
   fz_context* context() const { return ctx_; }
   pdf_document* document() const { return doc_; }
@@ -70,6 +75,7 @@ class ImagePdfBuilder {
   pdf_write_options options_{};
   ImageEntries entries_;
   bool atResolution_ = false;
+  bool ranOutOfMemory_ = false;
 };
 
 }  // namespace tov::create

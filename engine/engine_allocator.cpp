@@ -61,6 +61,19 @@ const fz_alloc_context kEngineAllocator = {nullptr, Allocate, Reallocate, Free};
 
 const fz_alloc_context* EngineAllocator() noexcept { return &kEngineAllocator; }
 
+namespace {
+thread_local bool tMakingContext = false;
+}  // namespace
+
+fz_context* NewEngineContext(const fz_locks_context* locks, size_t storeBytes) noexcept {
+  tMakingContext = true;
+  fz_context* ctx = fz_new_context(&kEngineAllocator, locks, storeBytes);
+  tMakingContext = false;
+  return ctx;
+}
+
+bool MakingEngineContext() noexcept { return tMakingContext; }
+
 void RouteEngineAllocations(const fz_alloc_context* routed) noexcept {
   gRouted.store(routed, std::memory_order_release);
 }

@@ -19,6 +19,17 @@ namespace tov::engine {
 // Returns: a pointer to a table that lives as long as the process.
 const fz_alloc_context* EngineAllocator() noexcept;
 
+// Purpose: fz_new_context with the module's allocator (EngineAllocator).
+// Params:  locks, storeBytes - as fz_new_context takes them.
+// Returns: the new context, or null when the engine could not make it.
+fz_context* NewEngineContext(const fz_locks_context* locks, size_t storeBytes) noexcept;
+
+// Purpose: whether this thread is inside NewEngineContext. The engine's
+//          fz_new_context of this version frees its store twice when an
+//          allocation of its own fails half-way; tests that fail
+//          allocations let those through (no caller can mend it).
+bool MakingEngineContext() noexcept;
+
 // Purpose: how many engine allocations have failed for good so far, on
 //          every thread: the allocation failed and the engine did not get it
 //          on its retry (after it gave back what its caches held). The

@@ -16,7 +16,7 @@ EngineContext::~EngineContext() {
 bool EngineContext::Make() noexcept {
   if (ctx_ != nullptr) return true;
   const fz_locks_context locks = locks_.Callbacks();
-  fz_context* ctx = fz_new_context(EngineAllocator(), &locks, FZ_STORE_UNLIMITED);
+  fz_context* ctx = NewEngineContext(&locks, FZ_STORE_UNLIMITED);
   if (ctx == nullptr) return false;
   // Registered once for the context (and its clones, which share the list);
   // registering again on every open would only re-read the list.

@@ -41,7 +41,7 @@ bool PrivateDocument::Open(tov::platform::FileHandle file, int32_t pageCount, Th
                            size_t storeBytes) noexcept {
   if (ctx_ != nullptr) return false;
   fz_locks_context callbacks = locks_.Callbacks();
-  fz_context* ctx = fz_new_context(EngineAllocator(), threads == Threads::kClones ? &callbacks : nullptr, storeBytes);
+  fz_context* ctx = NewEngineContext(threads == Threads::kClones ? &callbacks : nullptr, storeBytes);
   if (ctx == nullptr) return false;
   // The same fonts as the host's context, so that its pages draw alike.
   InstallSystemFonts(ctx);

@@ -134,7 +134,7 @@ int FlattenPage(fz_context* ctx, pdf_document* doc, int index) {
 int32_t WriteFlattenedCopy(const char* source, const char* output) {
   if (source == nullptr || output == nullptr || source[0] == 0 || output[0] == 0) return TOV_E_INVALIDARG;
   if (SameFile(source, output)) return TOV_E_INVALIDARG;
-  fz_context* ctx = fz_new_context(tov::engine::EngineAllocator(), nullptr, FZ_STORE_DEFAULT);
+  fz_context* ctx = tov::engine::NewEngineContext(nullptr, FZ_STORE_DEFAULT);
   if (ctx == nullptr) return TOV_FAILED;
   fz_set_warning_callback(ctx, [](void*, const char*) {}, nullptr);
   fz_set_error_callback(ctx, [](void*, const char*) {}, nullptr);

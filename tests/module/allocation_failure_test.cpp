@@ -70,9 +70,10 @@ std::atomic<long> gLiveBlocks{0};
 
 // Whether the engine's allocation in flight is one of FreeType's (the engine
 // hands FreeType its allocator). Debian's FreeType reads through a null
-// block when one of its own allocations inside FT_Load_Glyph fails, which
-// no caller can mend: such an allocation is let through, and the next one
-// fails instead.
+// block when one of its own allocations inside FT_Load_Glyph fails, and the
+// engine's fz_new_context frees its store twice when one of its own fails
+// (engine_allocator.h): neither can a caller mend, so such an allocation is
+// let through, and the next one fails instead.
 bool ForFreeType() {
   void* frames[12];
   const int n = backtrace(frames, 12);
@@ -92,7 +93,7 @@ bool FailThisOne(bool engine) {
   long left = gCountdown.load(std::memory_order_relaxed);
   while (left >= 0) {
     if (left == 0) {
-      if (engine && ForFreeType()) return false;
+      if (engine && (tov::engine::MakingEngineContext() || ForFreeType())) return false;
       if (!gPersistent.load(std::memory_order_relaxed)) gCountdown.store(-1);
       gFailed.store(true);
       return true;
