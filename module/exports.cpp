@@ -98,10 +98,12 @@ extern "C" TOVPDF_EXPORT int32_t TOVPDF_CALL TovSelectNotes(ITovPage* page, cons
   return tov::engine::AtBoundary(__func__, TOV_FAILED);
 }
 
-extern "C" TOVPDF_EXPORT ITovTypedNotes* TOVPDF_CALL TovGetTypedNotes(void) {
+extern "C" TOVPDF_EXPORT ITovTypedNotes* TOVPDF_CALL TovGetTypedNotes(void) try {
   // Typed notes are written on pages of the module: none without its engine.
   if (CTovpdfModule::Instance() == nullptr) return nullptr;
   return CpdfTypedNotes::Instance();
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, nullptr);
 }
 
 namespace {

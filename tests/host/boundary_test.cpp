@@ -19,6 +19,9 @@
 #include "tests/support/pdf_builder.h"
 #include "tests/support/pictures.h"
 #include "tovpdf/tovpdf.h"
+#include "tovpdf/tovpdf_epaper.h"
+#include "tovpdf/tovpdf_notes.h"
+#include "tovpdf/tovpdf_prepare.h"
 #include "tovpdf/tovpdf_reader.h"
 
 namespace {
@@ -368,6 +371,49 @@ TEST(BoundaryExports, TheExportsGiveTheirFailureValues) {
   }
   EXPECT_TRUE(tovtest::FileExists(out));
   EXPECT_TRUE(MessageSays("TovCreatePdf: out of memory"));
+  TovSetMessageCallback(nullptr, nullptr);
+}
+
+// Each entry point makes its one object at its first call: an allocation
+// failing then gives null (and an error message) instead of an exception,
+// and a later call gets the object. (Run first in its own process, as ctest
+// runs each test, the module itself is made here too.)
+TEST(BoundaryExports, TheEntryPointsGiveNullWhileTheirObjectCannotBeMade) {
+  TovSetMessageCallback(Collect, nullptr);
+  struct EntryPoint {
+    const char* name;
+    std::function<IBaseObject*()> get;
+  };
+  const EntryPoint entries[] = {
+      {"TovGetModule", [] { return static_cast<IBaseObject*>(TovGetModule()); }},
+      {"TovGetReader", [] { return static_cast<IBaseObject*>(TovGetReader()); }},
+      {"TovGetEpaper", [] { return static_cast<IBaseObject*>(TovGetEpaper()); }},
+      {"TovGetNotebook", [] { return static_cast<IBaseObject*>(TovGetNotebook()); }},
+      {"TovGetTypedNotes", [] { return static_cast<IBaseObject*>(TovGetTypedNotes()); }},
+      {"TovGetPagePreparer", [] { return static_cast<IBaseObject*>(TovGetPagePreparer()); }},
+  };
+  for (const EntryPoint& entry : entries) {
+    SCOPED_TRACE(entry.name);
+    for (long n = 0;; ++n) {
+      gFailed.store(false);
+      gAllowed.store(n);
+      IBaseObject* got = nullptr;
+      bool threw = false;
+      try {
+        got = entry.get();
+      } catch (...) {
+        threw = true;
+      }
+      gAllowed.store(-1);
+      EXPECT_FALSE(threw) << "allocation " << n;
+      if (!gFailed.load()) {
+        EXPECT_NE(got, nullptr);
+        break;
+      }
+      ASSERT_LT(n, 100000) << "never ran through";
+    }
+    EXPECT_NE(entry.get(), nullptr);
+  }
   TovSetMessageCallback(nullptr, nullptr);
 }
 
