@@ -118,6 +118,13 @@ __attribute__((noinline)) void DeleteAndFree(fz_context* ctx, pdf_page* page, pd
     if (own >= firstUnsaved) Append(ctx, list, own);
   }
   if (firstUnsaved > 0) Collect(ctx, obj, firstUnsaved, list, 0);
+  // The engine takes whatever /Popup names off the page's /Annots with the
+  // annotation. An entry that names no pop-up (another program's file may
+  // name another annotation of the page) goes first, so that what it names
+  // stays on the page.
+  pdf_obj* popup = pdf_dict_get(ctx, obj, PDF_NAME(Popup));
+  if (popup != nullptr && !pdf_name_eq(ctx, pdf_dict_get(ctx, popup, PDF_NAME(Subtype)), PDF_NAME(Popup)))
+    pdf_dict_del(ctx, obj, PDF_NAME(Popup));
   pdf_delete_annot(ctx, page, annot);
   for (int i = 0; i < list->count; ++i) FreeUnsaved(ctx, doc, list->numbers[i]);
   if (list->count > 0) TrimFreedTail(doc, firstUnsaved);

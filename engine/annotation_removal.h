@@ -30,7 +30,9 @@ int FirstUnsavedObject(const pdf_document* pdf) noexcept;
 // that annot reaches (see above): the annotation dictionary, its appearance
 // streams and what they alone use. The page (/P), a parent (/Parent), a
 // pop-up (/Popup) and the annotation it replies to (/IRT) are not followed.
-// Engine work (inside EngineTry). When the deletion raises, nothing is
+// The engine takes what /Popup names off the page with the annotation; an
+// entry that names no Popup annotation is dropped first, so that what it
+// names stays. Engine work (inside EngineTry). When the deletion raises, nothing is
 // freed.
 void DeleteAnnotation(fz_context* ctx, pdf_page* page, pdf_annot* annot);
 

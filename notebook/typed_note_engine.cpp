@@ -25,11 +25,22 @@ fz_rect RectOf(fz_context* ctx, pdf_page* page, pdf_obj* obj) {
   return fz_transform_rect(pdf_dict_get_rect(ctx, obj, PDF_NAME(Rect)), pageCtm);
 }
 
+// The pop-up that obj names (/Popup): a Popup annotation. Null for none,
+// and for an entry that names anything else (another program's file may
+// name another note of the page, or the note itself): that is no pop-up of
+// this note, and goes neither with it nor into its record. Engine work.
+pdf_obj* PopupOf(fz_context* ctx, pdf_obj* obj) {
+  pdf_obj* popup = pdf_dict_get(ctx, obj, PDF_NAME(Popup));
+  if (!pdf_is_dict(ctx, popup) || !pdf_name_eq(ctx, pdf_dict_get(ctx, popup, PDF_NAME(Subtype)), PDF_NAME(Popup)))
+    return nullptr;
+  return popup;
+}
+
 }  // namespace
 
 void RemovePopup(fz_context* ctx, pdf_page* page, pdf_annot* annot) {
   pdf_obj* obj = pdf_annot_obj(ctx, annot);
-  pdf_obj* popup = pdf_dict_get(ctx, obj, PDF_NAME(Popup));
+  pdf_obj* popup = PopupOf(ctx, obj);
   if (popup == nullptr) return;
   // Kept while it leaves the page's list and the note.
   pdf_keep_obj(ctx, popup);
@@ -72,8 +83,8 @@ bool ReadTypedNote(fz_context* ctx, pdf_annot* annot, TypedNote* out) noexcept {
         if (type == PDF_ANNOT_TEXT) {
           icon = pdf_annot_icon_name(ctx, annot);
           pdf_annot_color(ctx, annot, &colourCount, colour);
-          pdf_obj* popupObj = pdf_dict_get(ctx, obj, PDF_NAME(Popup));
-          if (pdf_is_dict(ctx, popupObj)) {
+          pdf_obj* popupObj = PopupOf(ctx, obj);
+          if (popupObj != nullptr) {
             hasPopup = true;
             popup = RectOf(ctx, pdf_annot_page(ctx, annot), popupObj);
           }

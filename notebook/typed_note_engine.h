@@ -32,8 +32,9 @@ pdf_annot* WriteTypedNote(fz_context* ctx, pdf_page* page, const TypedNote& note
 // Takes the pop-up that annot names (/Popup) off page: out of the page's
 // /Annots and the note (the engine keeps pop-ups out of its list of a
 // page's annotations, so pdf_delete_annot never meets them). One made
-// since the last save is deleted as an object too. Engine work (inside
-// EngineTry).
+// since the last save is deleted as an object too. An entry that names no
+// Popup annotation (another note, the note itself) is left as it is, and so
+// is what it names. Engine work (inside EngineTry).
 void RemovePopup(fz_context* ctx, pdf_page* page, pdf_annot* annot);
 
 // Deletes annot and the pop-up it names from page. False when the engine
