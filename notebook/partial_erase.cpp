@@ -102,20 +102,29 @@ int32_t ErasePartially(CpdfPage& page, const Eraser& eraser, ITovNoteChange** ou
           }) != 0)
         return TOV_FAILED;
     }
+    // What the swap back needs, made before anything changes (it may throw).
+    const std::vector<SavedInk> original = removed;
+    added.reserve(wanted.size());
     if (!SwapInk(manager, removed, wanted)) return TOV_FAILED;
-    // The survivors as the page holds them now (points read back, records, ids).
-    for (const SavedInk& want : wanted) {
-      CpdfInkAnnot* ink = FindInkByName(manager, want.props.name);
-      SavedInk now_saved;
-      if (ink == nullptr || !SaveInk(manager, *ink, &now_saved)) {
-        SwapInk(manager, wanted, removed);
-        return TOV_FAILED;
+    // From here on a failure swaps back: the page is as it was.
+    try {
+      // The survivors as the page holds them now (points read back, records, ids).
+      for (const SavedInk& want : wanted) {
+        CpdfInkAnnot* ink = FindInkByName(manager, want.props.name);
+        SavedInk now_saved;
+        if (ink == nullptr || !SaveInk(manager, *ink, &now_saved)) {
+          SwapInk(manager, wanted, original);
+          return TOV_FAILED;
+        }
+        added.push_back(std::move(now_saved));
       }
-      added.push_back(std::move(now_saved));
+      const int32_t changed = static_cast<int32_t>(removed.size());
+      if (out != nullptr) *out = NewObject<CpdfNoteChange>(page.PageIndex(), std::move(removed), std::move(added));
+      return changed;
+    } catch (const std::bad_alloc&) {
+      SwapInk(manager, wanted, original);
+      return TOV_FAILED;
     }
-    const int32_t changed = static_cast<int32_t>(removed.size());
-    if (out != nullptr) *out = NewObject<CpdfNoteChange>(page.PageIndex(), std::move(removed), std::move(added));
-    return changed;
   } catch (const std::bad_alloc&) {
     return TOV_FAILED;
   }
