@@ -23,8 +23,10 @@
 // drawing of the next page).
 //
 // Teardown: Stop, from the document's teardown before the engine document
-// goes, stops the thread and waits for it; the thread never calls the host,
-// so a release from any thread and at any moment is safe.
+// goes, stops the thread and waits for it; the thread calls nothing of the
+// host but its message callback (the engine's warnings, through the routing
+// its cloned context keeps), which may not call the module, so a release
+// from any thread and at any moment is safe.
 #ifndef TOVPDF_DOCUMENT_PAGE_PREPARATION_H
 #define TOVPDF_DOCUMENT_PAGE_PREPARATION_H
 

@@ -471,9 +471,10 @@ enum : int32_t {
   TOV_MESSAGE_ERROR = 1,
 };
 // message is valid during the call only. The callback is called on the
-// thread that meets the message: the host's thread, the background export's
-// worker or the caller of TovCreatePdf, so it must be safe to call from
-// several threads at once; it must not throw and may not call the module
+// thread that meets the message: the host's thread, the caller of
+// TovCreatePdf or one of the module's own (the background export's worker,
+// the threads that draw a large page in bands, the page preparation's of
+// tovpdf_prepare.h), so it must be safe to call from several threads at once; it must not throw and may not call the module
 // except TovSetMessageCallback.
 typedef void(TOVPDF_CALL* TovMessageCallback)(int32_t level, const char* message, void* userData);
 

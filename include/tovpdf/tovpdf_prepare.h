@@ -39,7 +39,9 @@
 //  * An annotation added, changed or removed on a prepared page shows in its
 //    next drawing: annotations are never part of what is prepared.
 //  * Releasing the document stops the work, from any thread at any moment;
-//    the module never calls the host from it. Changing the pages
+//    the module calls nothing of the host from it but the message callback
+//    (TovSetMessageCallback: the engine's warnings about a damaged page it
+//    prepares come from this thread). Changing the pages
 //    (tovpdf_pages.h) drops everything prepared until the next SetView.
 //  * Documents: those this module made and that are alive (looked up among
 //    the live documents, never read through before they are found): any
