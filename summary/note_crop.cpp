@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "document/page_image_png.h"
 #include "engine/engine_call.h"
+#include "page/band_drawing.h"
 #include "platform/temp_file.h"
 
 namespace tov::summary {
@@ -21,43 +23,36 @@ float CropZoom(const fz_rect& area, float zoom) {
   return static_cast<float>(zoom * std::sqrt(kMaxCropPixels / (w * h)));
 }
 
-bool WriteCrop(fz_context* ctx, fz_display_list* contents, fz_page* page, const fz_rect& area, float zoom,
-               const std::string& path) {
+fz_display_list* RecordCropAnnotations(fz_context* ctx, fz_page* page) noexcept {
+  if (ctx == nullptr || page == nullptr) return nullptr;
+  return tov::page::RecordList(
+      ctx, [&](fz_device* dev, fz_cookie* cookie) { fz_run_page_annots(ctx, page, dev, fz_identity, cookie); });
+}
+
+bool WriteCrop(fz_context* ctx, fz_display_list* contents, bool contentsCanLowerAlpha, fz_display_list* annots,
+               const fz_rect& area, float zoom, const std::string& path) {
   if (ctx == nullptr || fz_is_empty_rect(area)) return false;
-  const std::string temp = tov::platform::CreateTempFileBeside(path);
-  if (temp.empty()) return false;
   const float scale = CropZoom(area, zoom);
   const fz_matrix ctm = fz_scale(scale, scale);
   const fz_irect box = fz_round_rect(fz_transform_rect(area, ctm));
+  if (box.x1 <= box.x0 || box.y1 <= box.y0) return false;
   fz_pixmap* pixmap = nullptr;
-  fz_device* dev = nullptr;
-  bool closed = false;
-  fz_cookie cookie;
-  std::memset(&cookie, 0, sizeof cookie);
-  const char* tempPath = temp.c_str();
-  const int code = EngineTry(
-      ctx,
-      [&] {
-        pixmap = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, nullptr, 0);
-        fz_clear_pixmap_with_value(ctx, pixmap, 255);
-        dev = fz_new_draw_device(ctx, fz_identity, pixmap);
-        const fz_rect scissor = fz_rect_from_irect(box);
-        if (contents != nullptr) fz_run_display_list(ctx, contents, dev, ctm, scissor, &cookie);
-        if (page != nullptr) fz_run_page_annots(ctx, page, dev, ctm, &cookie);
-        fz_close_device(ctx, dev);
-        closed = true;
-        fz_save_pixmap_as_png(ctx, pixmap, tempPath);
-      },
-      [&] {
-        if (dev != nullptr) {
-          if (!closed) EngineTry(ctx, [&] { fz_close_device(ctx, dev); });
-          fz_drop_device(ctx, dev);
-        }
-        fz_drop_pixmap(ctx, pixmap);
-      });
-  if (code == 0 && tov::platform::ReplaceFile(tempPath, path.c_str())) return true;
-  tov::platform::RemoveFile(tempPath);
-  return false;
+  if (EngineTry(ctx, [&] { pixmap = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, nullptr, 1); }) != 0)
+    return false;
+  bool drawn = tov::page::DrawContents(ctx, pixmap, contents, ctm, true, contentsCanLowerAlpha, nullptr, nullptr);
+  if (drawn && annots != nullptr) drawn = tov::page::DrawOverlay(ctx, pixmap, annots, ctm, true);
+  bool written = false;
+  if (drawn) {
+    const std::string temp = tov::platform::CreateTempFileBeside(path);
+    if (!temp.empty()) {
+      written = tov::document::WriteRgbaPng(temp.c_str(), fz_pixmap_samples(ctx, pixmap), fz_pixmap_width(ctx, pixmap),
+                                            fz_pixmap_height(ctx, pixmap), fz_pixmap_stride(ctx, pixmap)) &&
+                tov::platform::ReplaceFile(temp.c_str(), path.c_str());
+      if (!written) tov::platform::RemoveFile(temp.c_str());
+    }
+  }
+  fz_drop_pixmap(ctx, pixmap);
+  return written;
 }
 
 }  // namespace tov::summary

@@ -26,16 +26,25 @@ float CropZoom(const fz_rect& area, float zoom);
 //          page's); empty when they do not meet.
 fz_rect CropArea(const fz_rect& box, const fz_rect& bounds);
 
-// Purpose: writes area (page space) of the page at CropZoom(area, zoom) as an RGB PNG on
-//          white at path (UTF-8): the recorded contents, then every
-//          annotation (hidden ones stay hidden). Written under a
-//          temporary name beside path and renamed over it when whole.
+// Purpose: records the page's annotations (every one that shows; hidden
+//          ones stay hidden) in page space, for the crops of its notes.
+// Returns: the list, or null when none could be made. The caller holds the
+//          document lock and drops the list.
+fz_display_list* RecordCropAnnotations(fz_context* ctx, fz_page* page) noexcept;
+
+// Purpose: writes area (page space) of a page at CropZoom(area, zoom) as a
+//          PNG on opaque white at path (UTF-8), drawn as Render draws: the
+//          contents in bands (page/band_drawing), then the annotations over
+//          them. Written under a temporary name beside path and renamed
+//          over it when whole.
 // Params:  contents - the page's contents recorded in page space (null: none)
-//          page - the engine page, for its annotations
-// Returns: true when the picture is in place. The caller holds the document
-//          lock. Throws std::bad_alloc.
-bool WriteCrop(fz_context* ctx, fz_display_list* contents, fz_page* page, const fz_rect& area, float zoom,
-               const std::string& path);
+//          contentsCanLowerAlpha - CanLowerAlpha of contents
+//          annots - RecordCropAnnotations of the page (null: none)
+// Returns: true when the picture is in place. Needs no document lock (the
+//          lists are the page's, kept alive by the caller). Throws
+//          std::bad_alloc.
+bool WriteCrop(fz_context* ctx, fz_display_list* contents, bool contentsCanLowerAlpha, fz_display_list* annots,
+               const fz_rect& area, float zoom, const std::string& path);
 
 }  // namespace tov::summary
 

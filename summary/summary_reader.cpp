@@ -9,6 +9,7 @@
 #include "engine/engine_handle.h"
 #include "engine/engine_call.h"
 #include "notebook/cpdf_note_list.h"
+#include "page/alpha_probe.h"
 #include "page/cpdf_page.h"
 #include "platform/file_system.h"
 #include "reader/outline_reader.h"
@@ -112,7 +113,27 @@ bool InkBox(fz_context* ctx, pdf_annot* annot, const fz_rect& rect, fz_rect* out
 // annotations cannot be read (nothing appended) or a crop cannot be written.
 enum class PageResult { kRead, kUnreadable, kCropFailed };
 
-PageResult ReadPage(CpdfPage& page, const CropRequest& crops, std::vector<SummaryEntry>* out) {
+// A crop to draw once the page's notes are read.
+struct PendingCrop {
+  fz_rect area;
+  std::string path;
+};
+
+// What ReadPage leaves for the crops: their areas and the page's
+// annotations recorded under the lock (dropped by the destructor).
+struct PageCrops {
+  fz_context* ctx = nullptr;
+  std::vector<PendingCrop> pending;
+  fz_display_list* annots = nullptr;
+  ~PageCrops() {
+    if (annots != nullptr) fz_drop_display_list(ctx, annots);
+  }
+};
+
+// Reads the page's notes under the document lock; the crops are only
+// planned (and the annotations recorded) there.
+PageResult ReadPageNotes(CpdfPage& page, const CropRequest& crops, std::vector<SummaryEntry>* out,
+                         PageCrops* toDraw) {
   cmmAutoLock lock(page.Document().Lock());
   fz_context* ctx = page.Context();
   pdf_page* pdfPage = page.AnnotManager().PdfPage();
@@ -162,15 +183,33 @@ PageResult ReadPage(CpdfPage& page, const CropRequest& crops, std::vector<Summar
         char name[64];
         std::snprintf(name, sizeof name, "page-%d-note-%d.png", page.PageIndex() + 1,
                       static_cast<int>(notes.size()) + 1);
-        const std::string path = crops.folder + tov::platform::kPathSeparator + name;
-        if (!WriteCrop(ctx, page.ContentsList(), page.EnginePage(), area, crops.zoom, path))
-          return PageResult::kCropFailed;
+        toDraw->pending.push_back(PendingCrop{area, crops.folder + tov::platform::kPathSeparator + name});
         note.texts[TOV_SUMMARY_FIELD_CROP] = tov::platform::Utf8ToUtf16(name);
       }
     }
     notes.push_back(std::move(note));
   }
+  if (!toDraw->pending.empty()) {
+    toDraw->ctx = ctx;
+    toDraw->annots = RecordCropAnnotations(ctx, page.EnginePage());
+    if (toDraw->annots == nullptr) return PageResult::kCropFailed;
+  }
   for (SummaryEntry& note : notes) out->push_back(std::move(note));
+  return PageResult::kRead;
+}
+
+// The page's notes, then their crops, drawn as Render draws and without
+// the document lock: it is held only while the notes are read and the
+// annotations recorded.
+PageResult ReadPage(CpdfPage& page, const CropRequest& crops, std::vector<SummaryEntry>* out) {
+  PageCrops toDraw;
+  const PageResult result = ReadPageNotes(page, crops, out, &toDraw);
+  if (result != PageResult::kRead || toDraw.pending.empty()) return result;
+  fz_display_list* contents = page.ContentsList();
+  const bool canLowerAlpha = tov::page::CanLowerAlpha(toDraw.ctx, contents);
+  for (const PendingCrop& crop : toDraw.pending)
+    if (!WriteCrop(toDraw.ctx, contents, canLowerAlpha, toDraw.annots, crop.area, crops.zoom, crop.path))
+      return PageResult::kCropFailed;
   return PageResult::kRead;
 }
 
