@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Bytes(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }
+std::string RawBytes(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }
 
 void Seed(const fs::path& dir, const std::string& name, const std::string& bytes) {
   fs::create_directories(dir);
@@ -32,11 +32,11 @@ std::string Boxes(uint8_t targetCount, uint8_t sourceCount, const std::vector<St
   std::string out;
   out.push_back(static_cast<char>(targetCount));
   out.push_back(static_cast<char>(sourceCount));
-  for (const StextRect& r : boxes) out += Bytes(&r, sizeof r);
+  for (const StextRect& r : boxes) out += RawBytes(&r, sizeof r);
   return out;
 }
 
-std::string Words(const std::vector<uint32_t>& words) { return Bytes(words.data(), 4 * words.size()); }
+std::string Words(const std::vector<uint32_t>& words) { return RawBytes(words.data(), 4 * words.size()); }
 
 using tovtest::FloatBits;
 using tovtest::InkRecord;
@@ -119,7 +119,7 @@ std::string StrokeInput(uint8_t dot, uint8_t mode, uint8_t shape, uint8_t pick, 
 
 std::string FloatPoints(const std::vector<TovPoint>& points) {
   std::string out;
-  for (const TovPoint& p : points) out += Bytes(&p, sizeof p);
+  for (const TovPoint& p : points) out += RawBytes(&p, sizeof p);
   return out;
 }
 
@@ -357,7 +357,7 @@ int main(int argc, char** argv) {
     Seed(records, name + "-short", RecordInput(2 | (1 << 2), 0, record));
     std::string declared = RecordInput(3, 0, record);
     const int32_t size = 4 * static_cast<int32_t>(record.size());
-    declared += Bytes(&size, 4);
+    declared += RawBytes(&size, 4);
     Seed(records, name + "-declared", declared);
   }
   {
@@ -394,7 +394,7 @@ int main(int argc, char** argv) {
     std::string shorts;
     for (int i = 0; i < 40; ++i) {
       const int16_t xy[2] = {static_cast<int16_t>(i * 80), static_cast<int16_t>((i % 7) * 300)};
-      shorts += Bytes(xy, 4);
+      shorts += RawBytes(xy, 4);
     }
     Seed(strokes, "shorts", StrokeInput(1, 2 | 8, 0x31, 2, shorts));
     Seed(strokes, "specials", StrokeInput(12, 3, 0x20, 5, std::string("\x01\x23\x45\x67\x89\xAB\xCD\xEF\xDE\x00\x11", 11)));
@@ -429,7 +429,7 @@ int main(int argc, char** argv) {
                     const std::vector<TovPoint>& loop) {
       const float args[2] = {a, b};
       return std::string{static_cast<char>(op), static_cast<char>(flags), static_cast<char>(stroke.size())} +
-             Bytes(args, sizeof args) + FloatPoints(stroke) + FloatPoints(loop);
+             RawBytes(args, sizeof args) + FloatPoints(stroke) + FloatPoints(loop);
     };
     const std::vector<TovPoint> line = {{72, 120}, {300, 125}, {500, 118}};
     const std::vector<TovPoint> page = {{0, 0}, {612, 0}, {612, 792}, {0, 792}};
