@@ -10,6 +10,7 @@
 #include "object/holders.h"
 #include "object/live_objects.h"
 #include "page/alpha_probe.h"
+#include "page/colour_probe.h"
 #include "page/contents_recording.h"
 #include "engine/host_calls.h"
 #include "page/band_drawing.h"
@@ -102,6 +103,7 @@ int32_t CpdfPage::Load() {
   bounds_ = recorded.bounds;
   contents_ = recorded.list;
   contentsCanLowerAlpha_ = recorded.canLowerAlpha;
+  contentsPaintColour_ = recorded.paintsColour;
   if (memory.RanShort()) return TOV_E_PAGE_LOAD;
   // The engine's cookie has no "incomplete is fine" switch any more: with a
   // cookie, "try later" inside the contents is counted, not raised. One that
@@ -127,6 +129,7 @@ int32_t CpdfPage::LoadPrepared(tov::page::PreparedPage* prepared) {
   bounds_ = prepared->bounds;
   contents_ = prepared->contents;
   contentsCanLowerAlpha_ = prepared->canLowerAlpha;
+  contentsPaintColour_ = prepared->paintsColour;
   preparedDrawing_ = prepared->drawing;
   preparedFormat_ = prepared->format;
   preparedZoom_ = prepared->zoom;
@@ -143,6 +146,19 @@ fz_pixmap* CpdfPage::TakePreparedDrawing(tov::page::PreparedFormat format, float
   if (preparedFormat_ == format && preparedZoom_ == zoom) return drawing;
   fz_drop_pixmap(document_.Context(), drawing);
   return nullptr;
+}
+
+tov::page::GreyWay CpdfPage::GreyContentsWay() noexcept {
+  tov::page::GreyWay way;
+  fz_context* ctx = document_.Context();
+  if (contents_ == nullptr || ctx == nullptr) return way;
+  if (contentsPaintColour_ < 0) contentsPaintColour_ = tov::page::PaintsColour(ctx, contents_) ? 1 : 0;
+  way.colour = contentsPaintColour_ != 0;
+  if (way.colour && contentsCanLowerAlpha_ < 0)
+    contentsCanLowerAlpha_ = tov::page::CanLowerAlpha(ctx, contents_) ? 1 : 0;
+  way.canLowerAlpha = contentsCanLowerAlpha_ != 0;
+  way.bgr = document_.Bgr();
+  return way;
 }
 
 int32_t CpdfPage::GetBounds(StextRect* out) {

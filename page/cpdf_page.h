@@ -33,6 +33,7 @@
 
 #include "annot/cpdf_annot_manager.h"
 #include "engine/engine_handle.h"
+#include "page/grey_drawing.h"
 #include "page/prepared_page.h"
 #include "object/base_object.h"
 #include "object/class_names.h"
@@ -90,6 +91,10 @@ class CpdfPage : public cmmBaseObject<CpdfPage, ITovPage, &glszBNCpdfPage> {
   // owns it then); null otherwise. Each drawing asks: the first one at
   // another zoom or format lets it go.
   fz_pixmap* TakePreparedDrawing(tov::page::PreparedFormat format, float zoom) noexcept;
+  // How the contents are drawn for a grey result (page/grey_drawing.h):
+  // whether they paint colour and can lower alpha, found once per page when
+  // the recording did not find out.
+  tov::page::GreyWay GreyContentsWay() noexcept;
 
  private:
   // Drops the display list and the engine page (engine work: under the
@@ -104,6 +109,9 @@ class CpdfPage : public cmmBaseObject<CpdfPage, ITovPage, &glszBNCpdfPage> {
   // Whether drawing contents_ can lower alpha (page/alpha_probe.h): -1
   // until the first Render on white finds out.
   int8_t contentsCanLowerAlpha_ = -1;
+  // Whether contents_ paints colour (page/colour_probe.h): -1 until a grey
+  // drawing finds out.
+  int8_t contentsPaintColour_ = -1;
   // The contents drawn in the background (LoadPrepared), until the first
   // drawing takes it or lets it go.
   fz_pixmap* preparedDrawing_ = nullptr;

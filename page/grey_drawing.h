@@ -2,16 +2,31 @@
 // Drawing a page in 8-bit grey on white paper, in horizontal bands on the
 // render threads for a large page, as the BGRA drawing does
 // (page/band_drawing.h): every band replays the list, clipped to its rows,
-// into its rows of one grey pixmap. The pixmap is the engine's DeviceGray
-// without alpha: paper 255, and the engine turns every colour into grey as
-// it draws (0.3 R + 0.59 G + 0.11 B for RGB), so a grey drawing is the luma
-// of the colour drawing within a level, at a quarter of its memory.
+// into its rows of one pixmap.
+//
+// A grey page (page/colour_probe.h) is drawn straight into the engine's
+// DeviceGray without alpha, paper 255: the engine's arithmetic on one
+// channel instead of three, so each pixel is the one sample that the BGRA
+// drawing repeats three times, at a quarter of the memory. A page that
+// paints colour is drawn as ITovPage::Render draws it on white, into BGRA,
+// and its luma (0.299 R + 0.587 G + 0.114 B, page/luma_rows.h) taken in
+// one pass on the render threads. Either way the grey is the luma of
+// Render's pixel.
 #ifndef TOVPDF_PAGE_GREY_DRAWING_H
 #define TOVPDF_PAGE_GREY_DRAWING_H
 
 #include <mupdf/fitz.h>
 
+#include <cstdint>
+
 namespace tov::page {
+
+// How a list is drawn for a grey result.
+struct GreyWay {
+  bool colour = false;           // the list paints colour: drawn in BGRA, then its luma
+  bool canLowerAlpha = true;     // CanLowerAlpha of the list (for the BGRA drawing)
+  fz_colorspace* bgr = nullptr;  // the module's BGR colour space (for the BGRA drawing)
+};
 
 // A new DeviceGray pixmap without alpha over area, white, with list (null:
 // paper only) drawn into it with ctm, in bands when the area is large.
@@ -26,9 +41,29 @@ fz_pixmap* DrawGreyContents(fz_context* ctx, fz_display_list* list, fz_matrix ct
 fz_pixmap* DrawGreyContentsInBands(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect area,
                                    void (*aside)(void*) noexcept, void* asideData, int bands) noexcept;
 
-// Draws list (null: nothing) with ctm over the grey pixmap pix on the
-// calling thread. Engine errors stay inside.
+// The contents of a grey result drawn the way `way` says: a DeviceGray
+// pixmap as DrawGreyContents makes it, or for colour a BGRA one on white
+// as Render makes it. To be finished with DrawGreyOverlay (if there is
+// anything to draw over it) and then FinishGrey. Null as DrawGreyContents.
+fz_pixmap* DrawContentsForGrey(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect area,
+                               const GreyWay& way, void (*aside)(void*) noexcept, void* asideData) noexcept;
+
+// A new pixmap over area for DrawContentsForGrey's drawing (grey, or BGRA
+// for colour), not yet cleared; null when it cannot be made.
+fz_pixmap* NewPixmapForGrey(fz_context* ctx, fz_irect area, const GreyWay& way) noexcept;
+
+// Draws list (null: nothing) with ctm over pix, as DrawContentsForGrey made
+// it, on the calling thread, as Render draws its annotations: over BGRA as
+// Render does; over grey straight when the list is grey, else on a BGR copy
+// of the part it marks whose luma is then put back. Engine errors stay
+// inside.
 void DrawGreyOverlay(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm) noexcept;
+
+// The grey result of pix as DrawContentsForGrey made it: pix itself when it
+// is grey; for BGRA a new DeviceGray pixmap with its luma, made in parts on
+// the render threads when it is large (pix is dropped). Null when that
+// cannot be made (pix is dropped too). Never throws.
+fz_pixmap* FinishGrey(fz_context* ctx, fz_pixmap* pix) noexcept;
 
 }  // namespace tov::page
 

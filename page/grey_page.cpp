@@ -112,12 +112,15 @@ int32_t RenderPageGrey(CpdfPage& page, const GreyRequest& request, ITovGreyBitma
     if (pix != nullptr) {
       if (drawAnnots) GreyAnnotRecording::Run(&annots);
     } else {
-      pix = DrawGreyContents(ctx, contents, ctm, area, drawAnnots ? &GreyAnnotRecording::Run : nullptr, &annots);
+      pix = DrawContentsForGrey(ctx, contents, ctm, area, page.GreyContentsWay(),
+                                drawAnnots ? &GreyAnnotRecording::Run : nullptr, &annots);
     }
     if (annots.list != nullptr) {
       DrawGreyOverlay(ctx, pix, annots.list, ctm);
       fz_drop_display_list(ctx, annots.list);
     }
+    // A page drawn in colour becomes its luma.
+    pix = FinishGrey(ctx, pix);
     if (pix == nullptr) return TOV_FAILED;
     if (IsPlainGrey(request.look)) {
       bitmap->TakePixmap(ctx, pix);

@@ -5,6 +5,7 @@
 #include "engine/engine_page_load.h"
 #include "page/alpha_probe.h"
 #include "page/band_drawing.h"
+#include "page/colour_probe.h"
 #include "page/contents_recording.h"
 
 namespace tov::page {
@@ -16,6 +17,7 @@ PreparedPage& PreparedPage::operator=(PreparedPage&& other) noexcept {
   bounds = other.bounds;
   contents = other.contents;
   canLowerAlpha = other.canLowerAlpha;
+  paintsColour = other.paintsColour;
   drawing = other.drawing;
   format = other.format;
   zoom = other.zoom;
@@ -23,6 +25,7 @@ PreparedPage& PreparedPage::operator=(PreparedPage&& other) noexcept {
   other.page = nullptr;
   other.contents = nullptr;
   other.canLowerAlpha = -1;
+  other.paintsColour = -1;
   other.drawing = nullptr;
   other.format = PreparedFormat::kNone;
   other.zoom = 0;
@@ -79,6 +82,7 @@ bool InterpretForPreparation(fz_context* ctx, fz_document* doc, int32_t index, f
   out->bounds = recorded.bounds;
   out->contents = recorded.list;
   out->canLowerAlpha = recorded.canLowerAlpha;
+  out->paintsColour = recorded.paintsColour;
   return true;
 }
 
@@ -88,16 +92,21 @@ bool DrawForPreparation(fz_context* ctx, fz_colorspace* bgr, PreparedPage* page,
   const fz_irect area = PreparedArea(page->bounds, zoom);
   const bool grey = format == PreparedFormat::kGrey;
   const bool white = format != PreparedFormat::kBgraTransparent;
+  // A grey drawing of a page that paints colour is drawn in BGRA, as the
+  // host's grey drawing draws it (page/grey_drawing.h).
+  if (grey && page->paintsColour < 0) page->paintsColour = PaintsColour(ctx, page->contents) ? 1 : 0;
+  const bool greyPixels = grey && page->paintsColour == 0;
   fz_pixmap* pix = nullptr;
   EngineTry(ctx, [&] {
-    pix = fz_new_pixmap_with_bbox(ctx, grey ? fz_device_gray(ctx) : bgr, area, nullptr, grey ? 0 : 1);
+    pix = fz_new_pixmap_with_bbox(ctx, greyPixels ? fz_device_gray(ctx) : bgr, area, nullptr, greyPixels ? 0 : 1);
   });
   if (pix == nullptr) return false;
   // Render asks this question of a list it has not asked before; the
   // recording answered it, or it is asked here, on this thread, once.
-  if (white && !grey && page->canLowerAlpha < 0) page->canLowerAlpha = CanLowerAlpha(ctx, page->contents) ? 1 : 0;
+  if (white && !greyPixels && page->canLowerAlpha < 0)
+    page->canLowerAlpha = CanLowerAlpha(ctx, page->contents) ? 1 : 0;
   DrawContentsStoppable(ctx, pix, page->contents, fz_scale(zoom, zoom), white,
-                        !grey && page->canLowerAlpha != 0, cookie);
+                        !greyPixels && page->canLowerAlpha != 0, cookie);
   if (cookie != nullptr && cookie->abort) {
     fz_drop_pixmap(ctx, pix);
     return false;

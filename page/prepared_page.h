@@ -39,6 +39,7 @@ struct PreparedPage {
   fz_rect bounds = {0, 0, 100, 100};
   fz_display_list* contents = nullptr;  // owned
   int8_t canLowerAlpha = -1;            // page/alpha_probe.h; -1 not known
+  int8_t paintsColour = -1;             // page/colour_probe.h; -1 not known
   // The contents drawn (no annotations), at zoom in format; null when none.
   fz_pixmap* drawing = nullptr;
   PreparedFormat format = PreparedFormat::kNone;

@@ -105,11 +105,10 @@ struct ITovEpaper : IBaseObject {
   // (or every annotation, see TOV_GREY_ALL_ANNOTATIONS), in bands on the
   // render threads for a large page as Render does. Without options (gamma
   // 1, no dithering, not inverted) an 8-bit pixel is the luma of Render's
-  // pixel on white (0.299 R + 0.587 G + 0.114 B) within one level (the
-  // engine turns colours into grey with the weights 0.3, 0.59, 0.11 as it
-  // draws; on the odd anti-aliased edge pixel of a coloured mark the
-  // rounding adds one more); a 4-bit pixel is that grey rounded to the
-  // nearest of 16 levels. The dithering
+  // pixel on white (0.299 R + 0.587 G + 0.114 B) within one level, on
+  // every pixel (a page that paints colour is drawn in colour and turned
+  // into its luma; a grey page is drawn straight in grey); a 4-bit pixel is
+  // that grey rounded to the nearest of 16 levels. The dithering
   // works where the page is smooth (pictures, shadings, grey fills) and
   // leaves sharp edges (text, lines) rounded, so that letters stay crisp;
   // grey that lies on a level already (white paper, black ink) stays

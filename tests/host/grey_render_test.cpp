@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/colour_pages.h"
 #include "tests/support/drawing_pages.h"
 #include "tests/support/files.h"
 #include "tests/support/open_pdf.h"
@@ -61,32 +62,22 @@ Grey Luma(ITovBitmap* bitmap) {
   return g;
 }
 
-// How far a grey drawing is from the luma of the colour one: the largest
-// difference of a pixel and how many pixels differ by more than one level.
-struct LumaDiff {
-  int largest = 0;
-  long beyondOne = 0;
-};
-
-LumaDiff Difference(const Grey& a, const Grey& b) {
-  LumaDiff diff;
-  for (size_t i = 0; i < a.v.size(); ++i) {
-    const int d = std::abs(a.v[i] - b.v[i]);
-    diff.largest = std::max(diff.largest, d);
-    diff.beyondOne += d > 1;
-  }
-  return diff;
-}
-
-// The engine's grey weighs red, green and blue 0.3, 0.59 and 0.11, within a
-// level of the luma's weights; the rounding of an anti-aliased edge of a
-// coloured mark adds at most one more, on a few pixels.
+// Every pixel of a grey drawing is the luma of the colour one within a
+// level (only a luma that lies a hair from a half may round the other way).
 void ExpectLuma(const Grey& grey, const Grey& luma) {
   ASSERT_EQ(grey.width, luma.width);
   ASSERT_EQ(grey.height, luma.height);
-  const LumaDiff diff = Difference(grey, luma);
-  EXPECT_LE(diff.largest, 2);
-  EXPECT_LE(diff.beyondOne, static_cast<long>(grey.v.size() / 500));
+  int largest = 0;
+  size_t worst = 0;
+  for (size_t i = 0; i < grey.v.size(); ++i) {
+    const int d = std::abs(grey.v[i] - luma.v[i]);
+    if (d > largest) {
+      largest = d;
+      worst = i;
+    }
+  }
+  EXPECT_LE(largest, 1) << "at pixel (" << worst % grey.width << ", " << worst / grey.width << "): grey "
+                        << int{grey.v[worst]} << ", luma " << int{luma.v[worst]};
 }
 
 TovGreyOptions Options(int bits, uint32_t dither = TOV_DITHER_NONE, float gamma = 1.0f, uint32_t flags = 0) {
@@ -158,7 +149,12 @@ double SquareMean(const Grey& g, int i) {
 
 TEST_F(GreyRender, PlainGreyIsTheLumaOfTheColourRender) {
   ITovReader* reader = TovGetReader();
-  for (const tovtest::DrawingPage& fixture : tovtest::DrawingPages()) {
+  // Pages of every kind, and grey marks of every kind, which are drawn
+  // straight in grey.
+  std::vector<tovtest::DrawingPage> fixtures = tovtest::DrawingPages();
+  fixtures.push_back({tovtest::DrawingKind::kVector, "grey of every kind",
+                      tovtest::ColourProbePage(tovtest::GreyOfEveryKind())});
+  for (const tovtest::DrawingPage& fixture : fixtures) {
     ITovPage* page = Open(fixture.pdf);
     ASSERT_NE(page, nullptr) << fixture.name;
     ITovPageReader* pr = reader->GetPageReader(page);

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// The BT.601 luma of BGRA pixels: 0.299 R + 0.587 G + 0.114 B, rounded,
+// as one grey byte a pixel.
+#ifndef TOVPDF_PAGE_LUMA_ROWS_H
+#define TOVPDF_PAGE_LUMA_ROWS_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tov::page {
+
+// Writes the luma of count pixels of bgra (4 bytes a pixel: blue, green,
+// red, alpha, the alpha ignored) to grey. Fixed point of 16 bits: the weights
+// 19595, 38470 and 7471 (sum 65536) give the rounded luma of every
+// colour but the odd one that lies a hair from a half, which may end one
+// level off.
+void LumaOfBgra(const uint8_t* bgra, uint8_t* grey, size_t count) noexcept;
+
+// The same for pixels of 3 bytes (blue, green, red).
+void LumaOfBgr(const uint8_t* bgr, uint8_t* grey, size_t count) noexcept;
+
+}  // namespace tov::page
+
+#endif
