@@ -9,6 +9,7 @@
 #include "page/alpha_probe.h"
 #include "page/band_plan.h"
 #include "page/band_filter_device.h"
+#include "page/luma_rows.h"
 #include "page/opaque_pixels.h"
 #include "page/render_threads.h"
 
@@ -27,8 +28,25 @@ struct BandJob {
   void (*aside)(void*) noexcept;
   void* asideData;
   fz_cookie* cookie = nullptr;  // the caller's, for one band on its thread; null: the band's own
+  // Not null: pix is grey, and each band is drawn in this BGR colour space
+  // (with alpha unless withoutAlpha) into a pixmap of its own, whose luma
+  // then goes into the band's rows of pix.
+  fz_colorspace* lumaFrom = nullptr;
   mutable std::atomic<bool> failed{false};  // an engine error stopped a band
 };
+
+// The luma of a band drawn in BGR or BGRA into grey rows (stride bytes
+// apart) of the same width.
+void LumaInto(const fz_pixmap* band, uint8_t* rows, size_t stride) noexcept {
+  for (int y = 0; y < band->h; ++y) {
+    const uint8_t* in = band->samples + static_cast<size_t>(y) * band->stride;
+    uint8_t* out = rows + static_cast<size_t>(y) * stride;
+    if (band->n == 4)
+      LumaOfBgra(in, out, static_cast<size_t>(band->w));
+    else
+      LumaOfBgr(in, out, static_cast<size_t>(band->w));
+  }
+}
 
 // Draws one band: its rows of the pixmap, background first.
 void DrawBand(void* data, int part, fz_context* ctx) noexcept {
@@ -43,9 +61,10 @@ void DrawBand(void* data, int part, fz_context* ctx) noexcept {
   const fz_irect bandArea = {pix->x, top, pix->x + width, bottom};
   const fz_matrix ctm = job.ctm;
   fz_display_list* list = job.list;
-  fz_colorspace* cs = pix->colorspace;
+  fz_colorspace* cs = job.lumaFrom != nullptr ? job.lumaFrom : pix->colorspace;
   const bool white = job.white;
   const bool withoutAlpha = job.withoutAlpha;
+  const bool luma = job.lumaFrom != nullptr;
 
   // On white, for a list that could lower alpha, the band is a pixmap
   // without alpha over the start of its rows, widened afterwards; otherwise
@@ -61,7 +80,10 @@ void DrawBand(void* data, int part, fz_context* ctx) noexcept {
   const int code = EngineTry(
       ctx,
       [&] {
-        band = fz_new_pixmap_with_bbox_and_data(ctx, cs, bandArea, nullptr, withoutAlpha ? 0 : pix->alpha, rows);
+        if (luma)
+          band = fz_new_pixmap_with_bbox(ctx, cs, bandArea, nullptr, withoutAlpha ? 0 : 1);
+        else
+          band = fz_new_pixmap_with_bbox_and_data(ctx, cs, bandArea, nullptr, withoutAlpha ? 0 : pix->alpha, rows);
         if (white)
           fz_clear_pixmap_with_value(ctx, band, 255);
         else
@@ -79,9 +101,14 @@ void DrawBand(void* data, int part, fz_context* ctx) noexcept {
       [&] {
         fz_drop_device(ctx, filter);
         FinishDevice(ctx, dev, closed);
-        fz_drop_pixmap(ctx, band);  // the header only: the rows are pix's
+        if (luma && band != nullptr) LumaInto(band, rows, static_cast<size_t>(pix->stride));
+        fz_drop_pixmap(ctx, band);  // the header only: the rows are pix's (luma: the band's own)
       });
   if (code != 0) job.failed.store(true, std::memory_order_relaxed);
+  if (luma) {
+    if (band == nullptr) std::memset(rows, white ? 255 : 0, pixels);
+    return;
+  }
   // Without even the band's header nothing was cleared: the background.
   if (band == nullptr) std::memset(rows, white ? 255 : 0, pixels * static_cast<size_t>(pix->n - (withoutAlpha ? 1 : 0)));
   if (withoutAlpha) WidenToOpaque(rows, pixels);
@@ -139,6 +166,37 @@ bool DrawList(fz_context* ctx, fz_pixmap* target, fz_display_list* list, fz_matr
              }) == 0;
 }
 
+// Plans job's bands (at most `bands`) and draws them, on the render threads
+// when there is more than one.
+bool RunBands(fz_context* ctx, BandJob& job, int bands) noexcept {
+  fz_pixmap* pix = job.pix;
+  fz_display_list* list = job.list;
+  const fz_matrix ctm = job.ctm;
+  if (pix->w <= 0 || pix->h <= 0) {  // nothing to draw
+    RunAside(&job);
+    return true;
+  }
+  if (pix->samples == nullptr) {  // nothing to draw into
+    RunAside(&job);
+    return false;
+  }
+  // Where the bands meet: only on rows that every band draws as one band
+  // would (page/band_plan.h).
+  int rows[kMaxPlannedBands + 1];
+  if (bands > 1 && list != nullptr) {
+    job.bands = BandRows(ctx, list, ctm, fz_pixmap_bbox(ctx, pix), std::min(bands, pix->h), 1, rows);
+    job.rows = rows;
+  }
+  RenderThreads* threads = job.bands > 1 ? RenderThreads::Shared(ctx) : nullptr;
+  if (threads == nullptr) {
+    RunAside(&job);
+    for (int part = 0; part < job.bands; ++part) DrawBand(&job, part, ctx);
+    return !job.failed.load();
+  }
+  threads->Run(DrawBand, RunAside, &job, job.bands, ctx);
+  return !job.failed.load();
+}
+
 }  // namespace
 
 void FinishDevice(fz_context* ctx, fz_device* dev, bool closed) noexcept {
@@ -164,29 +222,22 @@ bool DrawContentsInBands(fz_context* ctx, fz_pixmap* pix, fz_display_list* list,
                          bool canLowerAlpha, void (*aside)(void*) noexcept, void* asideData, int bands) noexcept {
   const int oneBand[2] = {pix->y, pix->y + pix->h};
   BandJob job = {pix, list, ctm, white, white && canLowerAlpha && pix->alpha, 1, oneBand, aside, asideData};
-  if (pix->w <= 0 || pix->h <= 0) {  // nothing to draw
-    RunAside(&job);
-    return true;
-  }
-  if (pix->samples == nullptr) {  // nothing to draw into
-    RunAside(&job);
-    return false;
-  }
-  // Where the bands meet: only on rows that every band draws as one band
-  // would (page/band_plan.h).
-  int rows[kMaxPlannedBands + 1];
-  if (bands > 1 && list != nullptr) {
-    job.bands = BandRows(ctx, list, ctm, fz_pixmap_bbox(ctx, pix), std::min(bands, pix->h), 1, rows);
-    job.rows = rows;
-  }
-  RenderThreads* threads = job.bands > 1 ? RenderThreads::Shared(ctx) : nullptr;
-  if (threads == nullptr) {
-    RunAside(&job);
-    for (int part = 0; part < job.bands; ++part) DrawBand(&job, part, ctx);
-    return !job.failed.load();
-  }
-  threads->Run(DrawBand, RunAside, &job, job.bands, ctx);
-  return !job.failed.load();
+  return RunBands(ctx, job, bands);
+}
+
+bool DrawContentsAsLuma(fz_context* ctx, fz_pixmap* grey, fz_display_list* list, fz_matrix ctm, fz_colorspace* bgr,
+                        bool canLowerAlpha, void (*aside)(void*) noexcept, void* asideData) noexcept {
+  return DrawContentsAsLumaInBands(ctx, grey, list, ctm, bgr, canLowerAlpha, aside, asideData,
+                                   BandCount(grey->w, grey->h));
+}
+
+bool DrawContentsAsLumaInBands(fz_context* ctx, fz_pixmap* grey, fz_display_list* list, fz_matrix ctm,
+                               fz_colorspace* bgr, bool canLowerAlpha, void (*aside)(void*) noexcept,
+                               void* asideData, int bands) noexcept {
+  const int oneBand[2] = {grey->y, grey->y + grey->h};
+  BandJob job = {grey, list, ctm, true, canLowerAlpha, 1, oneBand, aside, asideData};
+  job.lumaFrom = bgr;
+  return RunBands(ctx, job, bands);
 }
 
 void DrawContentsStoppable(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white,

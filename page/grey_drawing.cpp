@@ -119,8 +119,19 @@ fz_pixmap* NewPixmapForGrey(fz_context* ctx, fz_irect area, const GreyWay& way) 
 }
 
 fz_pixmap* DrawContentsForGrey(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect area,
-                               const GreyWay& way, void (*aside)(void*) noexcept, void* asideData) noexcept {
+                               const GreyWay& way, bool overlay, void (*aside)(void*) noexcept,
+                               void* asideData) noexcept {
   if (!way.colour) return DrawGreyContents(ctx, list, ctm, area, aside, asideData);
+  if (!overlay) {
+    fz_pixmap* grey = NewPixmapForGrey(ctx, area, GreyWay());
+    if (grey == nullptr) {
+      if (aside != nullptr) aside(asideData);
+      return nullptr;
+    }
+    DrawContentsAsLuma(ctx, grey, list, ctm, way.bgr != nullptr ? way.bgr : fz_device_bgr(ctx), way.canLowerAlpha,
+                       aside, asideData);
+    return grey;
+  }
   fz_pixmap* pix = NewPixmapForGrey(ctx, area, way);
   if (pix == nullptr) {
     if (aside != nullptr) aside(asideData);

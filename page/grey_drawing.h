@@ -42,11 +42,14 @@ fz_pixmap* DrawGreyContentsInBands(fz_context* ctx, fz_display_list* list, fz_ma
                                    void (*aside)(void*) noexcept, void* asideData, int bands) noexcept;
 
 // The contents of a grey result drawn the way `way` says: a DeviceGray
-// pixmap as DrawGreyContents makes it, or for colour a BGRA one on white
-// as Render makes it. To be finished with DrawGreyOverlay (if there is
+// pixmap as DrawGreyContents makes it; for colour with an overlay to come
+// (annotations), a BGRA one on white as Render makes it; for colour
+// without one, a DeviceGray one whose every band was drawn so and turned
+// into its luma at once. To be finished with DrawGreyOverlay (if there is
 // anything to draw over it) and then FinishGrey. Null as DrawGreyContents.
 fz_pixmap* DrawContentsForGrey(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect area,
-                               const GreyWay& way, void (*aside)(void*) noexcept, void* asideData) noexcept;
+                               const GreyWay& way, bool overlay, void (*aside)(void*) noexcept,
+                               void* asideData) noexcept;
 
 // A new pixmap over area for DrawContentsForGrey's drawing (grey, or BGRA
 // for colour), not yet cleared; null when it cannot be made.

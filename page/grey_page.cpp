@@ -112,7 +112,7 @@ int32_t RenderPageGrey(CpdfPage& page, const GreyRequest& request, ITovGreyBitma
     if (pix != nullptr) {
       if (drawAnnots) GreyAnnotRecording::Run(&annots);
     } else {
-      pix = DrawContentsForGrey(ctx, contents, ctm, area, page.GreyContentsWay(),
+      pix = DrawContentsForGrey(ctx, contents, ctm, area, page.GreyContentsWay(), drawAnnots,
                                 drawAnnots ? &GreyAnnotRecording::Run : nullptr, &annots);
     }
     if (annots.list != nullptr) {

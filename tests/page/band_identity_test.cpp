@@ -15,6 +15,8 @@
 
 #include "page/alpha_probe.h"
 #include "page/band_plan.h"
+#include "page/band_drawing.h"
+#include "page/luma_rows.h"
 #include "tests/support/band_pages.h"
 #include "tests/support/mutool.h"
 #include "tests/support/oracles.h"
@@ -72,6 +74,58 @@ TEST(BandIdentity, EveryBandCountDrawsTheBytesOfOneBand) {
     const Drawn one = DrawInBands(o.page, 2.5f, false, 1);
     const Drawn seven = DrawInBands(o.page, 2.5f, false, 7);
     EXPECT_EQ(FirstDifferentRow(one, seven), -1) << spec.name << " on transparent black";
+  }
+}
+
+// The page's contents drawn for a grey result in `bands` bands: straight
+// in grey, or (colour) each band in BGRA and turned into its luma.
+Drawn DrawGreyInBands(CpdfPage* page, float zoom, bool colour, int bands) {
+  fz_context* ctx = CTovpdfModule::Instance()->Context();
+  const fz_matrix ctm = fz_scale(zoom, zoom);
+  const fz_irect area = fz_round_rect(fz_transform_rect(page->Bounds(), ctm));
+  fz_pixmap* pix = nullptr;
+  EngineTry(ctx, [&] { pix = fz_new_pixmap_with_bbox(ctx, fz_device_gray(ctx), area, nullptr, 0); });
+  Drawn d;
+  if (pix == nullptr) return d;
+  if (colour)
+    tov::page::DrawContentsAsLumaInBands(ctx, pix, page->ContentsList(), ctm, CTovpdfModule::Instance()->Bgr(),
+                                         tov::page::CanLowerAlpha(ctx, page->ContentsList()), nullptr, nullptr,
+                                         bands);
+  else
+    tov::page::DrawContentsInBands(ctx, pix, page->ContentsList(), ctm, true, false, nullptr, nullptr, bands);
+  d.w = pix->w;
+  d.h = pix->h;
+  d.bytes.assign(pix->samples, pix->samples + static_cast<size_t>(pix->w) * pix->h);
+  fz_drop_pixmap(ctx, pix);
+  return d;
+}
+
+// Grey drawings in bands: the bytes of one band, straight in grey for grey
+// pages and in colour for the others; drawn in colour they are the luma of
+// the BGRA drawing.
+TEST(BandIdentity, GreyBandsDrawTheBytesOfOneBand) {
+  tovtest::TempDir dir;
+  const std::vector<float> zooms = kSanitized ? std::vector<float>{2.5f} : std::vector<float>{1.5f, 2.5f};
+  for (const Page& spec : Pages()) {
+    Opened o;
+    Open(dir, spec, &o);
+    if (o.page == nullptr) continue;
+    // The way the page's grey drawing takes. (The engine's glyph cache keeps
+    // a Type3 glyph that paints its own colours in the colour space it was
+    // first drawn in, so one page is drawn one way only.)
+    const bool colour = o.page->GreyContentsWay().colour;
+    for (const float zoom : zooms) {
+      SCOPED_TRACE(spec.name + " at zoom " + std::to_string(zoom) + (colour ? " in colour" : " in grey"));
+      const Drawn one = DrawGreyInBands(o.page, zoom, colour, 1);
+      ASSERT_FALSE(one.bytes.empty());
+      const Drawn seven = DrawGreyInBands(o.page, zoom, colour, 7);
+      EXPECT_TRUE(one.bytes == seven.bytes);
+      if (!colour) continue;
+      const Drawn bgra = DrawInBands(o.page, zoom, true, 1);
+      std::vector<uint8_t> luma(one.bytes.size());
+      tov::page::LumaOfBgra(bgra.bytes.data(), luma.data(), luma.size());
+      EXPECT_TRUE(one.bytes == luma);
+    }
   }
 }
 
