@@ -32,6 +32,9 @@ struct BandJob {
   // (with alpha unless withoutAlpha) into a pixmap of its own, whose luma
   // then goes into the band's rows of pix.
   fz_colorspace* lumaFrom = nullptr;
+  // Not null: called on the band's thread once the band's rows are drawn.
+  BandRowsDone rowsDone = nullptr;
+  void* rowsData = nullptr;
   mutable std::atomic<bool> failed{false};  // an engine error stopped a band
 };
 
@@ -107,11 +110,13 @@ void DrawBand(void* data, int part, fz_context* ctx) noexcept {
   if (code != 0) job.failed.store(true, std::memory_order_relaxed);
   if (luma) {
     if (band == nullptr) std::memset(rows, white ? 255 : 0, pixels);
-    return;
+  } else {
+    // Without even the band's header nothing was cleared: the background.
+    if (band == nullptr)
+      std::memset(rows, white ? 255 : 0, pixels * static_cast<size_t>(pix->n - (withoutAlpha ? 1 : 0)));
+    if (withoutAlpha) WidenToOpaque(rows, pixels);
   }
-  // Without even the band's header nothing was cleared: the background.
-  if (band == nullptr) std::memset(rows, white ? 255 : 0, pixels * static_cast<size_t>(pix->n - (withoutAlpha ? 1 : 0)));
-  if (withoutAlpha) WidenToOpaque(rows, pixels);
+  if (job.rowsDone != nullptr) job.rowsDone(job.rowsData, pix, top, bottom);
 }
 
 // The calling thread's work beside the bands.
@@ -234,9 +239,17 @@ bool DrawContentsAsLuma(fz_context* ctx, fz_pixmap* grey, fz_display_list* list,
 bool DrawContentsAsLumaInBands(fz_context* ctx, fz_pixmap* grey, fz_display_list* list, fz_matrix ctm,
                                fz_colorspace* bgr, bool canLowerAlpha, void (*aside)(void*) noexcept,
                                void* asideData, int bands) noexcept {
+  return DrawGreyBands(ctx, grey, list, ctm, bgr, canLowerAlpha, aside, asideData, nullptr, nullptr, bands);
+}
+
+bool DrawGreyBands(fz_context* ctx, fz_pixmap* grey, fz_display_list* list, fz_matrix ctm, fz_colorspace* bgr,
+                   bool canLowerAlpha, void (*aside)(void*) noexcept, void* asideData, BandRowsDone rowsDone,
+                   void* rowsData, int bands) noexcept {
   const int oneBand[2] = {grey->y, grey->y + grey->h};
-  BandJob job = {grey, list, ctm, true, canLowerAlpha, 1, oneBand, aside, asideData};
+  BandJob job = {grey, list, ctm, true, bgr != nullptr && canLowerAlpha, 1, oneBand, aside, asideData};
   job.lumaFrom = bgr;
+  job.rowsDone = rowsDone;
+  job.rowsData = rowsData;
   return RunBands(ctx, job, bands);
 }
 

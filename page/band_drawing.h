@@ -87,6 +87,18 @@ bool DrawContentsAsLumaInBands(fz_context* ctx, fz_pixmap* grey, fz_display_list
                                fz_colorspace* bgr, bool canLowerAlpha, void (*aside)(void*) noexcept,
                                void* asideData, int bands) noexcept;
 
+// Called on a band's thread once rows top .. bottom - 1 (device rows: pix->y
+// is the first) of pix are drawn; bands cover the rows once each.
+using BandRowsDone = void (*)(void* data, const fz_pixmap* pix, int top, int bottom) noexcept;
+
+// DrawContents on white into the grey pixmap grey: straight when bgr is
+// null, else as DrawContentsAsLuma; after each band rowsDone (when not
+// null) with rowsData. In `bands` bands at most (BandCount for the usual
+// number). Returns as DrawContents.
+bool DrawGreyBands(fz_context* ctx, fz_pixmap* grey, fz_display_list* list, fz_matrix ctm, fz_colorspace* bgr,
+                   bool canLowerAlpha, void (*aside)(void*) noexcept, void* asideData, BandRowsDone rowsDone,
+                   void* rowsData, int bands) noexcept;
+
 // DrawContents in one band on the calling thread with the caller's progress
 // record: its abort field stops the drawing (the pixmap then holds part of
 // it). For background work that a host call may cancel.

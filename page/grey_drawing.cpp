@@ -119,17 +119,17 @@ fz_pixmap* NewPixmapForGrey(fz_context* ctx, fz_irect area, const GreyWay& way) 
 }
 
 fz_pixmap* DrawContentsForGrey(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect area,
-                               const GreyWay& way, bool overlay, void (*aside)(void*) noexcept,
-                               void* asideData) noexcept {
-  if (!way.colour) return DrawGreyContents(ctx, list, ctm, area, aside, asideData);
-  if (!overlay) {
+                               const GreyWay& way, bool overlay, void (*aside)(void*) noexcept, void* asideData,
+                               BandRowsDone rowsDone, void* rowsData) noexcept {
+  if (!way.colour || !overlay) {
     fz_pixmap* grey = NewPixmapForGrey(ctx, area, GreyWay());
     if (grey == nullptr) {
       if (aside != nullptr) aside(asideData);
       return nullptr;
     }
-    DrawContentsAsLuma(ctx, grey, list, ctm, way.bgr != nullptr ? way.bgr : fz_device_bgr(ctx), way.canLowerAlpha,
-                       aside, asideData);
+    fz_colorspace* bgr = way.colour ? (way.bgr != nullptr ? way.bgr : fz_device_bgr(ctx)) : nullptr;
+    DrawGreyBands(ctx, grey, list, ctm, bgr, way.canLowerAlpha, aside, asideData, overlay ? nullptr : rowsDone,
+                  rowsData, BandCount(grey->w, grey->h));
     return grey;
   }
   fz_pixmap* pix = NewPixmapForGrey(ctx, area, way);

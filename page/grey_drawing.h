@@ -19,6 +19,8 @@
 
 #include <cstdint>
 
+#include "page/band_drawing.h"
+
 namespace tov::page {
 
 // How a list is drawn for a grey result.
@@ -47,9 +49,11 @@ fz_pixmap* DrawGreyContentsInBands(fz_context* ctx, fz_display_list* list, fz_ma
 // without one, a DeviceGray one whose every band was drawn so and turned
 // into its luma at once. To be finished with DrawGreyOverlay (if there is
 // anything to draw over it) and then FinishGrey. Null as DrawGreyContents.
+// Without an overlay, rowsDone (when not null) is called with rowsData on
+// each band's thread once its grey rows are drawn (page/band_drawing.h).
 fz_pixmap* DrawContentsForGrey(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect area,
-                               const GreyWay& way, bool overlay, void (*aside)(void*) noexcept,
-                               void* asideData) noexcept;
+                               const GreyWay& way, bool overlay, void (*aside)(void*) noexcept, void* asideData,
+                               BandRowsDone rowsDone = nullptr, void* rowsData = nullptr) noexcept;
 
 // A new pixmap over area for DrawContentsForGrey's drawing (grey, or BGRA
 // for colour), not yet cleared; null when it cannot be made.

@@ -51,15 +51,19 @@ void MakeTables(const GreyLook& look, Tables* t) noexcept {
   }
 }
 
-// Writes a row of levels (0..15) as the output form.
-void EmitLevels(const uint8_t* levels, int width, const GreyLook& look, const Tables& t, uint8_t* row) noexcept {
+// Writes a row of levels (0..15) as the output form: at night a level l
+// shows as 15 - l, which is l ^ 15 (and 255 - 17 l is 17 l ^ 255), so the
+// loops are plain arithmetic that the compiler turns into vector
+// instructions.
+void EmitLevels(const uint8_t* levels, int width, const GreyLook& look, uint8_t* row) noexcept {
+  const uint8_t night = look.invert ? 0xFF : 0x00;
   if (look.bitsPerPixel == 4) {
-    int x = 0;
-    for (; x + 1 < width; x += 2)
-      row[x >> 1] = static_cast<uint8_t>(t.out4[levels[x]] << 4 | t.out4[levels[x + 1]]);
-    if (x < width) row[x >> 1] = static_cast<uint8_t>(t.out4[levels[x]] << 4);
+    const int pairs = width / 2;
+    for (int i = 0; i < pairs; ++i)
+      row[i] = static_cast<uint8_t>((levels[2 * i] << 4 | levels[2 * i + 1]) ^ night);
+    if ((width & 1) != 0) row[pairs] = static_cast<uint8_t>(((levels[width - 1] ^ night) & 15) << 4);
   } else {
-    for (int x = 0; x < width; ++x) row[x] = t.out8[levels[x]];
+    for (int x = 0; x < width; ++x) row[x] = static_cast<uint8_t>((levels[x] * 17) ^ night);
   }
 }
 
@@ -109,6 +113,44 @@ void SharpRow(const uint8_t* src, int stride, int width, int height, int y, cons
   sharp[0] = std::max(hi[0], hi[1]) - std::min(lo[0], lo[1]) >= kSharpContrast ? 1 : 0;
   const int e = width - 1;
   sharp[e] = std::max(hi[e - 1], hi[e]) - std::min(lo[e - 1], lo[e]) >= kSharpContrast ? 1 : 0;
+}
+
+// SharpRow for pixels x0 .. x1 - 1 of row y only (0 <= x0 < x1 <= width),
+// into s.sharp[x0 .. x1 - 1]; the column extremes it needs (x0 - 1 .. x1,
+// clamped) go to s.colMax and s.colMin at the same places.
+void SharpRange(const uint8_t* src, int stride, int width, int height, int y, int x0, int x1,
+                const Scratch& s) noexcept {
+  const auto [up, mid, down] = RowsAt(src, stride, height, y);
+  uint8_t* hi = s.colMax;
+  uint8_t* lo = s.colMin;
+  const int c0 = std::max(0, x0 - 1), c1 = std::min(width, x1 + 1);
+  for (int x = c0; x < c1; ++x) {
+    hi[x] = std::max(up[x], std::max(mid[x], down[x]));
+    lo[x] = std::min(up[x], std::min(mid[x], down[x]));
+  }
+  uint8_t* sharp = s.sharp;
+  // Inside: both neighbours; at the drawing's edges the pixel itself stands
+  // for the missing one.
+  const int i0 = std::max(x0, 1), i1 = std::min(x1, width - 1);
+  for (int x = i0; x < i1; ++x) {
+    const int h = std::max(hi[x - 1], std::max(hi[x], hi[x + 1]));
+    const int l = std::min(lo[x - 1], std::min(lo[x], lo[x + 1]));
+    sharp[x] = h - l >= kSharpContrast ? 1 : 0;
+  }
+  for (int x : {x0, x1 - 1}) {
+    if (x >= i0 && x < i1) continue;
+    const int l = std::max(0, x - 1), r = std::min(width - 1, x + 1);
+    const int h = std::max(hi[l], std::max(hi[x], hi[r]));
+    const int m = std::min(lo[l], std::min(lo[x], lo[r]));
+    sharp[x] = h - m >= kSharpContrast ? 1 : 0;
+  }
+}
+
+// True when pixels x0 .. x1 - 1 of row are all paper white.
+inline bool WhiteRun(const uint8_t* row, int x0, int x1) noexcept {
+  uint8_t all = 255;
+  for (int x = x0; x < x1; ++x) all &= row[x];
+  return all == 255;
 }
 
 // True when rows y - 1 .. y + 1 (clamped) are all paper white: every pixel
@@ -172,49 +214,72 @@ void PlainRows(const uint8_t* src, int srcStride, int width, const GreyLook& loo
   }
 }
 
+// The pixels of a row that the ordered dithering takes at a time.
+constexpr int kRun = 64;
+
 void OrderedRows(const uint8_t* src, int srcStride, int width, int height, const GreyLook& look, const Tables& t,
                  const Scratch& s, uint8_t* dst, int dstStride, int first, int last) noexcept {
   // The level of grey v in cell (i, j): the level below v * 15 / 255 rises
   // by one where the fraction exceeds (2 * bayer + 1) / 128, so that a flat
-  // area's mean stays v. A table of every cell (16 KB), made once a call.
-  std::unique_ptr<uint8_t[]> cells(new (std::nothrow) uint8_t[64 * 256]);
-  if (cells == nullptr) {  // rounded instead
+  // area's mean stays v. Each row takes its thresholds from a row of them
+  // (the matrix's row repeated across the width, eight rows made once a
+  // call) and the grey after the curve from a row of its own, so that the
+  // loop over the pixels is arithmetic without look-ups. Runs start at
+  // multiples of kRun, so the thresholds of a run's x are those of x - x0.
+  const size_t w = static_cast<size_t>(width);
+  std::unique_ptr<uint8_t[]> rows(new (std::nothrow) uint8_t[w + 8 * kRun]);
+  if (rows == nullptr) {  // rounded instead
     for (int y = first; y < last; ++y) {
       const uint8_t* in = src + static_cast<size_t>(y) * srcStride;
       for (int x = 0; x < width; ++x) s.levels[x] = t.nearest[in[x]];
-      EmitLevels(s.levels, width, look, t, dst + static_cast<size_t>(y) * dstStride);
+      EmitLevels(s.levels, width, look, dst + static_cast<size_t>(y) * dstStride);
     }
     return;
   }
+  uint8_t* curved = rows.get();
+  uint8_t* thresholds = rows.get() + w;
   for (int j = 0; j < 8; ++j)
-    for (int i = 0; i < 8; ++i) {
-      const int threshold = (2 * kBayer[j][i] + 1) * 255 / 128;
-      uint8_t* table = cells.get() + (j * 8 + i) * 256;
-      for (int v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>((t.curve[v] * 15 + threshold) / 255);
-    }
-  int unsettledAbove = width;
+    for (int x = 0; x < kRun; ++x)
+      thresholds[j * kRun + x] = static_cast<uint8_t>((2 * kBayer[j][x & 7] + 1) * 255 / 128);
+  const bool curve = look.gamma != 1.0f;
   for (int y = first; y < last; ++y) {
-    const uint8_t* cell = cells.get() + (y & 7) * 8 * 256;
-    if (WhiteRows(src, srcStride, width, height, y)) {
+    const uint8_t* row = src + static_cast<size_t>(y) * srcStride;
+    // A row of paper white is white whatever the rows beside it.
+    if (WhiteRun(row, 0, width)) {
       EmitFlat(t.nearest[255], width, look, t, dst + static_cast<size_t>(y) * dstStride);
       continue;
     }
-    const bool vector = SharpRowAtOnce(src, srcStride, width, height, y, unsettledAbove, s);
-    const auto [up, in, down] = RowsAt(src, srcStride, height, y);
-    int unsettled = 0;
-    for (int x = 0; x < width; ++x) {
-      const int v = in[x];
-      // A settled grey is its own level in every cell.
-      if (t.settled[v] != 0) {
-        s.levels[x] = t.nearest[v];
+    const uint8_t* threshold = thresholds + (y & 7) * kRun;
+    const uint8_t* sharp = s.sharp;
+    uint8_t* levels = s.levels;
+    // In runs of kRun pixels: a run of paper white (most of a line of text)
+    // is white whatever its neighbours; the others are worked out.
+    for (int x0 = 0; x0 < width; x0 += kRun) {
+      const int x1 = std::min(width, x0 + kRun);
+      if (WhiteRun(row, x0, x1)) {
+        std::memset(levels + x0, t.nearest[255], static_cast<size_t>(x1 - x0));
         continue;
       }
-      ++unsettled;
-      const bool sharp = vector ? s.sharp[x] != 0 : SharpPixel(up, in, down, width, x);
-      s.levels[x] = sharp ? t.nearest[v] : cell[(x & 7) * 256 + v];
+      SharpRange(src, srcStride, width, height, y, x0, x1, s);
+      const uint8_t* in = row;
+      if (curve) {
+        for (int x = x0; x < x1; ++x) curved[x] = t.curve[row[x]];
+        in = curved;
+      }
+      // A grey on a level already (settled) keeps it, a sharp pixel is
+      // rounded to the nearest, the rest is dithered. The divisions as
+      // 16-bit multiplies and shifts, exact over these ranges: (v + 8) / 17
+      // for v + 8 <= 263, and x / 255 for x <= 4079.
+      for (int x = x0; x < x1; ++x) {
+        const uint16_t v = in[x];
+        const uint16_t nearest = static_cast<uint16_t>((static_cast<uint32_t>(v + 8) * 3856u) >> 16);
+        const uint16_t sum = static_cast<uint16_t>(v * 15 + threshold[x - x0]);
+        const uint16_t dithered = static_cast<uint16_t>((sum + 1 + (sum >> 8)) >> 8);
+        const bool keep = (static_cast<uint16_t>(nearest * 17) == v) | (sharp[x] != 0);
+        levels[x] = static_cast<uint8_t>(keep ? nearest : dithered);
+      }
     }
-    unsettledAbove = unsettled;
-    EmitLevels(s.levels, width, look, t, dst + static_cast<size_t>(y) * dstStride);
+    EmitLevels(levels, width, look, dst + static_cast<size_t>(y) * dstStride);
   }
 }
 
@@ -256,7 +321,7 @@ void DiffusionRows(const uint8_t* src, int srcStride, int width, int height, con
       below[x + 2] += err / 16;
     }
     unsettledAbove = unsettled;
-    EmitLevels(s.levels, width, look, t, dst + static_cast<size_t>(y) * dstStride);
+    EmitLevels(s.levels, width, look, dst + static_cast<size_t>(y) * dstStride);
     std::swap(here, below);
   }
 }
@@ -276,8 +341,14 @@ void MakeGreyRows(const uint8_t* src, int srcStride, int width, int height, cons
   first = std::max(0, first);
   last = std::min(height, last);
   if (width <= 0 || first >= last) return;
-  Tables tables;
-  MakeTables(look, &tables);
+  // The tables of the last look on this thread (a drawing's rows come in
+  // several calls, and the curve takes 256 powers to make).
+  static thread_local Tables tables;
+  static thread_local GreyLook tablesLook = {0, 0.0f, GreyDither::kNone, false};
+  if (tablesLook.bitsPerPixel == 0 || tablesLook.gamma != look.gamma || tablesLook.invert != look.invert) {
+    MakeTables(look, &tables);
+    tablesLook = look;
+  }
   if (look.dither == GreyDither::kNone) {
     PlainRows(src, srcStride, width, look, tables, dst, dstStride, first, last);
     return;
@@ -289,8 +360,9 @@ void MakeGreyRows(const uint8_t* src, int srcStride, int width, int height, cons
   if (scratch == nullptr) {
     GreyLook rounded = look;
     rounded.dither = GreyDither::kNone;
-    for (int v = 0; v < 256; ++v) tables.plain[v] = tables.out8[tables.nearest[v]];
-    PlainRows(src, srcStride, width, rounded, tables, dst, dstStride, first, last);
+    Tables roundedTables = tables;
+    for (int v = 0; v < 256; ++v) roundedTables.plain[v] = roundedTables.out8[roundedTables.nearest[v]];
+    PlainRows(src, srcStride, width, rounded, roundedTables, dst, dstStride, first, last);
     return;
   }
   const Scratch s = {scratch.get(), scratch.get() + w, scratch.get() + 2 * w, scratch.get() + 3 * w};

@@ -79,6 +79,43 @@ void MakeLevelPart(void* data, int part, fz_context*) noexcept {
                job.stride, first, last);
 }
 
+// The output rows made by each band of the drawing on its thread, right
+// after drawing it. A row's output reads the rows above and below it, so a
+// band leaves its first and last rows (but at the page's top and bottom)
+// to be made once every band is drawn.
+struct BandLevels {
+  const GreyLook* look;
+  uint8_t* rows;
+  int stride;
+  uint8_t* made;  // one flag a row, set for the rows made
+
+  static void Done(void* data, const fz_pixmap* pix, int top, int bottom) noexcept {
+    const BandLevels& job = *static_cast<const BandLevels*>(data);
+    const int h = pix->h;
+    const int first = top - pix->y, last = bottom - pix->y;
+    const int from = first == 0 ? 0 : first + 1;
+    const int to = last == h ? h : last - 1;
+    if (from >= to) return;
+    MakeGreyRows(pix->samples, static_cast<int>(pix->stride), pix->w, h, *job.look, job.rows, job.stride, from, to);
+    std::memset(job.made + from, 1, static_cast<size_t>(to - from));
+  }
+
+  // Makes the rows that the bands left, in runs of neighbouring rows.
+  void Rest(const fz_pixmap* pix) const noexcept {
+    const int h = pix->h;
+    for (int y = 0; y < h;) {
+      if (made[y] != 0) {
+        ++y;
+        continue;
+      }
+      int end = y + 1;
+      while (end < h && made[end] == 0) ++end;
+      MakeGreyRows(pix->samples, static_cast<int>(pix->stride), pix->w, h, *look, rows, stride, y, end);
+      y = end;
+    }
+  }
+};
+
 // From this many pixels on, the output rows are made in parts on the render
 // threads, one part a thread: the rows cost a few nanoseconds a pixel, and
 // waking the threads some tens of microseconds.
@@ -109,11 +146,36 @@ int32_t RenderPageGrey(CpdfPage& page, const GreyRequest& request, ITovGreyBitma
     // The contents drawn in the background when the page was made ready
     // (the same bytes): only the annotations are left to draw.
     fz_pixmap* pix = page.TakePreparedDrawing(PreparedFormat::kGrey, request.zoom);
+    // Without annotations over them, the contents' bands make their output
+    // rows as they are drawn (but error diffusion, which runs down the whole
+    // page).
+    const bool plain = IsPlainGrey(request.look);
+    const int areaWidth = std::max(0, area.x1 - area.x0), areaHeight = std::max(0, area.y1 - area.y0);
+    const int areaStride = GreyStride(areaWidth, request.look.bitsPerPixel);
+    std::unique_ptr<uint8_t[]> bandRows;
+    std::unique_ptr<uint8_t[]> made;
+    if (pix == nullptr && !drawAnnots && !plain && request.look.dither != GreyDither::kDiffusion) {
+      const size_t bytes = static_cast<size_t>(areaStride) * static_cast<size_t>(areaHeight);
+      bandRows.reset(new (std::nothrow) uint8_t[bytes > 0 ? bytes : 1]);
+      made.reset(new (std::nothrow) uint8_t[static_cast<size_t>(areaHeight) + 1]());
+      if (bandRows == nullptr || made == nullptr) return TOV_FAILED;
+    }
+    BandLevels levels = {&request.look, bandRows.get(), areaStride, made.get()};
     if (pix != nullptr) {
       if (drawAnnots) GreyAnnotRecording::Run(&annots);
     } else {
       pix = DrawContentsForGrey(ctx, contents, ctm, area, page.GreyContentsWay(), drawAnnots,
-                                drawAnnots ? &GreyAnnotRecording::Run : nullptr, &annots);
+                                drawAnnots ? &GreyAnnotRecording::Run : nullptr, &annots,
+                                bandRows != nullptr ? &BandLevels::Done : nullptr, &levels);
+    }
+    if (bandRows != nullptr) {
+      if (pix == nullptr) return TOV_FAILED;
+      levels.Rest(pix);
+      const int width = pix->w, height = pix->h;
+      fz_drop_pixmap(ctx, pix);
+      bitmap->TakeRows(std::move(bandRows), width, height, areaStride, request.look.bitsPerPixel);
+      *out = bitmap.Detach();
+      return TOV_OK;
     }
     if (annots.list != nullptr) {
       DrawGreyOverlay(ctx, pix, annots.list, ctm);
@@ -122,7 +184,7 @@ int32_t RenderPageGrey(CpdfPage& page, const GreyRequest& request, ITovGreyBitma
     // A page drawn in colour becomes its luma.
     pix = FinishGrey(ctx, pix);
     if (pix == nullptr) return TOV_FAILED;
-    if (IsPlainGrey(request.look)) {
+    if (plain) {
       bitmap->TakePixmap(ctx, pix);
       *out = bitmap.Detach();
       return TOV_OK;
