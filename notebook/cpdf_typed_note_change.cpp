@@ -28,12 +28,18 @@ bool SwapTypedNotes(CpdfAnnotManager& manager, const std::vector<TypedNote>& out
     changed = true;
   }
   size_t written = 0;
-  if (removed == found.size())
-    for (; written < in.size(); ++written) {
-      if (WriteTypedNote(ctx, page, in[written]) == nullptr) break;
-      changed = true;
+  bool ranShort = false;  // memory ran out during a write
+  if (removed == found.size()) {
+    try {
+      for (; written < in.size(); ++written) {
+        if (WriteTypedNote(ctx, page, in[written]) == nullptr) break;
+        changed = true;
+      }
+    } catch (const std::bad_alloc&) {
+      ranShort = true;
     }
-  const bool done = removed == found.size() && written == in.size();
+  }
+  const bool done = !ranShort && removed == found.size() && written == in.size();
   if (!done) {
     // Taken back: what was written goes, what was removed comes again.
     for (size_t i = 0; i < written; ++i)

@@ -56,9 +56,10 @@ namespace tov::notebook {
 // Swaps the typed notes named by `out` (found on the manager's page by
 // name) for those of `in`, written again: the one step of an undo, a redo
 // and of every typed-note edit. False when one of `out` is not on the page
-// (nothing changed then) or a write failed (what was done is taken back as
-// far as the engine lets). Marks the page modified when it changed it.
-// Throws std::bad_alloc. The caller holds the document lock.
+// (nothing changed then) or a write failed, also for want of memory (what
+// was done is taken back as far as the engine lets). Marks the page
+// modified when it changed it. Throws std::bad_alloc (the taking back may
+// run short of memory too). The caller holds the document lock.
 bool SwapTypedNotes(CpdfAnnotManager& manager, const std::vector<TypedNote>& out, const std::vector<TypedNote>& in);
 
 }  // namespace tov::notebook

@@ -52,16 +52,25 @@ void Give(ITovNoteChange* change, ITovNoteChange** out) {
 int32_t Commit(CpdfPage& page, std::vector<TypedNote> before, std::vector<TypedNote> in, ITovNoteChange** out) {
   CpdfAnnotManager& manager = page.AnnotManager();
   if (!tov::notebook::SwapTypedNotes(manager, before, in)) return TOV_FAILED;
-  // The change keeps the notes as the page has them now.
-  std::vector<TypedNote> after;
-  fz_context* ctx = manager.Document().Context();
-  for (const TypedNote& note : in) {
-    TypedNote written;
-    pdf_annot* annot = tov::notebook::FindTypedNote(ctx, manager.PdfPage(), note.props.name);
-    if (annot == nullptr || !tov::notebook::ReadTypedNote(ctx, annot, &written)) written = note;
-    after.push_back(std::move(written));
+  ITovNoteChange* change = nullptr;
+  try {
+    // The change keeps the notes as the page has them now.
+    std::vector<TypedNote> after;
+    fz_context* ctx = manager.Document().Context();
+    for (const TypedNote& note : in) {
+      TypedNote written;
+      pdf_annot* annot = tov::notebook::FindTypedNote(ctx, manager.PdfPage(), note.props.name);
+      if (annot == nullptr || !tov::notebook::ReadTypedNote(ctx, annot, &written)) written = note;
+      after.push_back(std::move(written));
+    }
+    // A copy of before: it is still wanted if the change cannot be made.
+    change = NewObject<CpdfTypedNoteChange>(page.PageIndex(), before, std::move(after));
+  } catch (const std::bad_alloc&) {
+    // No change to hand out (nor to undo it with): the edit is taken back.
+    tov::notebook::SwapTypedNotes(manager, in, before);
+    return TOV_FAILED;
   }
-  Give(NewObject<CpdfTypedNoteChange>(page.PageIndex(), std::move(before), std::move(after)), out);
+  Give(change, out);
   return TOV_DONE;
 }
 

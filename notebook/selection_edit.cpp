@@ -451,51 +451,70 @@ int32_t EditSelected(CpdfPage& page, std::vector<SelectedNote>* notes, StextRect
       SwapInk(manager, added, removed);
       return TOV_FAILED;
     }
-
-    // The selection holds what the change wrote.
-    if (edit.kind == SelectionEdit::kDelete) {
-      notes->clear();
-    } else {
-      Box box;
-      std::vector<bool> isChanged(selected.size(), false);
-      for (size_t k = 0; k < changed.size(); ++k) {
-        (*notes)[changed[k]] = SelectedNote{written[k]->Interface(), added[k].id, nullptr, std::string()};
-        isChanged[changed[k]] = true;
-        AddToBox(added[k], &box);
-      }
-      for (size_t k = 0; k < typedAt.size(); ++k) {
-        (*notes)[typedAt[k]].typed = FindTypedNote(ctx, manager.PdfPage(), typedWanted[k].props.name);
-        (*notes)[typedAt[k]].typedName = typedWanted[k].props.name;
-        isChanged[typedAt[k]] = true;
-        box.Add(typedWanted[k].rect.left, typedWanted[k].rect.top, 0);
-        box.Add(typedWanted[k].rect.right, typedWanted[k].rect.bottom, 0);
-      }
-      for (size_t i = 0; i < selected.size(); ++i) {
-        SavedInk geometry;
-        if (!isChanged[i] && selected[i] != nullptr && Save(manager, selected[i], &geometry)) AddToBox(geometry, &box);
-      }
-      // Typed notes a width left as they were.
-      std::vector<size_t> keptAt;
-      std::vector<pdf_annot*> keptAnnots;
-      std::vector<TypedNote> kept;
-      if (edit.kind == SelectionEdit::kWidth && ResolveTyped(manager, *notes, &keptAt, &keptAnnots, &kept))
-        for (const TypedNote& note : kept) {
-          box.Add(note.rect.left, note.rect.top, 0);
-          box.Add(note.rect.right, note.rect.bottom, 0);
+    // Memory that runs out from here on takes the edit back: a host told it
+    // failed has no change to undo it with.
+    auto takeBack = [&] {
+      if (!typedAt.empty()) SwapTypedNotes(manager, typedWanted, typedBefore);
+      SwapInk(manager, added, removed);
+    };
+    ITovNoteChange* change = nullptr;
+    try {
+      if (out != nullptr) {
+        if (typedAt.empty()) {
+          change = NewObject<CpdfNoteChange>(page.PageIndex(), removed, added);
+        } else {
+          change = NewObject<CpdfLassoChange>(page.PageIndex(), LassoSide{removed, typedBefore},
+                                              LassoSide{added, typedWanted});
         }
-      if (!box.Empty()) *bounds = box.Rect();
-    }
-    const int32_t count = static_cast<int32_t>(changed.size() + typedAt.size());
-    if (out != nullptr) {
-      if (typedAt.empty()) {
-        *out = NewObject<CpdfNoteChange>(page.PageIndex(), std::move(removed), std::move(added));
-      } else {
-        LassoSide before{std::move(removed), std::move(typedBefore)};
-        LassoSide after{std::move(added), std::move(typedWanted)};
-        *out = NewObject<CpdfLassoChange>(page.PageIndex(), std::move(before), std::move(after));
       }
+    } catch (const std::bad_alloc&) {
+      takeBack();
+      return TOV_FAILED;
     }
-    return count;
+    try {
+      // The selection holds what the change wrote.
+      if (edit.kind == SelectionEdit::kDelete) {
+        notes->clear();
+      } else {
+        Box box;
+        std::vector<bool> isChanged(selected.size(), false);
+        for (size_t k = 0; k < changed.size(); ++k) {
+          (*notes)[changed[k]] = SelectedNote{written[k]->Interface(), added[k].id, nullptr, std::string()};
+          isChanged[changed[k]] = true;
+          AddToBox(added[k], &box);
+        }
+        for (size_t k = 0; k < typedAt.size(); ++k) {
+          (*notes)[typedAt[k]].typed = FindTypedNote(ctx, manager.PdfPage(), typedWanted[k].props.name);
+          (*notes)[typedAt[k]].typedName = typedWanted[k].props.name;
+          isChanged[typedAt[k]] = true;
+          box.Add(typedWanted[k].rect.left, typedWanted[k].rect.top, 0);
+          box.Add(typedWanted[k].rect.right, typedWanted[k].rect.bottom, 0);
+        }
+        for (size_t i = 0; i < selected.size(); ++i) {
+          SavedInk geometry;
+          if (!isChanged[i] && selected[i] != nullptr && Save(manager, selected[i], &geometry))
+            AddToBox(geometry, &box);
+        }
+        // Typed notes a width left as they were.
+        std::vector<size_t> keptAt;
+        std::vector<pdf_annot*> keptAnnots;
+        std::vector<TypedNote> kept;
+        if (edit.kind == SelectionEdit::kWidth && ResolveTyped(manager, *notes, &keptAt, &keptAnnots, &kept))
+          for (const TypedNote& note : kept) {
+            box.Add(note.rect.left, note.rect.top, 0);
+            box.Add(note.rect.right, note.rect.bottom, 0);
+          }
+        if (!box.Empty()) *bounds = box.Rect();
+      }
+    } catch (const std::bad_alloc&) {
+      // The selection may hold some of what is taken back now: it is stale
+      // (its next operation fails; select again).
+      if (change != nullptr) change->Release();
+      takeBack();
+      return TOV_FAILED;
+    }
+    if (out != nullptr) *out = change;
+    return static_cast<int32_t>(changed.size() + typedAt.size());
   } catch (const std::bad_alloc&) {
     return TOV_FAILED;
   }
@@ -540,11 +559,17 @@ int32_t CopySelected(CpdfPage& page, const std::vector<SelectedNote>& notes, Cpd
     }
     const int32_t count = static_cast<int32_t>(added.size() + typedCopies.size());
     if (out != nullptr) {
-      if (typedCopies.empty()) {
-        *out = NewObject<CpdfNoteChange>(target.PageIndex(), std::vector<SavedInk>(), std::move(added));
-      } else {
-        LassoSide after{std::move(added), std::move(typedCopies)};
-        *out = NewObject<CpdfLassoChange>(target.PageIndex(), LassoSide{}, std::move(after));
+      try {
+        if (typedCopies.empty()) {
+          *out = NewObject<CpdfNoteChange>(target.PageIndex(), std::vector<SavedInk>(), added);
+        } else {
+          *out = NewObject<CpdfLassoChange>(target.PageIndex(), LassoSide{}, LassoSide{added, typedCopies});
+        }
+      } catch (const std::bad_alloc&) {
+        // No change to undo the copies with: they go again.
+        if (!typedCopies.empty()) SwapTypedNotes(manager, typedCopies, {});
+        SwapInk(manager, added, {});
+        return TOV_FAILED;
       }
     }
     return count;

@@ -173,8 +173,17 @@ pdf_annot* WriteTypedNote(fz_context* ctx, pdf_page* page, const TypedNote& note
     }
     return nullptr;
   }
-  // The engine's appearance of a text box in its place, the module's own.
-  if (box && !WriteTextBoxAppearance(ctx, annot, note)) {
+  // The engine's appearance of a text box in its place, the module's own
+  // (memory running out there leaves nothing on the page either).
+  bool drawn = !box;
+  if (box) {
+    try {
+      drawn = WriteTextBoxAppearance(ctx, annot, note);
+    } catch (const std::bad_alloc&) {
+      drawn = false;
+    }
+  }
+  if (!drawn) {
     EngineTry(ctx, [&] { RemovePopup(ctx, page, annot); });
     tov::annot::DiscardCreatedAnnotation(ctx, page, annot);
     return nullptr;

@@ -24,9 +24,9 @@ bool ReadTypedNote(fz_context* ctx, pdf_annot* annot, TypedNote* out) noexcept;
 
 // Writes note onto page as a new annotation (a sticky note with its pop-up
 // when it has one; a text box with its appearance), name and all. The new
-// annotation (borrowed: the page holds it); null when the engine failed
-// (nothing is left on the page). Throws std::bad_alloc. The caller holds
-// the document lock.
+// annotation (borrowed: the page holds it); null when the engine failed or
+// memory ran out drawing a text box (nothing is left on the page). Throws
+// std::bad_alloc. The caller holds the document lock.
 pdf_annot* WriteTypedNote(fz_context* ctx, pdf_page* page, const TypedNote& note);
 
 // Takes the pop-up that annot names (/Popup) off page: out of the page's

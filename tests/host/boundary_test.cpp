@@ -6,6 +6,7 @@
 // that leaks or touches freed memory ends the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -151,6 +152,26 @@ class Boundary : public ::testing::Test {
       const bool fine = op(true);
       gAllowed.store(-1);
       EXPECT_TRUE(fine) << "allocation " << n;
+      if (!gFailed.load()) break;
+      ASSERT_LT(n, 100000) << "never ran through";
+    }
+    EXPECT_TRUE(op(false)) << "without failure";
+  }
+
+  // Sweep, ending at the first wrong result (for operations that, done
+  // wrong, leave the page larger at each run, so that a sweep would never
+  // end).
+  void SweepUntilWrong(const char* name, const std::function<bool(bool failing)>& op) {
+    SCOPED_TRACE(name);
+    for (long n = 0;; ++n) {
+      gFailed.store(false);
+      gAllowed.store(n);
+      const bool fine = op(true);
+      gAllowed.store(-1);
+      if (!fine) {
+        ADD_FAILURE() << "allocation " << n;
+        return;
+      }
       if (!gFailed.load()) break;
       ASSERT_LT(n, 100000) << "never ran through";
     }
@@ -342,6 +363,76 @@ TEST_F(Boundary, TheReadersSlotsGiveTheirFailureValues) {
     bitmap->Release();
     return true;
   });
+}
+
+// The typed notes and the lasso change the page all or nothing: an edit
+// whose change cannot be made (its records, the change object) is taken
+// back, so that a failure leaves the page's notes as they were.
+TEST_F(Boundary, TypedNotesAndTheLassoChangeThePageAllOrNothing) {
+  ITovTypedNotes* typed = TovGetTypedNotes();
+  ASSERT_NE(typed, nullptr);
+  // The page's notes as ListNotes gives them: kind and rectangle.
+  auto notes = [&] {
+    return Unarmed([&] {
+      std::vector<std::vector<float>> seen;
+      ITovNoteList* list = TovGetNotebook()->ListNotes(page_.p);
+      for (int32_t i = 0; list != nullptr && i < list->GetCount(); ++i) {
+        TovNoteInfo info{};
+        list->GetNote(i, &info);
+        seen.push_back({static_cast<float>(info.kind), info.rect.left, info.rect.top, info.rect.right,
+                        info.rect.bottom});
+      }
+      if (list != nullptr) list->Release();
+      std::sort(seen.begin(), seen.end());
+      return seen;
+    });
+  };
+  const std::u16string text = u"A note";  // made before any failure is armed
+  // An edit: its result, and the change it handed out (null when it failed).
+  using Edit = std::function<int32_t(ITovNoteChange**)>;
+  auto sweep = [&](const char* name, const Edit& edit) {
+    SweepUntilWrong(name, [&](bool failing) {
+      const auto before = notes();
+      ITovNoteChange* change = nullptr;
+      const int32_t code = edit(&change);
+      const auto after = notes();
+      if (code < 0) return failing && change == nullptr && after == before;
+      // (A lasso that could not read a note selects less: nothing changes.)
+      if (change == nullptr) return failing && code == 0 && after == before;
+      // Redone, as the edit left it; undone (also before the next run),
+      // as it was.
+      const bool undone = Unarmed([&] { return change->Undo(page_.p); }) == TOV_DONE && notes() == before;
+      const bool redone = Unarmed([&] { return change->Redo(page_.p); }) == TOV_DONE && notes() == after;
+      const bool again = Unarmed([&] { return change->Undo(page_.p); }) == TOV_DONE && notes() == before;
+      change->Release();
+      return undone && redone && again;
+    });
+  };
+  sweep("AddStickyNote", [&](ITovNoteChange** out) {
+    return typed->AddStickyNote(page_.p, TovPoint{300, 300}, reinterpret_cast<const tovchar_t*>(text.c_str()),
+                                nullptr, nullptr, out);
+  });
+  const StextRect box{300, 400, 400, 440};
+  sweep("AddTextBox", [&](ITovNoteChange** out) {
+    return typed->AddTextBox(page_.p, &box, reinterpret_cast<const tovchar_t*>(text.c_str()), nullptr, out);
+  });
+  // The one note the rest change (ListNotes' index 0, also when an undo
+  // writes it again).
+  ASSERT_EQ(typed->AddStickyNote(page_.p, TovPoint{300, 300}, nullptr, nullptr, nullptr, nullptr), TOV_DONE);
+  sweep("MoveNote", [&](ITovNoteChange** out) { return typed->MoveNote(page_.p, 0, 1, 1, out); });
+  sweep("SetContents", [&](ITovNoteChange** out) {
+    return typed->SetContents(page_.p, 0, reinterpret_cast<const tovchar_t*>(text.c_str()), out);
+  });
+  const std::vector<TovPoint> lasso = {{290, 290}, {450, 290}, {450, 450}, {290, 450}};
+  sweep("ITovNoteSelection::Move", [&](ITovNoteChange** out) {
+    ITovNoteSelection* sel = nullptr;
+    const int32_t n = TovSelectNotes(page_.p, lasso.data(), static_cast<int32_t>(lasso.size()), &sel);
+    if (n < 0) return n;
+    const int32_t code = sel->Move(page_.p, 2, 2, out);
+    sel->Release();
+    return code;
+  });
+  sweep("RemoveNote", [&](ITovNoteChange** out) { return typed->RemoveNote(page_.p, 0, out); });
 }
 
 TEST(BoundaryExports, TheExportsGiveTheirFailureValues) {
