@@ -343,12 +343,14 @@ void MakeGreyRows(const uint8_t* src, int srcStride, int width, int height, cons
   if (width <= 0 || first >= last) return;
   // The tables of the last look on this thread (a drawing's rows come in
   // several calls, and the curve takes 256 powers to make).
-  static thread_local Tables tables;
-  static thread_local GreyLook tablesLook = {0, 0.0f, GreyDither::kNone, false};
-  if (tablesLook.bitsPerPixel == 0 || tablesLook.gamma != look.gamma || tablesLook.invert != look.invert) {
-    MakeTables(look, &tables);
-    tablesLook = look;
+  // Copied out once: the loops below read a local, not the thread's slot.
+  static thread_local Tables cached;
+  static thread_local GreyLook cachedLook = {0, 0.0f, GreyDither::kNone, false};
+  if (cachedLook.bitsPerPixel == 0 || cachedLook.gamma != look.gamma || cachedLook.invert != look.invert) {
+    MakeTables(look, &cached);
+    cachedLook = look;
   }
+  const Tables tables = cached;
   if (look.dither == GreyDither::kNone) {
     PlainRows(src, srcStride, width, look, tables, dst, dstStride, first, last);
     return;
