@@ -29,8 +29,8 @@ struct BandJob {
   void* asideData;
   fz_cookie* cookie = nullptr;  // the caller's, for one band on its thread; null: the band's own
   // Not null: pix is grey, and each band is drawn in this BGR colour space
-  // (with alpha unless withoutAlpha) into a pixmap of its own, whose luma
-  // then goes into the band's rows of pix.
+  // into BGRA pixels of its own (without alpha and widened when
+  // withoutAlpha), whose luma then goes into the band's rows of pix.
   fz_colorspace* lumaFrom = nullptr;
   // Not null: called on the band's thread once the band's rows are drawn.
   BandRowsDone rowsDone = nullptr;
@@ -38,17 +38,12 @@ struct BandJob {
   mutable std::atomic<bool> failed{false};  // an engine error stopped a band
 };
 
-// The luma of a band drawn in BGR or BGRA into grey rows (stride bytes
-// apart) of the same width.
+// The luma of a band drawn in BGRA into grey rows (stride bytes apart) of
+// the same width.
 void LumaInto(const fz_pixmap* band, uint8_t* rows, size_t stride) noexcept {
-  for (int y = 0; y < band->h; ++y) {
-    const uint8_t* in = band->samples + static_cast<size_t>(y) * band->stride;
-    uint8_t* out = rows + static_cast<size_t>(y) * stride;
-    if (band->n == 4)
-      LumaOfBgra(in, out, static_cast<size_t>(band->w));
-    else
-      LumaOfBgr(in, out, static_cast<size_t>(band->w));
-  }
+  for (int y = 0; y < band->h; ++y)
+    LumaOfBgra(band->samples + static_cast<size_t>(y) * band->stride, rows + static_cast<size_t>(y) * stride,
+               static_cast<size_t>(band->w));
 }
 
 // Draws one band: its rows of the pixmap, background first.
@@ -73,6 +68,7 @@ void DrawBand(void* data, int part, fz_context* ctx) noexcept {
   // without alpha over the start of its rows, widened afterwards; otherwise
   // it is the rows themselves.
   fz_pixmap* band = nullptr;
+  fz_pixmap* storage = nullptr;  // luma: the band's own BGRA pixels
   fz_device* dev = nullptr;
   fz_device* filter = nullptr;
   const bool banded = job.bands > 1;
@@ -83,9 +79,13 @@ void DrawBand(void* data, int part, fz_context* ctx) noexcept {
   const int code = EngineTry(
       ctx,
       [&] {
-        if (luma)
-          band = fz_new_pixmap_with_bbox(ctx, cs, bandArea, nullptr, withoutAlpha ? 0 : 1);
-        else
+        if (luma) {
+          // Drawn as Render draws: without alpha over the start of the
+          // BGRA pixels and widened afterwards, or into them.
+          storage = fz_new_pixmap_with_bbox(ctx, cs, bandArea, nullptr, 1);
+          band = withoutAlpha ? fz_new_pixmap_with_bbox_and_data(ctx, cs, bandArea, nullptr, 0, storage->samples)
+                              : fz_keep_pixmap(ctx, storage);
+        } else
           band = fz_new_pixmap_with_bbox_and_data(ctx, cs, bandArea, nullptr, withoutAlpha ? 0 : pix->alpha, rows);
         if (white)
           fz_clear_pixmap_with_value(ctx, band, 255);
@@ -104,8 +104,12 @@ void DrawBand(void* data, int part, fz_context* ctx) noexcept {
       [&] {
         fz_drop_device(ctx, filter);
         FinishDevice(ctx, dev, closed);
-        if (luma && band != nullptr) LumaInto(band, rows, static_cast<size_t>(pix->stride));
-        fz_drop_pixmap(ctx, band);  // the header only: the rows are pix's (luma: the band's own)
+        if (luma && band != nullptr) {
+          if (withoutAlpha) WidenToOpaque(storage->samples, pixels);
+          LumaInto(storage, rows, static_cast<size_t>(pix->stride));
+        }
+        fz_drop_pixmap(ctx, band);  // the header only: the rows are pix's (luma: storage's)
+        fz_drop_pixmap(ctx, storage);
       });
   if (code != 0) job.failed.store(true, std::memory_order_relaxed);
   if (luma) {

@@ -74,12 +74,11 @@ bool DrawContents(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_mat
 bool DrawContentsInBands(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white,
                          bool canLowerAlpha, void (*aside)(void*) noexcept, void* asideData, int bands) noexcept;
 
-// DrawContents on white for a grey result: pix is a DeviceGray pixmap
-// without alpha, and each band is drawn as DrawContents draws it into a
-// pixmap in bgr (BGRA, or BGR without alpha when canLowerAlpha) of the
-// band's own, whose luma (page/luma_rows.h) then goes into the band's rows
-// of grey, on the band's thread while its pixels are at hand. Returns as
-// DrawContents.
+// DrawContents on white for a grey result: grey is a DeviceGray pixmap
+// without alpha, and each band is drawn as DrawContents draws it (in bgr,
+// canLowerAlpha as there) into BGRA pixels of the band's own, whose luma
+// (page/luma_rows.h) then goes into the band's rows of grey, on the band's
+// thread while its pixels are at hand. Returns as DrawContents.
 bool DrawContentsAsLuma(fz_context* ctx, fz_pixmap* grey, fz_display_list* list, fz_matrix ctm, fz_colorspace* bgr,
                         bool canLowerAlpha, void (*aside)(void*) noexcept, void* asideData) noexcept;
 // The same in a given number of bands (for tests and benchmarks).

@@ -89,10 +89,12 @@ void DrawColourOverGrey(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, 
 
 }  // namespace
 
+int GreyBandCount(int width, int height) noexcept { return (BandCount(width, height) + 1) / 2; }
+
 fz_pixmap* DrawGreyContents(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect area,
                             void (*aside)(void*) noexcept, void* asideData) noexcept {
   return DrawGreyContentsInBands(ctx, list, ctm, area, aside, asideData,
-                                 BandCount(area.x1 - area.x0, area.y1 - area.y0));
+                                 GreyBandCount(area.x1 - area.x0, area.y1 - area.y0));
 }
 
 fz_pixmap* DrawGreyContentsInBands(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect area,
@@ -129,7 +131,7 @@ fz_pixmap* DrawContentsForGrey(fz_context* ctx, fz_display_list* list, fz_matrix
     }
     fz_colorspace* bgr = way.colour ? (way.bgr != nullptr ? way.bgr : fz_device_bgr(ctx)) : nullptr;
     DrawGreyBands(ctx, grey, list, ctm, bgr, way.canLowerAlpha, aside, asideData, overlay ? nullptr : rowsDone,
-                  rowsData, BandCount(grey->w, grey->h));
+                  rowsData, bgr != nullptr ? BandCount(grey->w, grey->h) : GreyBandCount(grey->w, grey->h));
     return grey;
   }
   fz_pixmap* pix = NewPixmapForGrey(ctx, area, way);

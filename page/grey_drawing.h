@@ -8,10 +8,12 @@
 // DeviceGray without alpha, paper 255: the engine's arithmetic on one
 // channel instead of three, so each pixel is the one sample that the BGRA
 // drawing repeats three times, at a quarter of the memory. A page that
-// paints colour is drawn as ITovPage::Render draws it on white, into BGRA,
-// and its luma (0.299 R + 0.587 G + 0.114 B, page/luma_rows.h) taken in
-// one pass on the render threads. Either way the grey is the luma of
-// Render's pixel.
+// paints colour is drawn in colour as ITovPage::Render draws it on white
+// and turned into its luma (0.299 R + 0.587 G + 0.114 B, page/luma_rows.h):
+// band by band, each into BGRA of its own and its luma taken on its thread;
+// or, when annotations are to be drawn over it, into a whole BGRA page as
+// Render's, whose luma is taken once they are. Either way the grey is the
+// luma of Render's pixel.
 #ifndef TOVPDF_PAGE_GREY_DRAWING_H
 #define TOVPDF_PAGE_GREY_DRAWING_H
 
@@ -30,8 +32,16 @@ struct GreyWay {
   fz_colorspace* bgr = nullptr;  // the module's BGR colour space (for the BGRA drawing)
 };
 
+// How many bands a grey drawing of width x height pixels is drawn in
+// straight into grey: half of BandCount's, one band a render thread. Grey
+// painting costs a quarter of BGRA's, and what the bands share (replaying
+// the list, the glyph cache's lock) then weighs more: on a text page at
+// zoom 2 with four threads, 0.67 ms in eight bands against 0.45 to 0.55 in
+// four or two (BGRA, in eight: 0.6 to 0.7).
+int GreyBandCount(int width, int height) noexcept;
+
 // A new DeviceGray pixmap without alpha over area, white, with list (null:
-// paper only) drawn into it with ctm, in bands when the area is large.
+// paper only) drawn into it with ctm, in GreyBandCount bands.
 // While the render threads draw, the calling thread first runs
 // aside(asideData) when aside is not null. Null when the pixmap cannot be
 // made (aside has run then too); an engine error in a band leaves what the
@@ -46,8 +56,8 @@ fz_pixmap* DrawGreyContentsInBands(fz_context* ctx, fz_display_list* list, fz_ma
 // The contents of a grey result drawn the way `way` says: a DeviceGray
 // pixmap as DrawGreyContents makes it; for colour with an overlay to come
 // (annotations), a BGRA one on white as Render makes it; for colour
-// without one, a DeviceGray one whose every band was drawn so and turned
-// into its luma at once. To be finished with DrawGreyOverlay (if there is
+// without one, a DeviceGray one whose every band was drawn in colour and
+// turned into its luma at once (page/band_drawing.h, DrawGreyBands). To be finished with DrawGreyOverlay (if there is
 // anything to draw over it) and then FinishGrey. Null as DrawGreyContents.
 // Without an overlay, rowsDone (when not null) is called with rowsData on
 // each band's thread once its grey rows are drawn (page/band_drawing.h).
