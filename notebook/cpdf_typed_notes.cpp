@@ -192,6 +192,7 @@ int32_t CpdfTypedNotes::AddTextBox(ITovPage* page, const StextRect* rect, const 
 }
 
 int32_t CpdfTypedNotes::SetContents(ITovPage* page, int32_t index, const tovchar_t* text, ITovNoteChange** out) try {
+  if (out != nullptr) *out = nullptr;
   const std::string contents = Utf8Of(text);
   return EditNote(page, index, out, [&](TypedNote& note) {
     note.props.contents = contents;
@@ -219,6 +220,7 @@ int32_t CpdfTypedNotes::MoveNote(ITovPage* page, int32_t index, float dx, float 
 }
 
 int32_t CpdfTypedNotes::RemoveNote(ITovPage* page, int32_t index, ITovNoteChange** out) try {
+  if (out != nullptr) *out = nullptr;
   return EditNote(page, index, out, [](TypedNote&) { return Edited::kRemove; });
 } catch (...) {
   return tov::engine::AtBoundary(__func__, int32_t{TOV_FAILED});

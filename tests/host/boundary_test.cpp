@@ -393,7 +393,8 @@ TEST_F(Boundary, TypedNotesAndTheLassoChangeThePageAllOrNothing) {
   auto sweep = [&](const char* name, const Edit& edit) {
     SweepUntilWrong(name, [&](bool failing) {
       const auto before = notes();
-      ITovNoteChange* change = nullptr;
+      // Set to null whatever happens: a failure hands out no change.
+      ITovNoteChange* change = reinterpret_cast<ITovNoteChange*>(0x1234);
       const int32_t code = edit(&change);
       const auto after = notes();
       if (code < 0) return failing && change == nullptr && after == before;
@@ -427,7 +428,10 @@ TEST_F(Boundary, TypedNotesAndTheLassoChangeThePageAllOrNothing) {
   sweep("ITovNoteSelection::Move", [&](ITovNoteChange** out) {
     ITovNoteSelection* sel = nullptr;
     const int32_t n = TovSelectNotes(page_.p, lasso.data(), static_cast<int32_t>(lasso.size()), &sel);
-    if (n < 0) return n;
+    if (n < 0) {
+      *out = nullptr;  // no selection to hand it to
+      return n;
+    }
     const int32_t code = sel->Move(page_.p, 2, 2, out);
     sel->Release();
     return code;
