@@ -272,7 +272,7 @@ void OrderedRows(const uint8_t* src, int srcStride, int width, int height, const
       // for v + 8 <= 263, and x / 255 for x <= 4079.
       for (int x = x0; x < x1; ++x) {
         const uint16_t v = in[x];
-        const uint16_t nearest = static_cast<uint16_t>((static_cast<uint32_t>(v + 8) * 3856u) >> 16);
+        const uint16_t nearest = static_cast<uint16_t>(static_cast<uint16_t>((v + 8) * 241) >> 12);
         const uint16_t sum = static_cast<uint16_t>(v * 15 + threshold[x - x0]);
         const uint16_t dithered = static_cast<uint16_t>((sum + 1 + (sum >> 8)) >> 8);
         const bool keep = (static_cast<uint16_t>(nearest * 17) == v) | (sharp[x] != 0);
