@@ -10,10 +10,11 @@
 namespace tov::page {
 
 // Writes the luma of count pixels of bgra (4 bytes a pixel: blue, green,
-// red, alpha, the alpha ignored) to grey. Fixed point of 16 bits: the weights
-// 19595, 38470 and 7471 (sum 65536) give the rounded luma of every
-// colour but the odd one that lies a hair from a half, which may end one
-// level off.
+// red, alpha, the alpha ignored) to grey, eight pixels a step in vector
+// instructions where the machine has SSE2. Fixed point of 15 bits: the
+// weights 9798, 19235 and 3735 (sum 32768) are within 0.004 of the luma's
+// over a byte, so a pixel is the rounded luma but the odd one that lies a
+// hair from a half, which may end one level off.
 void LumaOfBgra(const uint8_t* bgra, uint8_t* grey, size_t count) noexcept;
 
 // The same for pixels of 3 bytes (blue, green, red).
