@@ -231,8 +231,12 @@ int32_t FindContentBox(CpdfPage& page, StextRect* out) noexcept {
   if (ctx == nullptr || contents == nullptr) return TOV_FAILED;
   const fz_rect bounds = page.Bounds();
   const float zoom = ContentBoxZoom(bounds.x1 - bounds.x0, bounds.y1 - bounds.y0);
-  fz_pixmap* pix =
-      DrawGreyContents(ctx, contents, fz_scale(zoom, zoom), PixelArea(bounds, zoom), nullptr, nullptr);
+  // Drawn the way the page's grey drawing goes (in colour for a page that
+  // paints colour): the engine keeps a Type3 glyph that paints its own
+  // colours in its glyph cache as the first drawing made it, so a page of
+  // colour drawn straight into grey here would give Render grey glyphs.
+  fz_pixmap* pix = FinishGrey(ctx, DrawContentsForGrey(ctx, contents, fz_scale(zoom, zoom), PixelArea(bounds, zoom),
+                                                       page.GreyContentsWay(), false, nullptr, nullptr));
   if (pix == nullptr) return TOV_FAILED;
   int left = pix->w, right = -1, top = -1, bottom = -1;
   for (int y = 0; y < pix->h; ++y) {
