@@ -9,6 +9,7 @@
 #include "engine/engine_allocator.h"
 #include "engine/engine_call.h"
 #include "engine/engine_messages.h"
+#include "engine/page_object.h"
 #include "platform/temp_file.h"
 
 namespace tov::create {
@@ -132,7 +133,7 @@ bool ImagePdfBuilder::AddImagePage(const ImageEntry& entry) {
 
         // The media box is the picture as stored; a picture stored turned
         // (EXIF orientation) turns the page back upright.
-        page = pdf_add_page(ctx, doc, fz_make_rect(0, 0, w, h), placement.rotate, resources, content);
+        page = tov::engine::AddPageObject(ctx, doc, fz_make_rect(0, 0, w, h), placement.rotate, resources, content);
         pdf_insert_page(ctx, doc, kAtEnd, page);
       },
       [&] {

@@ -13,6 +13,7 @@
 #include "engine/page_tree_count.h"
 #include "pages/page_template.h"
 #include "pages/page_tree_edits.h"
+#include "pages/page_tree_snapshot.h"
 #include "reader/cpdf_document_reader.h"
 #include "reader/page_labels.h"
 #include "reader/reader_faces.h"
@@ -186,6 +187,23 @@ int32_t CpdfPageEditor::Apply(const Change& change, Change* undo) {
         break;
     }
 
+    // What the change may alter, kept so that a change that fails half-way
+    // is put back whole.
+    tov::pages::PageTreeSnapshot snapshot(ctx, pdf);
+    {
+      int pages[tov::pages::PageTreeSnapshot::kMaxPages] = {a - 1, a, a + 1, 0};
+      int n = 3;
+      if (change.step == Step::kMove) {
+        pages[0] = a;
+        pages[1] = b - 1;
+        pages[2] = b;
+        pages[3] = b + 1;
+        n = 4;
+      }
+      const int extra = change.step == Step::kInsertObject ? change.objectNumber : 0;
+      if (snapshot.Take(pages, n, extra) != 0) return TOV_FAILED;
+    }
+
     int number = 0;
     int code = 0;
     switch (change.step) {
@@ -208,7 +226,10 @@ int32_t CpdfPageEditor::Apply(const Change& change, Change* undo) {
         code = tov::pages::MovePage(ctx, pdf, a, b);
         break;
     }
-    if (code != 0) return TOV_FAILED;
+    if (code != 0) {
+      snapshot.Restore();
+      return TOV_FAILED;
+    }
 
     int labelCode = 0;
     if (labelled) {
@@ -220,19 +241,7 @@ int32_t CpdfPageEditor::Apply(const Change& change, Change* undo) {
     }
     if (labelCode != 0) {
       // The tree goes back as it was; the labels were not touched.
-      switch (inverse.step) {
-        case Step::kRemove:
-          tov::pages::RemovePage(ctx, pdf, inverse.a, &number);
-          break;
-        case Step::kInsertObject:
-          tov::pages::InsertPageObject(ctx, pdf, inverse.a, inverse.objectNumber);
-          break;
-        case Step::kMove:
-          tov::pages::MovePage(ctx, pdf, inverse.a, inverse.b);
-          break;
-        default:
-          break;
-      }
+      snapshot.Restore();
       return TOV_FAILED;
     }
     d->PageTreeChanged(newCount);

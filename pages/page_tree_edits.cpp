@@ -6,6 +6,7 @@
 
 #include "engine/dictionary_put.h"
 #include "engine/engine_call.h"
+#include "engine/page_object.h"
 
 namespace tov::pages {
 
@@ -71,7 +72,7 @@ int InsertNewPage(fz_context* ctx, pdf_document* pdf, int at, float width, float
       ctx,
       [&] {
         if (length > 0) buffer = fz_new_buffer_from_copied_data(ctx, bytes, length);
-        page = pdf_add_page(ctx, pdf, fz_make_rect(0, 0, width, height), 0, nullptr, buffer);
+        page = tov::engine::AddPageObject(ctx, pdf, fz_make_rect(0, 0, width, height), 0, nullptr, buffer);
         pdf_insert_page(ctx, pdf, at, page);
         *number = pdf_to_num(ctx, page);
       },
@@ -106,9 +107,7 @@ int MovePage(fz_context* ctx, pdf_document* pdf, int from, int to) noexcept {
   int number = 0;
   int code = RemovePage(ctx, pdf, from, &number);
   if (code != 0) return code;
-  code = InsertPageObject(ctx, pdf, to, number);
-  if (code != 0) InsertPageObject(ctx, pdf, from, number);  // back where it was
-  return code;
+  return InsertPageObject(ctx, pdf, to, number);
 }
 
 int DuplicatePage(fz_context* ctx, pdf_document* pdf, int index, bool annotations, int* number) noexcept {

@@ -10,8 +10,9 @@
 // object stays in the document (unreferenced by the tree) for undo.
 //
 // Each function is one engine step: 0 when it ran through, otherwise the
-// engine's error code, and then the tree is as it was (a move that fails
-// half-way puts the page back where it was).
+// engine's error code. A step that fails may leave the tree changed half-way
+// (a page in a node's /Kids whose /Count was not raised, a page taken out and
+// not put back): the caller keeps a PageTreeSnapshot first and puts it back.
 #ifndef TOVPDF_PAGES_PAGE_TREE_EDITS_H
 #define TOVPDF_PAGES_PAGE_TREE_EDITS_H
 

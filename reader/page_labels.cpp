@@ -4,6 +4,7 @@
 #include <mupdf/pdf.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_set>
 
@@ -29,7 +30,7 @@ void ReadLabel(fz_context* ctx, pdf_obj* dict, RawRange* raw) {
   pdf_obj* style = pdf_dict_get(ctx, dict, PDF_NAME(S));
   if (pdf_is_name(ctx, style)) {
     const char* name = pdf_to_name(ctx, style);
-    if (name[0] != 0 && name[1] == 0 && std::string("DRrAa").find(name[0]) != std::string::npos)
+    if (name[0] != 0 && name[1] == 0 && std::strchr("DRrAa", name[0]) != nullptr)
       raw->style = name[0];
   }
   pdf_obj* prefix = pdf_dict_get(ctx, dict, PDF_NAME(P));
@@ -77,6 +78,12 @@ struct TreeWalk {
         raw.key = static_cast<int32_t>(k);
         ReadLabel(ctx, value, &raw);
       });
+      // The engine's string goes back whether or not the range could be kept.
+      struct PrefixHolder {
+        fz_context* ctx;
+        char* prefix;
+        ~PrefixHolder() { fz_free(ctx, prefix); }
+      } holder{ctx, raw.prefix};
       if (code == 0 && raw.key >= 0) {
         LabelRange range;
         range.firstPage = raw.key;
@@ -85,7 +92,6 @@ struct TreeWalk {
         range.start = static_cast<int32_t>(std::min<int64_t>(raw.start, INT32_MAX));
         out->push_back(std::move(range));
       }
-      fz_free(ctx, raw.prefix);
     }
     for (int i = 0; i < kidsLength; ++i) {
       pdf_obj* kid = nullptr;
