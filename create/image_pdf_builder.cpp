@@ -10,6 +10,7 @@
 #include "engine/engine_call.h"
 #include "engine/engine_messages.h"
 #include "engine/page_object.h"
+#include "engine/xref_mend.h"
 #include "platform/temp_file.h"
 
 namespace tov::create {
@@ -150,6 +151,7 @@ bool ImagePdfBuilder::AddImagePage(const ImageEntry& entry) {
     // A picture that fails half-way (a PNG whose header reads but whose
     // pixels do not) has already added its image object: take it out again,
     // so that the file holds no object that no page uses.
+    tov::engine::MendGrownXref(doc_);
     if (firstNewObject > 0) DeleteObjectsFrom(firstNewObject);
     return false;
   }

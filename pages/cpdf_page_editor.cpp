@@ -11,6 +11,7 @@
 #include "engine/engine_call.h"
 #include "engine/open_pages.h"
 #include "engine/page_tree_count.h"
+#include "engine/xref_mend.h"
 #include "pages/page_template.h"
 #include "pages/page_tree_edits.h"
 #include "pages/page_tree_snapshot.h"
@@ -227,6 +228,7 @@ int32_t CpdfPageEditor::Apply(const Change& change, Change* undo) {
         break;
     }
     if (code != 0) {
+      tov::engine::MendGrownXref(pdf);
       snapshot.Restore();
       return TOV_FAILED;
     }
@@ -241,6 +243,7 @@ int32_t CpdfPageEditor::Apply(const Change& change, Change* undo) {
     }
     if (labelCode != 0) {
       // The tree goes back as it was; the labels were not touched.
+      tov::engine::MendGrownXref(pdf);
       snapshot.Restore();
       return TOV_FAILED;
     }

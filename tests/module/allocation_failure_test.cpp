@@ -641,6 +641,46 @@ TEST_F(AllocationFailure, TheNotebookChangesAllOrNothing) {
       stroke);
 }
 
+// Pictures to PDF writes the whole file or none (and no temporary file stays
+// beside it).
+TEST_F(AllocationFailure, PicturesToPdfWritesTheWholeFileOrNone) {
+  const std::string pictures = dir_.File("pictures");
+  std::filesystem::create_directory(pictures);
+  tovtest::WriteJpeg(pictures + "/a.jpg", 40, 30, 0x3366cc);
+  tovtest::WritePng(pictures + "/b.png", 30, 40, 0xcc6633);
+  const std::string outFolder = dir_.File("out");
+  std::filesystem::create_directory(outFolder);
+  const std::string output = outFolder + "/made.pdf";
+  const std::u16string wideOutput = U16(output);
+  const auto clear = [&] {
+    std::error_code ignored;
+    std::filesystem::remove(output, ignored);
+  };
+  // The pages of the file written, 0 for none; -1 for anything beside it.
+  const auto written = [&]() -> int32_t {
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(outFolder)) {
+      (void)entry;
+      ++entries;
+    }
+    if (entries == 0) return 0;
+    if (entries > 1 || !std::filesystem::exists(output)) return -1;
+    Held<ITovDocument> doc;
+    if (TovGetModule()->OpenDocument(wideOutput.c_str(), &doc.p) != TOV_OK) return -1;
+    return doc->GetPageCount();
+  };
+  const std::u16string wideFolder = U16(pictures);
+  Sweep(
+      "TovCreatePdf",
+      [&](bool failing) -> Outcome {
+        TovCreatePdf(wideFolder.c_str(), wideOutput.c_str());
+        const int32_t pages = Unarmed(written);
+        if (pages == 0) return Failed(failing, true);
+        return Done(pages == 2);
+      },
+      clear);
+}
+
 // A page edit changes the page tree and the labels all together or not at
 // all: after a failure the document's pages are the ones it had, in their
 // order, and the next edit works.
