@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "page/alpha_probe.h"
 
-#include <cstring>
 
-#include "engine/engine_call.h"
+#include "page/list_probe.h"
 
 namespace tov::page {
 
@@ -61,23 +60,8 @@ bool AlphaProbeFound(fz_device* probe) noexcept {
 }
 
 bool CanLowerAlpha(fz_context* ctx, fz_display_list* list) noexcept {
-  if (list == nullptr) return false;
-  fz_cookie cookie;
-  std::memset(&cookie, 0, sizeof cookie);
-  Probe* probe = nullptr;
-  bool found = true;  // what cannot be read is taken to need the opaque way
-  EngineTry(
-      ctx,
-      [&] {
-        probe = NewProbe(ctx, &cookie);
-        fz_run_display_list(ctx, list, &probe->super, fz_identity, fz_infinite_rect, &cookie);
-        fz_close_device(ctx, &probe->super);
-        found = probe->found;
-      },
-      [&] {
-        if (probe != nullptr) fz_drop_device(ctx, &probe->super);
-      });
-  return found;
+  // A list that cannot be replayed to its end needs the opaque way.
+  return ProbeList<Probe>(ctx, list, [&](fz_cookie* cookie) { return NewProbe(ctx, cookie); });
 }
 
 }  // namespace tov::page

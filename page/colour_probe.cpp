@@ -2,9 +2,8 @@
 #include "page/colour_probe.h"
 
 #include <cmath>
-#include <cstring>
 
-#include "engine/engine_call.h"
+#include "page/list_probe.h"
 
 namespace tov::page {
 
@@ -153,23 +152,8 @@ fz_device* NewColourProbeDevice(fz_context* ctx) { return &NewProbe(ctx, nullptr
 bool ColourProbeFound(fz_device* probe) noexcept { return probe != nullptr && Of(probe)->found; }
 
 bool PaintsColour(fz_context* ctx, fz_display_list* list) noexcept {
-  if (list == nullptr) return false;
-  fz_cookie cookie;
-  std::memset(&cookie, 0, sizeof cookie);
-  Probe* probe = nullptr;
-  bool found = true;  // what cannot be read is taken to be colour
-  EngineTry(
-      ctx,
-      [&] {
-        probe = NewProbe(ctx, &cookie);
-        fz_run_display_list(ctx, list, &probe->super, fz_identity, fz_infinite_rect, &cookie);
-        fz_close_device(ctx, &probe->super);
-        found = probe->found;
-      },
-      [&] {
-        if (probe != nullptr) fz_drop_device(ctx, &probe->super);
-      });
-  return found;
+  // A list that cannot be replayed to its end is taken to be colour.
+  return ProbeList<Probe>(ctx, list, [&](fz_cookie* cookie) { return NewProbe(ctx, cookie); });
 }
 
 }  // namespace tov::page
