@@ -152,28 +152,6 @@ void CopyArea(fz_pixmap* pix, fz_pixmap* rgb, bool back) {
   }
 }
 
-// Draws list with ctm into target, clipped to area, through a picture guard
-// (pictures that share decoders are decoded one at a time). True when drawn
-// to the end; an engine error keeps what was drawn before it.
-bool DrawList(fz_context* ctx, fz_pixmap* target, fz_display_list* list, fz_matrix ctm, fz_irect area,
-              fz_cookie* cookie) noexcept {
-  fz_device* dev = nullptr;
-  fz_device* guard = nullptr;
-  bool closed = false;
-  return EngineTry(
-             ctx,
-             [&] {
-               dev = fz_new_draw_device(ctx, fz_identity, target);
-               guard = NewPictureGuardDevice(ctx, dev);
-               fz_run_display_list(ctx, list, guard, ctm, fz_rect_from_irect(area), cookie);
-               fz_close_device(ctx, dev);
-               closed = true;
-             },
-             [&] {
-               fz_drop_device(ctx, guard);
-               FinishDevice(ctx, dev, closed);
-             }) == 0;
-}
 
 // Plans job's bands (at most `bands`) and draws them, on the render threads
 // when there is more than one.
@@ -207,6 +185,26 @@ bool RunBands(fz_context* ctx, BandJob& job, int bands) noexcept {
 }
 
 }  // namespace
+
+bool DrawList(fz_context* ctx, fz_pixmap* target, fz_display_list* list, fz_matrix ctm, fz_irect area,
+              fz_cookie* cookie) noexcept {
+  fz_device* dev = nullptr;
+  fz_device* guard = nullptr;
+  bool closed = false;
+  return EngineTry(
+             ctx,
+             [&] {
+               dev = fz_new_draw_device(ctx, fz_identity, target);
+               guard = NewPictureGuardDevice(ctx, dev);
+               fz_run_display_list(ctx, list, guard, ctm, fz_rect_from_irect(area), cookie);
+               fz_close_device(ctx, dev);
+               closed = true;
+             },
+             [&] {
+               fz_drop_device(ctx, guard);
+               FinishDevice(ctx, dev, closed);
+             }) == 0;
+}
 
 void FinishDevice(fz_context* ctx, fz_device* dev, bool closed) noexcept {
   if (dev == nullptr) return;
@@ -265,6 +263,28 @@ void DrawContentsStoppable(fz_context* ctx, fz_pixmap* pix, fz_display_list* lis
   DrawBand(&job, 0, ctx);
 }
 
+fz_pixmap* NewMarkedPart(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect pixArea,
+                         fz_colorspace* colorspace, fz_cookie* cookie, bool* ok) noexcept {
+  fz_pixmap* part = nullptr;
+  fz_device* dev = nullptr;
+  bool closed = false;
+  const int code = EngineTry(
+      ctx,
+      [&] {
+        fz_rect marked = fz_empty_rect;
+        dev = fz_new_bbox_device(ctx, &marked);
+        fz_run_display_list(ctx, list, dev, ctm, fz_rect_from_irect(pixArea), cookie);
+        fz_close_device(ctx, dev);
+        closed = true;
+        const fz_irect area = fz_intersect_irect(fz_expand_irect(fz_round_rect(marked), 2), pixArea);
+        if (fz_is_empty_irect(area)) return;
+        part = fz_new_pixmap_with_bbox(ctx, colorspace, area, nullptr, 0);
+      },
+      [&] { FinishDevice(ctx, dev, closed); });
+  *ok = code == 0;
+  return part;
+}
+
 bool DrawOverlay(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white) noexcept {
   if (list == nullptr || pix->w <= 0 || pix->h <= 0) return true;
   const fz_irect pixArea = fz_pixmap_bbox(ctx, pix);
@@ -274,29 +294,15 @@ bool DrawOverlay(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matr
   // Opaque: the part of the pixmap that the list marks (with a margin, so
   // that no edge is cut where the part ends) is copied out without alpha,
   // drawn there and widened back.
-  fz_pixmap* rgb = nullptr;
-  fz_irect area = fz_empty_irect;
-  fz_device* dev = nullptr;
-  bool closed = false;
-  int code = EngineTry(
-      ctx,
-      [&] {
-        fz_rect marked = fz_empty_rect;
-        dev = fz_new_bbox_device(ctx, &marked);
-        fz_run_display_list(ctx, list, dev, ctm, fz_rect_from_irect(pixArea), &cookie);
-        fz_close_device(ctx, dev);
-        closed = true;
-        area = fz_intersect_irect(fz_expand_irect(fz_round_rect(marked), 2), pixArea);
-        if (fz_is_empty_irect(area)) return;
-        rgb = fz_new_pixmap_with_bbox(ctx, pix->colorspace, area, nullptr, 0);
-      },
-      [&] { FinishDevice(ctx, dev, closed); });
-  if (rgb == nullptr) return code == 0;
+  bool marked = true;
+  fz_pixmap* rgb = NewMarkedPart(ctx, list, ctm, pixArea, pix->colorspace, &cookie, &marked);
+  if (rgb == nullptr) return marked;
+  const fz_irect area = fz_pixmap_bbox(ctx, rgb);
   CopyArea(pix, rgb, false);
-  code = DrawList(ctx, rgb, list, ctm, area, &cookie) ? 0 : -1;
+  const bool drawn = DrawList(ctx, rgb, list, ctm, area, &cookie);
   CopyArea(pix, rgb, true);
   fz_drop_pixmap(ctx, rgb);
-  return code == 0;
+  return drawn;
 }
 
 }  // namespace tov::page

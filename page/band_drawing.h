@@ -113,6 +113,22 @@ void DrawContentsStoppable(fz_context* ctx, fz_pixmap* pix, fz_display_list* lis
 // engine error stopped it.
 bool DrawOverlay(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, fz_matrix ctm, bool white) noexcept;
 
+// Draws list with ctm into target, clipped to area, on the calling thread,
+// through a picture guard (pictures that share decoders are decoded one at
+// a time). True when drawn to the end; an engine error keeps what was drawn
+// before it.
+bool DrawList(fz_context* ctx, fz_pixmap* target, fz_display_list* list, fz_matrix ctm, fz_irect area,
+              fz_cookie* cookie) noexcept;
+
+// The part of pixArea that list marks when drawn with ctm, with a margin of
+// two pixels so that no edge is cut where the part ends, as a new pixmap in
+// colorspace without alpha (not cleared): what an overlay that must not
+// draw straight into the pixmap is drawn into. Null when the list marks
+// nothing there or the pixmap cannot be made; *ok false when an engine error
+// stopped the measuring. Never throws.
+fz_pixmap* NewMarkedPart(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect pixArea,
+                         fz_colorspace* colorspace, fz_cookie* cookie, bool* ok) noexcept;
+
 // Ends the use of a device from the `always` part of an engine call: closes
 // it when the work did not get to that (an error stopped it), then drops it.
 void FinishDevice(fz_context* ctx, fz_device* dev, bool closed) noexcept;

@@ -45,41 +45,17 @@ void DrawColourOverGrey(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, 
   const fz_irect pixArea = fz_pixmap_bbox(ctx, pix);
   fz_cookie cookie;
   std::memset(&cookie, 0, sizeof cookie);
-  fz_pixmap* bgr = nullptr;
-  fz_device* dev = nullptr;
-  bool closed = false;
-  fz_irect area = fz_empty_irect;
-  EngineTry(
-      ctx,
-      [&] {
-        fz_rect marked = fz_empty_rect;
-        dev = fz_new_bbox_device(ctx, &marked);
-        fz_run_display_list(ctx, list, dev, ctm, fz_rect_from_irect(pixArea), &cookie);
-        fz_close_device(ctx, dev);
-        closed = true;
-        area = fz_intersect_irect(fz_expand_irect(fz_round_rect(marked), 2), pixArea);
-        if (fz_is_empty_irect(area)) return;
-        bgr = fz_new_pixmap_with_bbox(ctx, fz_device_bgr(ctx), area, nullptr, 0);
-      },
-      [&] { FinishDevice(ctx, dev, closed); });
+  bool marked = true;
+  fz_pixmap* bgr = NewMarkedPart(ctx, list, ctm, pixArea, fz_device_bgr(ctx), &cookie, &marked);
   if (bgr == nullptr) return;
+  const fz_irect area = fz_pixmap_bbox(ctx, bgr);
   const int w = bgr->w;
   for (int y = 0; y < bgr->h; ++y) {
     const uint8_t* g = pix->samples + static_cast<size_t>(area.y0 - pix->y + y) * pix->stride + (area.x0 - pix->x);
     uint8_t* q = bgr->samples + static_cast<size_t>(y) * bgr->stride;
     for (int x = 0; x < w; ++x, q += 3) q[0] = q[1] = q[2] = g[x];
   }
-  dev = nullptr;
-  closed = false;
-  EngineTry(
-      ctx,
-      [&] {
-        dev = fz_new_draw_device(ctx, fz_identity, bgr);
-        fz_run_display_list(ctx, list, dev, ctm, fz_rect_from_irect(area), &cookie);
-        fz_close_device(ctx, dev);
-        closed = true;
-      },
-      [&] { FinishDevice(ctx, dev, closed); });
+  DrawList(ctx, bgr, list, ctm, area, &cookie);
   for (int y = 0; y < bgr->h; ++y)
     LumaOfBgr(bgr->samples + static_cast<size_t>(y) * bgr->stride,
               pix->samples + static_cast<size_t>(area.y0 - pix->y + y) * pix->stride + (area.x0 - pix->x),
