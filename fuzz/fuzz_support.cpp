@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/engine_messages.h"
@@ -96,6 +97,24 @@ void AnnotPage::Renew() {
   if (doc_ != nullptr) doc_->Release();
   page_ = nullptr;
   doc_ = nullptr;
+}
+
+std::vector<std::vector<uint32_t>> ManagerState(ITovAnnotManager* m) {
+  std::vector<ITovAnnot*> all(static_cast<size_t>(m->GetAll(nullptr, 0)));
+  m->GetAll(all.data(), static_cast<int32_t>(all.size()));
+  std::vector<std::vector<uint32_t>> state;
+  for (ITovAnnot* a : all) {
+    const int32_t size = a->Serialize(nullptr, 0);
+    std::vector<uint32_t> record(size > 0 ? static_cast<size_t>(size) / 4 : 0);
+    if (size > 0) a->Serialize(record.data(), static_cast<uint32_t>(size));
+    const uint64_t id = m->GetId(a);
+    record.push_back(static_cast<uint32_t>(id));
+    record.push_back(static_cast<uint32_t>(id >> 32));
+    state.push_back(record);
+    a->Release();
+  }
+  std::sort(state.begin(), state.end());
+  return state;
 }
 
 }  // namespace tovfuzz

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tovpdf/tovpdf.h"
 
@@ -23,6 +24,10 @@ void QuietEngine();
 std::string ScratchPath(const char* tag);
 bool WriteBytes(const std::string& path, const uint8_t* data, size_t size);
 std::u16string Wide(const std::string& ascii);
+
+// Every annotation that m lists, each as its record followed by its id (two
+// words), sorted: what an undo must give back exactly.
+std::vector<std::vector<uint32_t>> ManagerState(ITovAnnotManager* m);
 
 // The fixture of the annotation targets: one 612 x 792 page with lines of
 // 14-point Helvetica from x = 72, the first baseline at y = 100 (page space,

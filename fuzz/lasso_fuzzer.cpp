@@ -51,29 +51,11 @@ tovfuzz::AnnotPage& Page() {
   return page;
 }
 
-// Every annotation the manager lists, as record and id.
-std::vector<std::vector<uint32_t>> State(ITovAnnotManager* m) {
-  std::vector<ITovAnnot*> all(static_cast<size_t>(m->GetAll(nullptr, 0)));
-  m->GetAll(all.data(), static_cast<int32_t>(all.size()));
-  std::vector<std::vector<uint32_t>> state;
-  for (ITovAnnot* a : all) {
-    const int32_t size = a->Serialize(nullptr, 0);
-    std::vector<uint32_t> record(size > 0 ? static_cast<size_t>(size) / 4 : 0);
-    if (size > 0) a->Serialize(record.data(), static_cast<uint32_t>(size));
-    const uint64_t id = m->GetId(a);
-    record.push_back(static_cast<uint32_t>(id));
-    record.push_back(static_cast<uint32_t>(id >> 32));
-    state.push_back(record);
-    a->Release();
-  }
-  std::sort(state.begin(), state.end());
-  return state;
-}
 
 // The same, and every typed note's rectangle and kind (their records are
 // the changes').
 std::vector<std::vector<uint32_t>> PageState(ITovPage* page) {
-  auto state = State(page->GetAnnotManager());
+  auto state = tovfuzz::ManagerState(page->GetAnnotManager());
   ITovNoteList* list = CpdfNotebook::Instance()->ListNotes(page);
   for (int32_t i = 0; list != nullptr && i < list->GetCount(); ++i) {
     TovNoteInfo info{};

@@ -47,24 +47,6 @@ tovfuzz::AnnotPage& Page() {
   return page;
 }
 
-// Every annotation the manager lists, as id and record.
-std::vector<std::vector<uint32_t>> State(ITovAnnotManager* m) {
-  std::vector<ITovAnnot*> all(static_cast<size_t>(m->GetAll(nullptr, 0)));
-  m->GetAll(all.data(), static_cast<int32_t>(all.size()));
-  std::vector<std::vector<uint32_t>> state;
-  for (ITovAnnot* a : all) {
-    const int32_t size = a->Serialize(nullptr, 0);
-    std::vector<uint32_t> record(size > 0 ? static_cast<size_t>(size) / 4 : 0);
-    if (size > 0) a->Serialize(record.data(), static_cast<uint32_t>(size));
-    const uint64_t id = m->GetId(a);
-    record.push_back(static_cast<uint32_t>(id));
-    record.push_back(static_cast<uint32_t>(id >> 32));
-    state.push_back(record);
-    a->Release();
-  }
-  std::sort(state.begin(), state.end());
-  return state;
-}
 
 void CheckGeometry(const std::vector<fz_point>& stroke, const tov::notebook::Eraser& eraser) {
   const tov::notebook::CutResult cut = CutStroke(stroke.data(), static_cast<int32_t>(stroke.size()), eraser);
@@ -118,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The extension's object itself: the fuzz targets link the module without its exports.
   ITovNotebook* notebook = CpdfNotebook::Instance();
   ITovAnnotManager* m = page->GetAnnotManager();
-  const auto start = State(m);
+  const auto start = tovfuzz::ManagerState(m);
 
   // The stroke to erase: a highlighter or a pen stroke.
   if (!stroke.empty()) {
@@ -135,26 +117,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  const auto before = State(m);
+  const auto before = tovfuzz::ManagerState(m);
   ITovNoteChange* change = nullptr;
   const int32_t result = notebook->EraseStrokes(page, eraserPoints.data(), static_cast<int32_t>(eraserPoints.size()),
                                                 radius, &change);
   const bool usable = tov::notebook::IsUsableEraser(eraser);
   if (result == TOV_E_INVALIDARG) {
-    if (usable || change != nullptr || State(m) != before) __builtin_trap();
+    if (usable || change != nullptr || tovfuzz::ManagerState(m) != before) __builtin_trap();
   } else if (result == TOV_FAILED) {
     if (change != nullptr) __builtin_trap();
   } else if (result < 0 || !usable) {
     __builtin_trap();
   } else if (result == 0) {
-    if (change != nullptr || State(m) != before) __builtin_trap();
+    if (change != nullptr || tovfuzz::ManagerState(m) != before) __builtin_trap();
   } else {
     if (change == nullptr || change->GetRemovedCount() != result || change->GetAddedCount() > result)
       __builtin_trap();
-    const auto after = State(m);
+    const auto after = tovfuzz::ManagerState(m);
     if (flags & 4) {
-      if (change->Undo(page) != TOV_DONE || State(m) != before) __builtin_trap();
-      if (change->Redo(page) != TOV_DONE || State(m) != after) __builtin_trap();
+      if (change->Undo(page) != TOV_DONE || tovfuzz::ManagerState(m) != before) __builtin_trap();
+      if (change->Redo(page) != TOV_DONE || tovfuzz::ManagerState(m) != after) __builtin_trap();
     }
     change->Release();
   }
