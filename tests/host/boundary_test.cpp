@@ -19,6 +19,7 @@
 #include "tests/support/files.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/pictures.h"
+#include "tests/support/held.h"
 #include "tovpdf/tovpdf.h"
 #include "tovpdf/tovpdf_epaper.h"
 #include "tovpdf/tovpdf_notes.h"
@@ -99,20 +100,7 @@ bool MessageSays(const std::string& part) {
   return false;
 }
 
-template <class T>
-struct Held {
-  T* p = nullptr;
-  Held() = default;
-  explicit Held(T* q) : p(q) {}
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  ~Held() { Reset(); }
-  void Reset(T* q = nullptr) {
-    if (p != nullptr) p->Release();
-    p = q;
-  }
-  T* operator->() const { return p; }
-};
+using tovtest::Held;
 
 std::string TextPdf() {
   tovtest::DocSpec spec;

@@ -15,22 +15,12 @@
 #include "tests/support/open_pdf.h"
 #include "tests/support/oracles.h"
 #include "tests/support/pdf_builder.h"
+#include "tests/support/held.h"
 #include "tovpdf/tovpdf.h"
 
 namespace {
 
-template <class T>
-struct Held {
-  T* p = nullptr;
-  explicit Held(T* object = nullptr) : p(object) {}
-  ~Held() {
-    if (p != nullptr) p->Release();
-  }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  T* operator->() const { return p; }
-  T* get() const { return p; }
-};
+using tovtest::Held;
 
 // A one-page PDF that writes a few lines in one font the file does not
 // embed; font is the font dictionary's entries, text a content-stream string.

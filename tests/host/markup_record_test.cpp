@@ -9,6 +9,7 @@
 #include "tests/support/files.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/poppler.h"
+#include "tests/support/held.h"
 #include "tovpdf/tovpdf.h"
 
 using tovtest::U16;
@@ -16,17 +17,7 @@ using tovtest::U8;
 
 namespace {
 
-template <class T>
-struct Held {
-  T* p = nullptr;
-  Held() = default;
-  explicit Held(T* q) : p(q) {}
-  ~Held() {
-    if (p != nullptr) p->Release();
-  }
-  T* operator->() const { return p; }
-  T** out() { return &p; }
-};
+using tovtest::Held;
 
 // Two lines of Helvetica 20 at baselines 100 and 140 (page space, y down).
 std::string TwoLines() {

@@ -24,6 +24,7 @@
 #include "tests/support/pdf_builder.h"
 #include "tests/support/png_file.h"
 #include "tests/support/poppler.h"
+#include "tests/support/held.h"
 #include "tovpdf/tovpdf_summary.h"
 
 using tovtest::ShellQuote;
@@ -33,18 +34,7 @@ using tovtest::U8;
 
 namespace {
 
-template <class T>
-struct Held {
-  T* p = nullptr;
-  Held() = default;
-  explicit Held(T* q) : p(q) {}
-  ~Held() {
-    if (p != nullptr) p->Release();
-  }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  T* operator->() const { return p; }
-};
+using tovtest::Held;
 
 constexpr double kHeight = 792;
 

@@ -14,6 +14,7 @@
 #include "tests/support/open_pdf.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/poppler.h"
+#include "tests/support/held.h"
 #include "tovpdf/tovpdf.h"
 
 using tovtest::DocSpec;
@@ -27,19 +28,7 @@ extern "C" const char* __asan_default_options() { return "allocator_may_return_n
 
 namespace {
 
-// One reference, released at the end of the scope.
-template <class T>
-struct Held {
-  T* p = nullptr;
-  explicit Held(T* object = nullptr) : p(object) {}
-  ~Held() {
-    if (p != nullptr) p->Release();
-  }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  T* operator->() const { return p; }
-  T* get() const { return p; }
-};
+using tovtest::Held;
 
 struct Pixel {
   uint8_t b, g, r, a;

@@ -49,6 +49,7 @@
 #include "tests/support/files.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/pictures.h"
+#include "tests/support/held.h"
 #include "tovpdf/tovpdf.h"
 #include "tovpdf/tovpdf_epaper.h"
 #include "tovpdf/tovpdf_notes.h"
@@ -167,20 +168,7 @@ void TOVPDF_CALL Collect(int32_t level, const char* message, void*) {
   if (level == TOV_MESSAGE_ERROR && std::strstr(message, "out of memory") != nullptr) gToldOutOfMemory.store(true);
 }
 
-template <class T>
-struct Held {
-  T* p = nullptr;
-  Held() = default;
-  explicit Held(T* q) : p(q) {}
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  ~Held() { Reset(); }
-  void Reset(T* q = nullptr) {
-    if (p != nullptr) p->Release();
-    p = q;
-  }
-  T* operator->() const { return p; }
-};
+using tovtest::Held;
 
 // The engine caches what it decoded (fonts, pictures, glyphs; the render
 // threads keep glyph caches of their own) while memory lasts; emptied before
