@@ -1,17 +1,27 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "engine/annotation_removal.h"
 
+#include <cstring>
+
 #include "engine/engine_version.h"
 
 namespace tov::engine {
 
 namespace {
 
-// Object numbers, in engine memory (this runs inside engine try blocks).
+// Object numbers, in engine memory (this runs inside engine try blocks). The
+// first few are kept inline: an annotation's own objects (its dictionary,
+// its appearance and what that uses) are fewer, so that a deletion, which
+// also takes back a write that failed, needs no memory of its own.
 struct NumberList {
-  int* numbers = nullptr;
+  static constexpr int kInline = 16;
+  int inline_[kInline];
+  int* numbers = inline_;
   int count = 0;
-  int capacity = 0;
+  int capacity = kInline;
+  NumberList() = default;
+  NumberList(const NumberList&) = delete;
+  NumberList& operator=(const NumberList&) = delete;
 };
 
 bool Holds(const NumberList& list, int num) {
@@ -22,8 +32,14 @@ bool Holds(const NumberList& list, int num) {
 
 void Append(fz_context* ctx, NumberList* list, int num) {
   if (list->count == list->capacity) {
-    const int capacity = list->capacity > 0 ? list->capacity * 2 : 16;
-    list->numbers = static_cast<int*>(fz_realloc(ctx, list->numbers, sizeof(int) * capacity));
+    const int capacity = list->capacity * 2;
+    if (list->numbers == list->inline_) {
+      int* grown = static_cast<int*>(fz_malloc(ctx, sizeof(int) * capacity));
+      std::memcpy(grown, list->inline_, sizeof list->inline_);
+      list->numbers = grown;
+    } else {
+      list->numbers = static_cast<int*>(fz_realloc(ctx, list->numbers, sizeof(int) * capacity));
+    }
     list->capacity = capacity;
   }
   list->numbers[list->count++] = num;
@@ -136,7 +152,9 @@ void DeleteAnnotation(fz_context* ctx, pdf_page* page, pdf_annot* annot) {
   NumberList list;
   fz_var(list);
   fz_try(ctx) { DeleteAndFree(ctx, page, annot, &list); }
-  fz_always(ctx) { fz_free(ctx, list.numbers); }
+  fz_always(ctx) {
+    if (list.numbers != list.inline_) fz_free(ctx, list.numbers);
+  }
   fz_catch(ctx) { fz_rethrow(ctx); }
 }
 

@@ -48,31 +48,55 @@ bool SwapInk(CpdfAnnotManager& manager, const std::vector<SavedInk>& out, const 
       found.push_back(it->second);
     }
   }
+  return SwapListedInk(manager, found, out, in, written, nullptr);
+}
+
+bool SwapListedInk(CpdfAnnotManager& manager, const std::vector<ITovAnnot*>& outObjects,
+                   const std::vector<SavedInk>& out, const std::vector<SavedInk>& in,
+                   std::vector<ITovAnnot*>* written, const BeforeTakingOff& ready) {
+  if (written != nullptr) written->clear();
   std::vector<ITovAnnot*> made;
   made.reserve(in.size());  // before anything changes: it may throw
+  // Takes off what was written (a removal of what was written since the
+  // last save needs little of the engine's memory).
+  const auto takeOffMade = [&] {
+    for (ITovAnnot* annot : made) manager.Remove(annot);
+  };
+  bool complete = true;
+  try {
+    for (const SavedInk& saved : in) {
+      ITovAnnot* annot = WriteSavedInk(manager, saved);
+      if (annot == nullptr) {
+        complete = false;
+        break;
+      }
+      made.push_back(annot);  // room was made
+    }
+    if (complete && ready) complete = ready(made);
+  } catch (const std::bad_alloc&) {
+    complete = false;
+  }
+  if (!complete) {
+    takeOffMade();
+    return false;
+  }
   // Remove reports nothing: the list says whether each went. One that
-  // stays stops the swap, and what went before it comes again.
-  for (size_t i = 0; i < found.size(); ++i) {
+  // stays stops the swap: what was written goes, what went before it comes
+  // again.
+  for (size_t i = 0; i < outObjects.size(); ++i) {
     const size_t listed = manager.Annotations().size();
-    manager.Remove(found[i]);
+    manager.Remove(outObjects[i]);
     if (manager.Annotations().size() == listed) {
-      for (size_t k = 0; k < i; ++k) WriteSavedInk(manager, out[k]);
+      takeOffMade();
+      try {
+        for (size_t k = 0; k < i; ++k) WriteSavedInk(manager, out[k]);
+      } catch (const std::bad_alloc&) {
+      }
       return false;
     }
   }
-  for (const SavedInk& saved : in) {
-    ITovAnnot* annot = WriteSavedInk(manager, saved);
-    if (annot == nullptr) break;
-    made.push_back(annot);
-  }
-  if (made.size() == in.size()) {
-    if (written != nullptr) *written = std::move(made);
-    return true;
-  }
-  // Taken back: what was written goes, what was removed comes again.
-  for (ITovAnnot* annot : made) manager.Remove(annot);
-  for (const SavedInk& saved : out) WriteSavedInk(manager, saved);
-  return false;
+  if (written != nullptr) *written = std::move(made);
+  return true;
 }
 
 }  // namespace tov::notebook

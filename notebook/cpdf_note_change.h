@@ -6,6 +6,7 @@
 #ifndef TOVPDF_NOTEBOOK_CPDF_NOTE_CHANGE_H
 #define TOVPDF_NOTEBOOK_CPDF_NOTE_CHANGE_H
 
+#include <functional>
 #include <vector>
 
 #include "notebook/notebook_class_names.h"
@@ -49,10 +50,12 @@ class CpdfNoteChange : public cmmBaseObject<CpdfNoteChange, ITovNoteChange, &gls
 namespace tov::notebook {
 
 // Swaps the annotations named by `out` (found on the manager's page by name)
-// for those of `in`, written again: the one step of an undo, a redo, and the
-// taking back of a change that failed half way. False when one of `out` is
-// not on the page (nothing changed then) or a write failed (what was done
-// is taken back as far as the engine lets). Throws std::bad_alloc. The
+// for those of `in`, written again: the one step of an undo, a redo, and of
+// every change of ink and text marks. `in` is written first and `out` taken
+// off after, so that a write that fails (the engine, memory) leaves only
+// what it wrote to take off again: the page as it was, every record and id.
+// False when one of `out` is not on the page (nothing changed then) or a
+// step failed. Throws std::bad_alloc only before anything changed. The
 // caller holds the document lock.
 bool SwapInk(CpdfAnnotManager& manager, const std::vector<SavedInk>& out, const std::vector<SavedInk>& in);
 // The same, and the objects written for in (borrowed), in its order, in
@@ -60,6 +63,19 @@ bool SwapInk(CpdfAnnotManager& manager, const std::vector<SavedInk>& out, const 
 // change of a thousand notes costs a thousand lookups, not a million.
 bool SwapInk(CpdfAnnotManager& manager, const std::vector<SavedInk>& out, const std::vector<SavedInk>& in,
              std::vector<ITovAnnot*>* written);
+
+// What a swap does once everything of `in` is written and before anything
+// of `out` goes: reads back what was written (borrowed, in in's order) and
+// makes what the caller hands out. False, or std::bad_alloc, takes the
+// writes back (the swap is false then).
+using BeforeTakingOff = std::function<bool(const std::vector<ITovAnnot*>& written)>;
+
+// SwapInk for `out` already found: outObjects are the listed objects of
+// out, in its order (borrowed). ready, when set, runs between the writing
+// and the taking off.
+bool SwapListedInk(CpdfAnnotManager& manager, const std::vector<ITovAnnot*>& outObjects,
+                   const std::vector<SavedInk>& out, const std::vector<SavedInk>& in,
+                   std::vector<ITovAnnot*>* written, const BeforeTakingOff& ready);
 
 }  // namespace tov::notebook
 

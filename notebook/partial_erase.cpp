@@ -6,7 +6,7 @@
 
 #include "annot/cpdf_ink_annot.h"
 #include "annot/note_stamp.h"
-#include "engine/dictionary_put.h"
+#include "engine/engine_allocator.h"
 #include "engine/engine_call.h"
 #include "notebook/cpdf_note_change.h"
 #include "notebook/pdf_now.h"
@@ -47,6 +47,7 @@ int32_t ErasePartially(CpdfPage& page, const Eraser& eraser, ITovNoteChange** ou
   std::vector<SavedInk> added;
   try {
     cmmAutoLock lock(manager.Document().Lock());
+    const tov::engine::ShortfallWatch memory;
     fz_context* ctx = manager.Document().Context();
     if (ctx == nullptr || manager.PdfPage() == nullptr) return TOV_FAILED;
     // The cut strokes and what is left of each, worked out before anything
@@ -68,9 +69,19 @@ int32_t ErasePartially(CpdfPage& page, const Eraser& eraser, ITovNoteChange** ou
 
     const std::string now = PdfDateNow(ctx);
     std::vector<SavedInk> wanted;  // the survivors, as they are to be written
+    std::vector<ITovAnnot*> cutObjects;
     for (const Cut& cut : cuts) {
       SavedInk before;
       if (!SaveInk(manager, *cut.ink, &before)) return TOV_FAILED;
+      // Every removed annotation carries a name for undo to find it again
+      // by, once undo wrote it back: one written elsewhere without /NM gets
+      // one here (the annotation itself goes, so its object is left as it
+      // is).
+      if (before.props.name.empty()) {
+        char name[40];
+        tov::annot::NewNoteName(name);
+        before.props.name = name;
+      }
       if (!cut.left.empty()) {
         SavedInk after;
         after.strokes = cut.left;
@@ -86,45 +97,33 @@ int32_t ErasePartially(CpdfPage& page, const Eraser& eraser, ITovNoteChange** ou
         wanted.push_back(std::move(after));
       }
       removed.push_back(std::move(before));
+      cutObjects.push_back(cut.ink);
     }
-    // Every removed annotation carries a name to be found again by: one
-    // written elsewhere without /NM gets one first.
-    for (size_t i = 0; i < cuts.size(); ++i) {
-      SavedInk& saved = removed[i];
-      if (!saved.props.name.empty()) continue;
-      char name[40];
-      tov::annot::NewNoteName(name);
-      saved.props.name = name;
-      pdf_annot* annot = cuts[i].ink->EngineAnnot();
-      const std::string& text = saved.props.name;
-      if (EngineTry(ctx, [&] {
-            tov::engine::PutsDrop(ctx, pdf_annot_obj(ctx, annot), "NM", pdf_new_text_string(ctx, text.c_str()));
-          }) != 0)
-        return TOV_FAILED;
-    }
-    // What the swap back needs, made before anything changes (it may throw).
-    const std::vector<SavedInk> original = removed;
-    added.reserve(wanted.size());
-    if (!SwapInk(manager, removed, wanted)) return TOV_FAILED;
-    // From here on a failure swaps back: the page is as it was.
-    try {
-      // The survivors as the page holds them now (points read back, records, ids).
-      for (const SavedInk& want : wanted) {
-        CpdfInkAnnot* ink = FindInkByName(manager, want.props.name);
+    // A read the engine ran short in may have left a property out.
+    if (memory.RanShort()) return TOV_FAILED;
+    // The survivors are written first and read back (points, records, ids)
+    // and the change is made, all before a cut stroke goes: a failure up to
+    // there takes off only what was written, and taking off needs no more
+    // than the engine has left.
+    ITovNoteChange* change = nullptr;
+    const auto ready = [&](const std::vector<ITovAnnot*>& written) {
+      added.clear();
+      added.reserve(written.size());
+      for (ITovAnnot* annot : written) {
+        ITovInkAnnot* ink = annot->AsInk();
         SavedInk now_saved;
-        if (ink == nullptr || !SaveInk(manager, *ink, &now_saved)) {
-          SwapInk(manager, wanted, original);
-          return TOV_FAILED;
-        }
+        if (ink == nullptr || !SaveInk(manager, *static_cast<CpdfInkAnnot*>(ink), &now_saved)) return false;
         added.push_back(std::move(now_saved));
       }
-      const int32_t changed = static_cast<int32_t>(removed.size());
-      if (out != nullptr) *out = NewObject<CpdfNoteChange>(page.PageIndex(), std::move(removed), std::move(added));
-      return changed;
-    } catch (const std::bad_alloc&) {
-      SwapInk(manager, wanted, original);
+      if (out != nullptr) change = NewObject<CpdfNoteChange>(page.PageIndex(), removed, added);
+      return true;
+    };
+    if (!SwapListedInk(manager, cutObjects, removed, wanted, nullptr, ready)) {
+      if (change != nullptr) change->Release();
       return TOV_FAILED;
     }
+    if (out != nullptr) *out = change;
+    return static_cast<int32_t>(removed.size());
   } catch (const std::bad_alloc&) {
     return TOV_FAILED;
   }

@@ -41,6 +41,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/engine_allocator.h"
@@ -293,6 +294,31 @@ class AllocationFailure : public ::testing::Test {
   }
 
   int32_t Count() { return manager_->GetAll(nullptr, 0); }
+  // The page's annotations as a host tells them apart: each one's id and
+  // record, in list order; and (through the notebook) how many the engine
+  // page holds, listed or not, -1 when that could not be read. Run unarmed.
+  struct PageState {
+    std::vector<std::pair<uint64_t, std::vector<uint32_t>>> notes;
+    int32_t onPage = -1;
+    bool operator==(const PageState& o) const { return notes == o.notes && onPage == o.onPage; }
+  };
+  PageState State() {
+    PageState state;
+    std::vector<ITovAnnot*> all(static_cast<size_t>(Count()));
+    manager_->GetAll(all.data(), static_cast<int32_t>(all.size()));
+    for (ITovAnnot* annot : all) {
+      std::vector<uint32_t> record(static_cast<size_t>(std::max(0, annot->Serialize(nullptr, 0))) / 4);
+      annot->Serialize(record.data(), static_cast<uint32_t>(record.size() * 4));
+      state.notes.emplace_back(manager_->GetId(annot), std::move(record));
+      annot->Release();
+    }
+    ITovNoteList* list = TovGetNotebook()->ListNotes(page_.p);
+    if (list != nullptr) {
+      state.onPage = list->GetCount();
+      list->Release();
+    }
+    return state;
+  }
   // Takes the page's annotations after the first `keep` off it again.
   void KeepOnly(int32_t keep) {
     std::vector<ITovAnnot*> all(static_cast<size_t>(Count()));
@@ -627,6 +653,100 @@ TEST_F(AllocationFailure, TheNotebookChangesAllOrNothing) {
         return Done(after == 0);
       },
       stroke);
+}
+
+// A partial erase, its undo and its redo: each gives the page the survivors
+// or leaves it exactly as it was (every record and id, nothing more on the
+// engine page), and a change handed out works.
+TEST_F(AllocationFailure, APartialEraseIsWholeOrNotAtAll) {
+  ITovNotebook* notebook = TovGetNotebook();
+  ASSERT_NE(notebook, nullptr);
+  const TovPoint missed[] = {{100, 500}, {250, 500}};
+  const TovPoint across[] = {{150, 280}, {150, 340}};
+  const auto erase = [&](ITovNoteChange** change) { return notebook->EraseStrokes(page_.p, across, 2, 4.0f, change); };
+  // Two strokes; the eraser cuts the first in two.
+  const auto two = [&] {
+    KeepOnly(0);
+    manager_->AddInk(kStroke, 4, nullptr, 2.0f);
+    manager_->AddInk(missed, 2, nullptr, 2.0f);
+  };
+  two();
+  const PageState whole = State();
+  PageState cut;
+  {
+    Held<ITovNoteChange> change;
+    ASSERT_EQ(erase(&change.p), 1);
+    cut = State();
+  }
+  // The stroke missed stays first; what is left of the other comes after
+  // it, one annotation of two paths.
+  ASSERT_EQ(whole.notes.size(), 2u);
+  ASSERT_EQ(cut.notes.size(), 2u);
+  EXPECT_EQ(cut.notes[0], whole.notes[1]);
+  EXPECT_EQ(cut.notes[1].second[2], 2u);
+  EXPECT_EQ(cut.onPage, 2);
+
+  // One that worked: the change names one removed and one added, and its
+  // undo gives the page back.
+  const auto handedOut = [&](ITovNoteChange* change) {
+    return Unarmed([&] {
+      const bool told = change != nullptr && change->GetRemovedCount() == 1 && change->GetAddedCount() == 1 &&
+                        change->GetRemovedId(0) == whole.notes[0].first && change->GetAddedId(0) == cut.notes[1].first;
+      const bool undone = told && change->Undo(page_.p) == TOV_DONE && State().notes.size() == 2 &&
+                          change->Redo(page_.p) == TOV_DONE && State() == cut;
+      return told && undone;
+    });
+  };
+  Sweep(
+      "EraseStrokes",
+      [&](bool failing) -> Outcome {
+        ITovNoteChange* change = reinterpret_cast<ITovNoteChange*>(1);
+        const int32_t code = erase(&change);
+        const PageState now = Unarmed([&] { return State(); });
+        if (code != 1) return Failed(failing, code == TOV_FAILED && change == nullptr && now == whole);
+        const bool right = now == cut && handedOut(change);
+        Unarmed([&] { change->Release(); });
+        return Done(right);
+      },
+      two);
+  // Undo and redo of one made with memory enough.
+  Held<ITovNoteChange> change;
+  const auto erased = [&] {
+    change.Reset();
+    two();
+    erase(&change.p);
+  };
+  const struct {
+    const char* name;
+    bool undo;
+    const PageState& from;
+    const PageState& to;
+  } steps[] = {{"EraseStrokes' Undo", true, cut, whole}, {"EraseStrokes' Redo", false, whole, cut}};
+  for (const auto& step : steps) {
+    Sweep(
+        step.name,
+        [&](bool failing) -> Outcome {
+          if (change.p == nullptr) return Outcome::kWrong;
+          const int32_t code = step.undo ? change->Undo(page_.p) : change->Redo(page_.p);
+          return Unarmed([&] {
+            const PageState now = State();
+            // Ids are the content's: a stroke written again has its old id.
+            std::vector<uint64_t> ids, wanted;
+            for (const auto& note : now.notes) ids.push_back(note.first);
+            for (const auto& note : (code == TOV_DONE ? step.to : step.from).notes) wanted.push_back(note.first);
+            std::sort(ids.begin(), ids.end());
+            std::sort(wanted.begin(), wanted.end());
+            const bool same = ids == wanted && now.onPage == static_cast<int32_t>(wanted.size());
+            if (code != TOV_DONE) return Failed(failing, code == TOV_FAILED && same && change->IsUndone() == (step.undo ? 0 : 1));
+            return Done(same && change->IsUndone() == (step.undo ? 1 : 0));
+          });
+        },
+        [&] {
+          erased();
+          if (!step.undo) change->Undo(page_.p);
+        });
+  }
+  change.Reset();
 }
 
 // Pictures to PDF writes the whole file or none (and no temporary file stays
