@@ -573,9 +573,7 @@ TEST_F(AllocationFailure, TheNotebookChangesAllOrNothing) {
     if (list != nullptr) list->Release();
     return n;
   };
-  // Each run starts from a page with one stroke and nothing else. (A run
-  // from N on cannot always take back what it wrote: taking it back needs
-  // memory too.)
+  // Each run starts from a page with one stroke and nothing else.
   ITovInkAnnot* ink = nullptr;  // borrowed from the manager
   const auto stroke = [&] {
     while (notes() > 0 && notebook->RemoveNote(page_.p, 0) == TOV_DONE) {
@@ -597,9 +595,7 @@ TEST_F(AllocationFailure, TheNotebookChangesAllOrNothing) {
         if (change != nullptr) change->Release();
         return Done(one);
       },
-      // From N on, taking a written stroke back needs memory too, and
-      // there is none: the stroke may stay on the page.
-      stroke, Ways::kOnceOnly);
+      stroke);
   Sweep(
       "ListNotes",
       [&](bool failing) -> Outcome {
