@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "create/byte_order.h"
+
 namespace tov::create {
 
 // Written here rather than taken from libpng and libjpeg: those decode the
@@ -11,11 +13,6 @@ namespace tov::create {
 // field of a few bytes, and a JPEG's Exif directory is not theirs to read.
 
 namespace {
-
-uint32_t Be32(const unsigned char* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-uint16_t Be16(const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
 // As Python's round() to a whole number (halves to even), which img2pdf uses.
 double RoundHalfEven(double v) { return std::nearbyint(v); }

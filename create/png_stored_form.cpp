@@ -6,6 +6,8 @@
 
 #include <zlib.h>
 
+#include "create/byte_order.h"
+
 namespace tov::create {
 
 namespace {
@@ -18,10 +20,6 @@ constexpr int kColorTypeGrey = 0;
 constexpr int kColorTypeRgb = 2;
 constexpr int kColorTypePalette = 3;
 constexpr uint32_t kMaxPaletteEntries = 256;
-
-uint32_t Be32(const unsigned char* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
 
 bool IsType(const unsigned char* type, const char* name) { return std::memcmp(type, name, 4) == 0; }
 
