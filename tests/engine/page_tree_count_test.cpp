@@ -21,7 +21,7 @@ namespace {
 
 const std::string kPage = "<< /Type /Page /MediaBox [0 0 200 100] >>";
 
-std::string Ref(int n) { return std::to_string(n) + " 0 R"; }
+using tovtest::Ref;
 
 // A document whose catalog is object 1 and whose page tree root is object 2,
 // "<< /Type /Pages /Kids [...] /Count N >>" as given; `more` fills objects 3

@@ -202,8 +202,9 @@ TEST(ReaderOpen, ResultsAreThoseOfTheModulesOpen) {
   EXPECT_EQ(doc, reinterpret_cast<ITovDocument*>(0x1));
 }
 
-// The bytes of the password anywhere in the process's writable memory.
-int CountInWritableMemory(const std::string& needle) {
+// The bytes of the password anywhere in the process's writable memory (not
+// called in sanitized builds, whose shadow memory cannot be scanned).
+[[maybe_unused]] int CountInWritableMemory(const std::string& needle) {
   std::ifstream maps("/proc/self/maps");
   std::string line;
   int found = 0;

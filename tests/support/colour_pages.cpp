@@ -5,12 +5,6 @@
 
 namespace tovtest {
 
-namespace {
-
-std::string Ref(int n) { return std::to_string(n) + " 0 R"; }
-
-}  // namespace
-
 std::string ColourProbePage(const std::string& content) {
   PdfBuilder b;
   const int catalog = b.Reserve();

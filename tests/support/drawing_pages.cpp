@@ -7,8 +7,6 @@ namespace tovtest {
 
 namespace {
 
-std::string Ref(int n) { return std::to_string(n) + " 0 R"; }
-
 // A one-page PDF. addObjects(b, page, &annots) adds the objects that the
 // page refers to (its number is `page`) and returns the page's resources
 // dictionary; it may set annots to the references of annotations.

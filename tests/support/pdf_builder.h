@@ -69,6 +69,9 @@ struct DocSpec {
   std::function<std::string(PdfBuilder& builder)> catalogExtra;
 };
 
+// "n 0 R": a reference to object n.
+inline std::string Ref(int n) { return std::to_string(n) + " 0 R"; }
+
 // Replaces every "@P<i>@" in text with a reference to pageObjects[i].
 std::string WithPageRefs(const std::string& text, const std::vector<int>& pageObjects);
 
