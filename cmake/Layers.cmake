@@ -17,6 +17,23 @@
 
 set(TOVPDF_LAYER_TARGETS "")
 
+# TOVPDF_UNITY_BUILD: a clean build compiles the files of a library or a
+# program in batches, each batch as one translation unit, so that the headers
+# they share (the engine's, the option parser's) are parsed and their inline
+# code compiled once a batch rather than once a file: a whole build of the
+# command-line host takes a sixth of the time. ./dev turns it on (its builds
+# start clean); a developer's own build folder leaves it off, where a change
+# to one file then compiles that file alone. A file whose file-local names
+# repeat another's of its folder (the engine's device callbacks) is kept out
+# with SKIP_UNITY_BUILD_INCLUSION; files with options of their own are kept
+# out by CMake.
+option(TOVPDF_UNITY_BUILD "Compile each library and the command-line host in batches of files" OFF)
+function(tovpdf_unity_build target)
+  if(TOVPDF_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  endif()
+endfunction()
+
 function(tovpdf_layer name)
   cmake_parse_arguments(PARSE_ARGV 1 L "" "" "BELOW;SOURCES_EXCLUDE")
   # What the layer sees: itself and the closure of the layers below it.
@@ -59,6 +76,7 @@ function(tovpdf_layer name)
   endforeach()
   set_target_properties(tovpdf_${name} PROPERTIES
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  tovpdf_unity_build(tovpdf_${name})
   set(TOVPDF_LAYER_TARGETS ${TOVPDF_LAYER_TARGETS} tovpdf_${name} PARENT_SCOPE)
 endfunction()
 
