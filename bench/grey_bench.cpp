@@ -3,7 +3,11 @@
 // libtovpdf.so like a host: a page loaded once, then drawn again and again
 // (the display-list replay that every draw after the page load is).
 //
-//   grey_bench [--rounds N] [FILE.pdf[:PAGE] ...]
+//   grey_bench [--rounds N] [--only KIND] [--fixture NAME | --no-fixtures] [FILE.pdf[:PAGE] ...]
+//
+// --only KIND (bgra, grey8, ordered4 or diffusion4) draws that kind alone,
+// for a profiler; its figures are printed in its own column. --fixture NAME
+// keeps that fixture page only, --no-fixtures none of them.
 //
 // For the fixture pages (text, vector, pictures, transparency, annotated)
 // and each FILE (PAGE 0-based, default 0), at zoom 1 and 2: the median wall
@@ -44,6 +48,7 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 
 int main(int argc, char** argv) {
   int rounds = 40;
+  int only = -1;  // all kinds
   std::vector<Doc> docs;
   tovtest::TempDir dir;
   for (const tovtest::DrawingPage& page : tovtest::DrawingPages()) {
@@ -54,6 +59,22 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
+      continue;
+    }
+    if (std::strcmp(argv[i], "--no-fixtures") == 0 || (std::strcmp(argv[i], "--fixture") == 0 && i + 1 < argc)) {
+      const std::string keep = argv[i][2] == 'f' ? argv[++i] : "";
+      docs.erase(std::remove_if(docs.begin(), docs.end(), [&](const Doc& d) { return d.name != keep; }), docs.end());
+      continue;
+    }
+    if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+      const char* const names[] = {"bgra", "grey8", "ordered4", "diffusion4"};
+      const char* kind = argv[++i];
+      for (int k = 0; k < 4; ++k)
+        if (std::strcmp(kind, names[k]) == 0) only = k;
+      if (only < 0) {
+        std::fprintf(stderr, "--only: bgra, grey8, ordered4 or diffusion4\n");
+        return 2;
+      }
       continue;
     }
     std::string arg = argv[i];
@@ -88,11 +109,15 @@ int main(int argc, char** argv) {
       std::vector<double> times[4];
       for (int r = 0; r <= rounds; ++r) {  // round 0 warms the caches up
         auto t0 = std::chrono::steady_clock::now();
-        ITovBitmap* bgra = page->Render(zoom, 1);
-        auto t1 = std::chrono::steady_clock::now();
-        if (bgra != nullptr) bgra->Release();
-        if (r > 0) times[0].push_back(Seconds(t0, t1));
+        auto t1 = t0;
+        if (only <= 0) {
+          ITovBitmap* bgra = page->Render(zoom, 1);
+          t1 = std::chrono::steady_clock::now();
+          if (bgra != nullptr) bgra->Release();
+          if (r > 0) times[0].push_back(Seconds(t0, t1));
+        }
         for (int k = 0; k < 3; ++k) {
+          if (only >= 0 && only != k + 1) continue;
           ITovGreyBitmap* g = nullptr;
           t0 = std::chrono::steady_clock::now();
           epaper->RenderGrey(page, zoom, kinds[k], &g);
@@ -101,7 +126,7 @@ int main(int argc, char** argv) {
           if (r > 0) times[k + 1].push_back(Seconds(t0, t1));
         }
       }
-      const double bgra = Median(times[0]);
+      const double bgra = only <= 0 ? Median(times[0]) : 1.0;
       std::printf("%-32s %4.1f %9.3f", d.name.c_str(), zoom, bgra * 1e3);
       for (int k = 1; k < 4; ++k) std::printf(" %9.3f %6.2f", Median(times[k]) * 1e3, Median(times[k]) / bgra);
       std::printf("\n");

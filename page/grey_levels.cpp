@@ -7,6 +7,10 @@
 #include <memory>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tov::page {
 
 namespace {
@@ -217,15 +221,84 @@ void PlainRows(const uint8_t* src, int srcStride, int width, const GreyLook& loo
 // The pixels of a row that the ordered dithering takes at a time.
 constexpr int kRun = 64;
 
+// The ordered level of grey v (after the curve) with threshold thr, sharp
+// as SharpRange found: a grey on a level already (settled) keeps it, a
+// sharp pixel is rounded to the nearest, the rest is dithered. The
+// divisions as 16-bit multiplies and shifts, exact over these ranges:
+// (v + 8) / 17 for v + 8 <= 263, and x / 255 for x <= 4079.
+inline uint8_t OrderedLevel(uint16_t v, uint16_t thr, bool sharp) noexcept {
+  const uint16_t nearest = static_cast<uint16_t>(static_cast<uint16_t>((v + 8) * 241) >> 12);
+  const uint16_t sum = static_cast<uint16_t>(v * 15 + thr);
+  const uint16_t dithered = static_cast<uint16_t>((sum + 1 + (sum >> 8)) >> 8);
+  const bool keep = (static_cast<uint16_t>(nearest * 17) == v) | sharp;
+  return static_cast<uint8_t>(keep ? nearest : dithered);
+}
+
+// The levels of pixels x0 .. x1 - 1 of row y one by one (a run of paper
+// white is white whatever its neighbours). threshold holds the row's
+// thresholds for x & (kRun - 1).
+void OrderedRange(const uint8_t* src, int srcStride, int width, int height, int y, const uint8_t* in,
+                  const uint8_t* threshold, const Scratch& s, int x0, int x1) noexcept {
+  const uint8_t* row = src + static_cast<size_t>(y) * srcStride;
+  if (WhiteRun(row, x0, x1)) {
+    std::memset(s.levels + x0, NearestLevel(255), static_cast<size_t>(x1 - x0));
+    return;
+  }
+  SharpRange(src, srcStride, width, height, y, x0, x1, s);
+  for (int x = x0; x < x1; ++x) s.levels[x] = OrderedLevel(in[x], threshold[x & (kRun - 1)], s.sharp[x] != 0);
+}
+
+#if defined(__SSE2__)
+// OrderedRange for sixteen pixels x .. x + 15 at once, 1 <= x and x + 16 <
+// width (the pixels on both sides are inside the row), x a multiple of 8 so
+// that thrLo and thrHi (the row's thresholds of x & 7, widened to 16 bits)
+// line up. The same levels as OrderedLevel.
+inline void OrderedSixteen(const uint8_t* up, const uint8_t* mid, const uint8_t* down, const uint8_t* in, int x,
+                           __m128i thrLo, __m128i thrHi, uint8_t* levels) noexcept {
+  auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  const __m128i m = load(mid + x);
+  const __m128i white = _mm_set1_epi8(static_cast<char>(0xFF));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(m, white)) == 0xFFFF) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(levels + x), _mm_set1_epi8(NearestLevel(255)));
+    return;
+  }
+  // The span of each pixel's 3 x 3 neighbourhood.
+  __m128i hi = m, lo = m;
+  for (const uint8_t* r : {up, mid, down})
+    for (int dx = -1; dx <= 1; ++dx) {
+      if (r == mid && dx == 0) continue;
+      const __m128i v = load(r + x + dx);
+      hi = _mm_max_epu8(hi, v);
+      lo = _mm_min_epu8(lo, v);
+    }
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i below = _mm_subs_epu8(_mm_subs_epu8(hi, lo), _mm_set1_epi8(kSharpContrast - 1));
+  const __m128i sharp = _mm_andnot_si128(_mm_cmpeq_epi8(below, zero), white);  // 0xFF where sharp
+  const __m128i grey = in == mid ? m : load(in + x);
+  auto eight = [&](__m128i v, __m128i thr, __m128i sharpWords) {
+    const __m128i nearest = _mm_srli_epi16(_mm_mullo_epi16(_mm_add_epi16(v, _mm_set1_epi16(8)), _mm_set1_epi16(241)), 12);
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(15)), thr);
+    const __m128i dithered =
+        _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(sum, _mm_set1_epi16(1)), _mm_srli_epi16(sum, 8)), 8);
+    const __m128i settled = _mm_cmpeq_epi16(_mm_mullo_epi16(nearest, _mm_set1_epi16(17)), v);
+    const __m128i keep = _mm_or_si128(settled, sharpWords);
+    return _mm_or_si128(_mm_and_si128(keep, nearest), _mm_andnot_si128(keep, dithered));
+  };
+  const __m128i a = eight(_mm_unpacklo_epi8(grey, zero), thrLo, _mm_unpacklo_epi8(sharp, sharp));
+  const __m128i b = eight(_mm_unpackhi_epi8(grey, zero), thrHi, _mm_unpackhi_epi8(sharp, sharp));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(levels + x), _mm_packus_epi16(a, b));
+}
+#endif
+
 void OrderedRows(const uint8_t* src, int srcStride, int width, int height, const GreyLook& look, const Tables& t,
                  const Scratch& s, uint8_t* dst, int dstStride, int first, int last) noexcept {
   // The level of grey v in cell (i, j): the level below v * 15 / 255 rises
   // by one where the fraction exceeds (2 * bayer + 1) / 128, so that a flat
   // area's mean stays v. Each row takes its thresholds from a row of them
-  // (the matrix's row repeated across the width, eight rows made once a
-  // call) and the grey after the curve from a row of its own, so that the
-  // loop over the pixels is arithmetic without look-ups. Runs start at
-  // multiples of kRun, so the thresholds of a run's x are those of x - x0.
+  // (the matrix's row repeated across kRun pixels, eight rows made once a
+  // call, read at x & (kRun - 1)) and the grey after the curve from a row
+  // of its own, so that the loop over the pixels is arithmetic without
+  // look-ups.
   const size_t w = static_cast<size_t>(width);
   std::unique_ptr<uint8_t[]> rows(new (std::nothrow) uint8_t[w + 8 * kRun]);
   if (rows == nullptr) {  // rounded instead
@@ -250,36 +323,30 @@ void OrderedRows(const uint8_t* src, int srcStride, int width, int height, const
       continue;
     }
     const uint8_t* threshold = thresholds + (y & 7) * kRun;
-    const uint8_t* sharp = s.sharp;
-    uint8_t* levels = s.levels;
-    // In runs of kRun pixels: a run of paper white (most of a line of text)
-    // is white whatever its neighbours; the others are worked out.
-    for (int x0 = 0; x0 < width; x0 += kRun) {
-      const int x1 = std::min(width, x0 + kRun);
-      if (WhiteRun(row, x0, x1)) {
-        std::memset(levels + x0, t.nearest[255], static_cast<size_t>(x1 - x0));
-        continue;
-      }
-      SharpRange(src, srcStride, width, height, y, x0, x1, s);
-      const uint8_t* in = row;
-      if (curve) {
-        for (int x = x0; x < x1; ++x) curved[x] = t.curve[row[x]];
-        in = curved;
-      }
-      // A grey on a level already (settled) keeps it, a sharp pixel is
-      // rounded to the nearest, the rest is dithered. The divisions as
-      // 16-bit multiplies and shifts, exact over these ranges: (v + 8) / 17
-      // for v + 8 <= 263, and x / 255 for x <= 4079.
-      for (int x = x0; x < x1; ++x) {
-        const uint16_t v = in[x];
-        const uint16_t nearest = static_cast<uint16_t>(static_cast<uint16_t>((v + 8) * 241) >> 12);
-        const uint16_t sum = static_cast<uint16_t>(v * 15 + threshold[x - x0]);
-        const uint16_t dithered = static_cast<uint16_t>((sum + 1 + (sum >> 8)) >> 8);
-        const bool keep = (static_cast<uint16_t>(nearest * 17) == v) | (sharp[x] != 0);
-        levels[x] = static_cast<uint8_t>(keep ? nearest : dithered);
-      }
+    const uint8_t* in = row;
+    if (curve) {
+      for (int x = 0; x < width; ++x) curved[x] = t.curve[row[x]];
+      in = curved;
     }
-    EmitLevels(levels, width, look, dst + static_cast<size_t>(y) * dstStride);
+    int x = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time between the first sixteen and the last
+    // (which have a pixel missing beside them), one by one at the ends.
+    x = std::min(width, 16);
+    OrderedRange(src, srcStride, width, height, y, in, threshold, s, 0, x);
+    const auto [up, mid, down] = RowsAt(src, srcStride, height, y);
+    const __m128i thr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(threshold));
+    const __m128i thrLo = _mm_unpacklo_epi8(thr, _mm_setzero_si128());
+    const __m128i thrHi = _mm_unpackhi_epi8(thr, _mm_setzero_si128());
+    for (; x + 16 < width; x += 16) OrderedSixteen(up, mid, down, in, x, thrLo, thrHi, s.levels);
+#endif
+    // In runs of kRun pixels, each ending on a multiple of kRun.
+    while (x < width) {
+      const int end = std::min(width, (x / kRun + 1) * kRun);
+      OrderedRange(src, srcStride, width, height, y, in, threshold, s, x, end);
+      x = end;
+    }
+    EmitLevels(s.levels, width, look, dst + static_cast<size_t>(y) * dstStride);
   }
 }
 
