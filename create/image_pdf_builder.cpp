@@ -151,7 +151,7 @@ bool ImagePdfBuilder::AddImagePage(const ImageEntry& entry) {
     // A picture that fails half-way (a PNG whose header reads but whose
     // pixels do not) has already added its image object: take it out again,
     // so that the file holds no object that no page uses.
-    tov::engine::MendGrownXref(doc_);
+    tov::engine::MendFailedChange(ctx_, doc_);
     if (firstNewObject > 0) DeleteObjectsFrom(firstNewObject);
     return false;
   }

@@ -13,6 +13,7 @@
 #include "engine/incremental_save.h"
 #include "engine/page_tree_count.h"
 #include "engine/revision_ends.h"
+#include "engine/xref_mend.h"
 #include "object/holders.h"
 #include "object/live_objects.h"
 #include "object/strings.h"
@@ -75,7 +76,12 @@ CpdfDocument::~CpdfDocument() {
   preparation_.Stop();
   if (engineDoc_ != nullptr) {
     fz_context* ctx = Context();
-    if (ctx != nullptr) fz_drop_document(ctx, engineDoc_);
+    if (ctx != nullptr) {
+      // A change that ran out of memory half-way may have left an object
+      // shared by two sections, which the drop would free twice.
+      tov::engine::MendHalfMovedObjects(ctx, Pdf());
+      fz_drop_document(ctx, engineDoc_);
+    }
     engineDoc_ = nullptr;
   }
   // The render threads' glyph caches hold the fonts of the pages they drew.

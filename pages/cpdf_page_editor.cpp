@@ -228,7 +228,7 @@ int32_t CpdfPageEditor::Apply(const Change& change, Change* undo) {
         break;
     }
     if (code != 0) {
-      tov::engine::MendGrownXref(pdf);
+      tov::engine::MendFailedChange(ctx, pdf);
       snapshot.Restore();
       return TOV_FAILED;
     }
@@ -243,7 +243,7 @@ int32_t CpdfPageEditor::Apply(const Change& change, Change* undo) {
     }
     if (labelCode != 0) {
       // The tree goes back as it was; the labels were not touched.
-      tov::engine::MendGrownXref(pdf);
+      tov::engine::MendFailedChange(ctx, pdf);
       snapshot.Restore();
       return TOV_FAILED;
     }

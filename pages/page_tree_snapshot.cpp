@@ -33,9 +33,12 @@ void PageTreeSnapshot::Keep(pdf_obj* node) {
 void PageTreeSnapshot::KeepPage(pdf_obj* page) {
   fz_context* ctx = ctx_;
   if (pageCount_ == kMaxPages + 1) return;
+  // First what may raise (the parent read from the file): a page kept
+  // before it would be counted by nothing, and never dropped.
+  pdf_obj* parent = pdf_dict_get(ctx, page, PDF_NAME(Parent));
   Page& kept = pages_[pageCount_];
   kept.page = pdf_keep_obj(ctx, page);
-  kept.parent = pdf_keep_obj(ctx, pdf_dict_get(ctx, page, PDF_NAME(Parent)));
+  kept.parent = pdf_keep_obj(ctx, parent);
   ++pageCount_;
 }
 

@@ -787,17 +787,10 @@ TEST_F(AllocationFailure, PicturesToPdfWritesTheWholeFileOrNone) {
 
 // A page edit changes the page tree and the labels all together or not at
 // all: after a failure the document's pages are the ones it had, in their
-// order, and the next edit works.
-//
-// Run in the sanitizer builds only for now: in the optimised build (and
-// under valgrind) a document that had a page edit fail this way (the
-// engine's first incremental section or the page labels failing to be made)
-// still ends in a double free of its root page-tree node when it is closed,
-// which the sanitizer builds do not meet.
+// order, the next edit works, and the document closes cleanly (the first
+// change of a tree node or of the catalog moves it into the engine's newest
+// section, a step that can fail half-way: engine/xref_mend.h).
 TEST_F(AllocationFailure, APageEditChangesTheTreeWholeOrNotAtAll) {
-#if !defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "a failed page edit still ends in a double free at close in the optimised build";
-#endif
   page_.Reset();
   doc_.Reset();
   tovtest::DocSpec spec;
