@@ -32,11 +32,7 @@ int32_t Build(const tovchar_t* const* files, int32_t count, const tovchar_t* out
     if (pageOfFile != nullptr) pageOfFile[i] = added ? pages : 0;
   }
   // A picture left out for want of memory: nothing is written.
-  if (builder.RanOutOfMemory()) {
-    if (pageOfFile != nullptr)
-      for (int32_t i = 0; i < count; ++i) pageOfFile[i] = 0;
-    return TOV_E_OUT_OF_MEMORY;
-  }
+  if (builder.RanOutOfMemory()) return TOV_E_OUT_OF_MEMORY;
   // A document without pages is no PDF that readers open: nothing is
   // written, and an existing file at the path stays.
   if (pages == 0) return 0;
@@ -55,15 +51,19 @@ int32_t Build(const tovchar_t* const* files, int32_t count, const tovchar_t* out
 int32_t CreatePdfFromImageFiles(const tovchar_t* const* files, int32_t count, const tovchar_t* outputPath,
                                 uint32_t flags, int32_t* pageOfFile) noexcept {
   if (files == nullptr || count <= 0 || outputPath == nullptr || outputPath[0] == 0) return TOV_E_INVALIDARG;
-  if (pageOfFile != nullptr)
-    for (int32_t i = 0; i < count; ++i) pageOfFile[i] = 0;
+  int32_t result = TOV_E_WRITE_FAILED;
   try {
-    return Build(files, count, outputPath, flags, pageOfFile);
+    result = Build(files, count, outputPath, flags, pageOfFile);
   } catch (const std::bad_alloc&) {
-    return TOV_E_OUT_OF_MEMORY;
+    result = TOV_E_OUT_OF_MEMORY;
   } catch (...) {
-    return TOV_E_WRITE_FAILED;
+    result = TOV_E_WRITE_FAILED;
   }
+  // No file written, no page shows a file (also when the call ended half-way
+  // through the list or in the save).
+  if (result <= 0 && pageOfFile != nullptr)
+    for (int32_t i = 0; i < count; ++i) pageOfFile[i] = 0;
+  return result;
 }
 
 }  // namespace tov::create

@@ -48,7 +48,7 @@ ImagePdfBuilder::~ImagePdfBuilder() {
 
 bool ImagePdfBuilder::Start() noexcept {
   if (ctx_ != nullptr) return doc_ != nullptr;
-  fz_context* ctx = tov::engine::NewEngineContext(nullptr, FZ_STORE_UNLIMITED);
+  fz_context* ctx = tov::engine::NewEngineContext(nullptr, FZ_STORE_UNLIMITED, ledger_.Allocator());
   if (ctx == nullptr) return false;
   tov::engine::RouteEngineMessages(ctx);
   ctx_ = ctx;

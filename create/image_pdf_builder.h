@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "create/scan_folder.h"
+#include "engine/block_ledger.h"
 
 namespace tov::create {
 
@@ -70,6 +71,9 @@ class ImagePdfBuilder {
   // Deletes the objects from number first on (what a failed page left).
   void DeleteObjectsFrom(int first) noexcept;
 
+  // Every block of the private context, also those the engine loses on a
+  // failed save (block_ledger.h): given back after the context goes.
+  tov::engine::BlockLedger ledger_;
   fz_context* ctx_ = nullptr;
   pdf_document* doc_ = nullptr;
   pdf_write_options options_{};

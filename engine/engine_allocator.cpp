@@ -65,9 +65,10 @@ namespace {
 thread_local bool tMakingContext = false;
 }  // namespace
 
-fz_context* NewEngineContext(const fz_locks_context* locks, size_t storeBytes) noexcept {
+fz_context* NewEngineContext(const fz_locks_context* locks, size_t storeBytes,
+                             const fz_alloc_context* allocator) noexcept {
   tMakingContext = true;
-  fz_context* ctx = fz_new_context(&kEngineAllocator, locks, storeBytes);
+  fz_context* ctx = fz_new_context(allocator != nullptr ? allocator : &kEngineAllocator, locks, storeBytes);
   tMakingContext = false;
   return ctx;
 }

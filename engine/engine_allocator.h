@@ -19,10 +19,12 @@ namespace tov::engine {
 // Returns: a pointer to a table that lives as long as the process.
 const fz_alloc_context* EngineAllocator() noexcept;
 
-// Purpose: fz_new_context with the module's allocator (EngineAllocator).
+// Purpose: fz_new_context with the module's allocator (EngineAllocator), or
+//          with `allocator`, one that allocates through it (a BlockLedger's).
 // Params:  locks, storeBytes - as fz_new_context takes them.
 // Returns: the new context, or null when the engine could not make it.
-fz_context* NewEngineContext(const fz_locks_context* locks, size_t storeBytes) noexcept;
+fz_context* NewEngineContext(const fz_locks_context* locks, size_t storeBytes,
+                             const fz_alloc_context* allocator = nullptr) noexcept;
 
 // Purpose: whether this thread is inside NewEngineContext. The engine's
 //          fz_new_context of this version frees its store twice when an

@@ -440,7 +440,8 @@ enum : int32_t {
 //
 // pageOfFile, when not null, has count entries and receives for each file
 // the page (from 1) that shows it, or 0 for a file that added no page (it
-// cannot be read, it is no picture, it is a folder).
+// cannot be read, it is no picture, it is a folder); every entry is 0 when
+// the call writes nothing.
 //
 // Returns the number of pages written (1 or more): the file was written
 // whole. 0 when no file could be read as a picture: nothing is written.

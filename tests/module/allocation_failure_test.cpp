@@ -20,8 +20,10 @@
 // that its runs up to the bound would take more than kAllocations
 // allocations in all (but never below 16): an operation of a few hundred
 // allocations is run at every N, one of thousands (text, a text mark made
-// again from its record) a few hundred times. What was run is printed with
-// each sweep's name.
+// again from its record) a few hundred times. The pictures-to-PDF sweeps
+// (each run a fraction of a millisecond, and the writer's faults lie near
+// their last N) take the plain build's bound in every build: every N. What
+// was run is printed with each sweep's name.
 //
 // This program is a host linked with the module's objects (the exports
 // included), the one way to reach the engine's allocator: the shared
@@ -69,6 +71,12 @@ std::atomic<bool> gFailed{false};
 // from a leak, such as FreeType's last glyph of a face or a trailer entry a
 // failed save had written.)
 std::atomic<long> gLiveBlocks{0};
+// The engine's blocks given out and not yet given back, for a call whose
+// engine context is its own and goes before the call returns (pictures to
+// PDF): every block it took must be back by then. (Blocks the engine took
+// before its allocator was routed here and gives back later make this
+// smaller: only its change over one such call means anything.)
+std::atomic<long> gEngineBlocks{0};
 
 // Whether the engine's allocation in flight is one of FreeType's (the engine
 // hands FreeType its allocator). Debian's FreeType reads through a null
@@ -108,7 +116,7 @@ bool FailThisOne(bool engine) {
 void* CountedMalloc(std::size_t n, bool engine) {
   if (FailThisOne(engine)) return nullptr;
   void* p = std::malloc(n == 0 ? 1 : n);
-  if (p != nullptr && !engine) gLiveBlocks.fetch_add(1, std::memory_order_relaxed);
+  if (p != nullptr) (engine ? gEngineBlocks : gLiveBlocks).fetch_add(1, std::memory_order_relaxed);
   return p;
 }
 
@@ -126,7 +134,10 @@ void* EngineRealloc(void*, void* old, size_t n) {
   if (n > malloc_usable_size(old) && FailThisOne(true)) return nullptr;  // the old block stays
   return std::realloc(old, n);
 }
-void EngineFree(void*, void* p) { std::free(p); }
+void EngineFree(void*, void* p) {
+  if (p != nullptr) gEngineBlocks.fetch_sub(1, std::memory_order_relaxed);
+  std::free(p);
+}
 const fz_alloc_context kCountingEngineAllocator = {nullptr, EngineMalloc, EngineRealloc, EngineFree};
 
 void* NewOrThrow(std::size_t n) {
@@ -183,11 +194,13 @@ void EmptyEngineCaches() {
   tov::page::RenderThreads::DropCachedGlyphs();
 }
 
+// The plain build's bound, for the sweeps that take it in every build.
+constexpr long kEveryNPlain = 400;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr long kEveryN = 64;
 constexpr long kAllocations = 100000;
 #else
-constexpr long kEveryN = 400;
+constexpr long kEveryN = kEveryNPlain;
 constexpr long kAllocations = 1000000;
 #endif
 // Every N to dense, then steps of N/8.
@@ -215,13 +228,14 @@ using Operation = std::function<Outcome(bool failing)>;
 // C++ block it took. op runs once with
 // nothing armed before (first uses, such as the engine's fonts, stay) and
 // once after, both done.
-void SweepOneWay(const char* name, Way way, const Operation& op, const std::function<void()>& prepare) {
+void SweepOneWay(const char* name, Way way, const Operation& op, const std::function<void()>& prepare,
+                 long everyN) {
   SCOPED_TRACE(std::string(name) + (way == Way::kOnce ? " (one allocation fails)" : " (from N on)"));
   if (prepare) prepare();
   const long asked = gAsked.load();
   EXPECT_EQ(op(false), Outcome::kDone) << "without failure, first";
   const long size = std::max(1L, gAsked.load() - asked);
-  const long dense = std::min(kEveryN, std::max(16L, kAllocations / size));
+  const long dense = std::min(everyN, std::max(16L, kAllocations / size));
   long runs = 0, last = 0;
   for (long n = 0;; n = NextN(n, dense)) {
     if (prepare) prepare();
@@ -256,9 +270,9 @@ void SweepOneWay(const char* name, Way way, const Operation& op, const std::func
 // to replace).
 enum class Ways { kBoth, kOnceOnly };
 void Sweep(const char* name, const Operation& op, const std::function<void()>& prepare = nullptr,
-           Ways ways = Ways::kBoth) {
-  SweepOneWay(name, Way::kOnce, op, prepare);
-  if (ways == Ways::kBoth) SweepOneWay(name, Way::kFromThenOn, op, prepare);
+           Ways ways = Ways::kBoth, long everyN = kEveryN) {
+  SweepOneWay(name, Way::kOnce, op, prepare, everyN);
+  if (ways == Ways::kBoth) SweepOneWay(name, Way::kFromThenOn, op, prepare, everyN);
 }
 
 std::string TextPdf() {
@@ -746,7 +760,7 @@ TEST_F(AllocationFailure, APartialEraseIsWholeOrNotAtAll) {
 }
 
 // Pictures to PDF writes the whole file or none (and no temporary file stays
-// beside it).
+// beside it), and gives back every block it took, the engine's included.
 TEST_F(AllocationFailure, PicturesToPdfWritesTheWholeFileOrNone) {
   const std::string pictures = dir_.File("pictures");
   std::filesystem::create_directory(pictures);
@@ -777,12 +791,77 @@ TEST_F(AllocationFailure, PicturesToPdfWritesTheWholeFileOrNone) {
   Sweep(
       "TovCreatePdf",
       [&](bool failing) -> Outcome {
+        const long engineBlocks = gEngineBlocks.load();
         TovCreatePdf(wideFolder.c_str(), wideOutput.c_str());
+        // Its engine context is its own: every block is back.
+        const bool allBack = gEngineBlocks.load() == engineBlocks;
         const int32_t pages = Unarmed(written);
-        if (pages == 0) return Failed(failing, true);
-        return Done(pages == 2);
+        if (pages == 0) return Failed(failing, allBack);
+        return Done(pages == 2 && allBack);
       },
-      clear);
+      clear, Ways::kBoth, kEveryNPlain);
+}
+
+// Pictures to PDF from a list of files: every N gives the pages or the
+// out-of-memory result, the file at the path is the one that was there or
+// the whole new one (never a part, never a temporary file beside it), and
+// the call gives back every block it took, the engine's included (its
+// context is the call's own).
+TEST_F(AllocationFailure, PicturesFromAListWriteTheWholeFileOrLeaveTheOld) {
+  const std::string pictures = dir_.File("pictures");
+  std::filesystem::create_directory(pictures);
+  tovtest::WriteJpeg(pictures + "/a.jpg", 40, 30, 0x3366cc);
+  tovtest::WritePng(pictures + "/b.png", 30, 40, 0xcc6633);
+  const std::u16string jpeg = U16(pictures + "/a.jpg");
+  const std::u16string missing = U16(pictures + "/none.jpg");
+  const std::u16string png = U16(pictures + "/b.png");
+  const tovchar_t* const files[] = {jpeg.c_str(), missing.c_str(), png.c_str()};
+  const std::string outFolder = dir_.File("out");
+  std::filesystem::create_directory(outFolder);
+  const std::string output = outFolder + "/made.pdf";
+  const std::u16string wideOutput = U16(output);
+  const auto make = [&](int32_t* pageOfFile) {
+    return TovCreatePdfFromFiles(files, 3, wideOutput.c_str(), TOV_PICTURES_AT_RESOLUTION, pageOfFile);
+  };
+  // The whole new file, as a run without failures writes it (the writer
+  // writes the same bytes each time; what other programs read of it is
+  // create_pdf_from_files_test's).
+  ASSERT_EQ(make(nullptr), 2);
+  const std::string whole = tovtest::ReadFile(output);
+  {
+    Held<ITovDocument> doc;
+    ASSERT_EQ(TovGetModule()->OpenDocument(wideOutput.c_str(), &doc.p), TOV_OK);
+    EXPECT_EQ(doc->GetPageCount(), 2);
+  }
+  // The file each run replaces: another PDF (the book of the fixture).
+  const std::string old = tovtest::ReadFile(path_);
+  const auto putOld = [&] { tovtest::WriteFile(output, old); };
+  // What the folder holds: 1 the old file alone, 2 the whole new one alone,
+  // 0 anything else.
+  const auto written = [&]() -> int {
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(outFolder)) {
+      (void)entry;
+      ++entries;
+    }
+    if (entries != 1) return 0;
+    const std::string now = tovtest::ReadFile(output);
+    return now == old ? 1 : now == whole ? 2 : 0;
+  };
+  Sweep(
+      "TovCreatePdfFromFiles",
+      [&](bool failing) -> Outcome {
+        int32_t pageOfFile[3] = {-1, -1, -1};
+        const long engineBlocks = gEngineBlocks.load();
+        const int32_t pages = make(pageOfFile);
+        const bool allBack = gEngineBlocks.load() == engineBlocks;
+        const int state = Unarmed(written);
+        const bool noPages = pageOfFile[0] == 0 && pageOfFile[1] == 0 && pageOfFile[2] == 0;
+        if (pages == TOV_E_OUT_OF_MEMORY) return Failed(failing, state == 1 && noPages && allBack);
+        const bool numbered = pageOfFile[0] == 1 && pageOfFile[1] == 0 && pageOfFile[2] == 2;
+        return Done(pages == 2 && state == 2 && numbered && allBack);
+      },
+      putOld, Ways::kBoth, kEveryNPlain);
 }
 
 // A page edit changes the page tree and the labels all together or not at
