@@ -339,14 +339,23 @@ ITovPage* CpdfDocument::LoadPageAt(const PageLocation* location) try {
 }
 
 ITovPage* CpdfDocument::LoadPage(int32_t index) try {
+  return LoadPageAs(index, true);
+} catch (...) {
+  return tov::engine::AtBoundary(__func__, nullptr);
+}
+
+ITovPage* CpdfDocument::LoadPageForModule(int32_t index) { return LoadPageAs(index, false); }
+
+ITovPage* CpdfDocument::LoadPageAs(int32_t index, bool takePrepared) {
   // The engine refuses an index outside the document as well; asking it
   // first only costs a lookup that is known to fail.
   if (index < 0 || index >= pageCount_) return nullptr;
   cmmReleasePtr<CpdfPage> page(NewObject<CpdfPage>(Access(), index));
-  // A page made ready in the background is taken over (waiting for work on
-  // it that is under way); the preparation gives way to the rest of the call.
+  // The host's page turn takes a page made ready in the background over
+  // (waiting for work on it that is under way); the preparation gives way
+  // to the rest of the call. The module's own loads leave it for the host.
   tov::page::PreparedPage prepared;
-  const bool isPrepared = preparation_.Take(index, &prepared);
+  const bool isPrepared = takePrepared && preparation_.Take(index, &prepared);
   const tov::engine::HostCallScope hostCall;
   if ((isPrepared ? page->LoadPrepared(&prepared) : page->Load()) < 0) {
     if (prepared.page != nullptr) {
@@ -356,8 +365,6 @@ ITovPage* CpdfDocument::LoadPage(int32_t index) try {
     return nullptr;  // the holder destroys the page
   }
   return page.Detach();
-} catch (...) {
-  return tov::engine::AtBoundary(__func__, nullptr);
 }
 
 ITovPage* CpdfDocument::RetainPage(ITovPage* page) {

@@ -84,6 +84,12 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   // The pages made ready before the host turns to them (made from the
   // document's engine handle, Access, and its page count).
   tov::document::PagePreparation& Preparation() noexcept { return preparation_; }
+  // Purpose: page index loaded for the module's own reading (the note
+  //          summary): the page as LoadPage gives it, but a page made
+  //          ready for the host's next turn stays ready for it (it is
+  //          neither taken over nor waited for, and its preparation goes on).
+  // Returns: one reference, or null as LoadPage. May throw std::bad_alloc.
+  ITovPage* LoadPageForModule(int32_t index);
   // After the page operations changed the page tree (under the document
   // lock): the document has newCount pages, is modified, and every page
   // counts as edited (background work reads them from the host's engine
@@ -114,6 +120,9 @@ class CpdfDocument : public cmmBaseObject<CpdfDocument, ITovDocument, &glszBNCpd
   // the engine ran short of memory while it counted, which it may read as
   // fewer pages or none) or kEngine.
   tov::engine::Result<int32_t> CountPages(fz_context* ctx, const char* passwordUtf8);
+  // LoadPage and LoadPageForModule: takePrepared hands a page made ready
+  // in the background over to the new page.
+  ITovPage* LoadPageAs(int32_t index, bool takePrepared);
   const tov::engine::EngineContext& engine_;
   fz_document* engineDoc_ = nullptr;
   int32_t pageCount_ = 0;

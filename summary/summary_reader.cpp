@@ -256,7 +256,7 @@ int32_t ReadSummary(CpdfDocument& document, const CropRequest& crops, SummaryDat
       continue;
     }
     if (!has) continue;
-    PageRelease loaded{document.LoadPage(i)};
+    PageRelease loaded{document.LoadPageForModule(i)};
     if (loaded.page == nullptr) {
       data.unreadablePages.push_back(i);
       continue;

@@ -19,6 +19,7 @@
 #include "tovpdf/tovpdf_epaper.h"
 #include "tovpdf/tovpdf_pages.h"
 #include "tovpdf/tovpdf_prepare.h"
+#include "tovpdf/tovpdf_summary.h"
 
 namespace {
 
@@ -177,6 +178,42 @@ TEST_F(PagePreparation, PreparedPageHandsOverTheUnpreparedBytes) {
         fresh->Release();
       }
     }
+  }
+}
+
+// The module's own reading of pages (the note summary loads every page with
+// notes) leaves a prepared page to the host: it stays ready, and the host's
+// turn to it still takes it.
+TEST_F(PagePreparation, ModuleReadingLeavesThePreparedPageToTheHost) {
+  ITovDocument* doc = Open(Write("book.pdf", TextBook(4)));
+  ASSERT_NE(doc, nullptr);
+  const TovPoint stroke[] = {{100, 300}, {300, 340}, {500, 300}};
+  const int32_t red[] = {255, 0, 0};
+  for (int32_t index : {1, 2}) {
+    ITovPage* page = doc->LoadPage(index);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->GetAnnotManager()->AddInk(stroke, 3, red, 4.0f), nullptr);
+    page->Release();
+  }
+  for (const Form& form : {kForms[0], kForms[2]}) {
+    SCOPED_TRACE(form.name);
+    TovPageView view = View(0, 2.0f, form.format);
+    ASSERT_EQ(prep_->SetView(doc, &view), TOV_DONE);
+    ASSERT_EQ(State(doc, 1), TOV_PREPARED_INTERPRETED | TOV_PREPARED_DRAWN);
+    ITovNoteSummary* summary = nullptr;
+    ASSERT_EQ(TovLoadNoteSummary(doc, nullptr, &summary), TOV_DONE);
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->GetNoteCount(), 2);
+    summary->Release();
+    EXPECT_EQ(State(doc, 1, 0), TOV_PREPARED_INTERPRETED | TOV_PREPARED_DRAWN);
+    ITovPage* turned = doc->LoadPage(1);
+    ASSERT_NE(turned, nullptr);
+    EXPECT_EQ(State(doc, 1, 0), 0u);  // the host's turn took it
+    // The prepared drawing, then a drawing anew: the same bytes, the stroke
+    // in both.
+    EXPECT_EQ(Draw(turned, form, 2.0f), Draw(turned, form, 2.0f));
+    turned->Release();
+    ASSERT_EQ(prep_->StopPreparing(doc), TOV_DONE);
   }
 }
 
