@@ -8,6 +8,8 @@
 
 #include "engine/engine_locks.h"
 #include "engine/host_calls.h"
+#include "page/colour_probe.h"
+#include "page/list_bytes.h"
 #include "platform/thread_priority.h"
 
 namespace tov::document {
@@ -31,12 +33,9 @@ bool Contains(const std::vector<int32_t>& list, int32_t value) noexcept {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-size_t DrawingBytesFor(const PageView& view, const fz_rect& bounds) noexcept {
-  const fz_irect area = tov::page::PreparedArea(bounds, FitZoom(view, bounds));
-  const int64_t w = std::max(0, area.x1 - area.x0);
-  const int64_t h = std::max(0, area.y1 - area.y0);
-  const int64_t n = view.format == tov::page::PreparedFormat::kGrey ? 1 : 4;
-  return static_cast<size_t>(w * h * n);
+// The bytes of the next page's drawing for view.
+int64_t DrawingBytesFor(const PageView& view, const tov::page::PreparedPage& page) noexcept {
+  return static_cast<int64_t>(page.DrawingBytesFor(view.format, FitZoom(view, page.bounds)));
 }
 
 }  // namespace
@@ -75,9 +74,7 @@ void PagePreparation::CancelUnwanted() noexcept {
 }
 
 void PagePreparation::Evict(std::vector<tov::page::PreparedPage>* out) {
-  int32_t targets[kMaxPages];
-  const int n = Targets(view_, targets);
-  const int32_t next = n > 0 && targets[0] == view_.page + (view_.direction < 0 ? -1 : 1) ? targets[0] : -1;
+  const int32_t next = NextIndex();
   for (size_t i = 0; i < entries_.size();) {
     tov::page::PreparedPage& page = entries_[i].page;
     if (!Wanted(page.index)) {
@@ -85,20 +82,67 @@ void PagePreparation::Evict(std::vector<tov::page::PreparedPage>* out) {
       entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
     }
-    // A drawing only for the next page, at the view's zoom and form, within
-    // the budget.
-    const bool fits = page.index == next && page.format == view_.format &&
-                      page.zoom == FitZoom(view_, page.bounds) &&
-                      (maxDrawingBytes_ <= 0 || static_cast<int64_t>(page.DrawingBytes()) <= maxDrawingBytes_);
-    if (page.drawing != nullptr && !fits) {
-      tov::page::PreparedPage drawingOnly;
-      drawingOnly.drawing = page.drawing;
-      page.drawing = nullptr;
-      page.format = tov::page::PreparedFormat::kNone;
-      out->push_back(std::move(drawingOnly));
-    }
+    // A drawing only for the next page, at the view's zoom and form.
+    const bool fits = page.index == next && page.format == view_.format && page.zoom == FitZoom(view_, page.bounds);
+    if (page.drawing != nullptr && !fits) DropDrawing(&page, out);
     ++i;
   }
+  if (maxBytes_ <= 0) return;
+  // Within the bytes of the budget: the next page's contents first, then
+  // its drawing, then the previous page's contents. A page that does not
+  // fit is not prepared again for this view.
+  int64_t used = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t i = 0; i < entries_.size();) {
+      tov::page::PreparedPage& page = entries_[i].page;
+      if ((page.index == next) != (pass == 0)) {
+        ++i;
+        continue;
+      }
+      if (used + static_cast<int64_t>(page.contentsBytes) > maxBytes_) {
+        NoteFailed(page.index);
+        out->push_back(std::move(page));
+        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+        continue;
+      }
+      used += static_cast<int64_t>(page.contentsBytes);
+      if (page.drawing != nullptr) {
+        if (used + static_cast<int64_t>(page.DrawingBytes()) > maxBytes_)
+          DropDrawing(&page, out);
+        else
+          used += static_cast<int64_t>(page.DrawingBytes());
+      }
+      ++i;
+    }
+  }
+}
+
+void PagePreparation::DropDrawing(tov::page::PreparedPage* page, std::vector<tov::page::PreparedPage>* out) {
+  tov::page::PreparedPage drawingOnly;
+  drawingOnly.drawing = page->drawing;
+  page->drawing = nullptr;
+  page->format = tov::page::PreparedFormat::kNone;
+  out->push_back(std::move(drawingOnly));
+}
+
+void PagePreparation::NoteFailed(int32_t index) noexcept {
+  try {
+    if (!Contains(failed_, index)) failed_.push_back(index);
+  } catch (...) {
+    // Not noted: the page is prepared once more, and goes once more.
+  }
+}
+
+int32_t PagePreparation::NextIndex() const noexcept {
+  int32_t targets[kMaxPages];
+  const int n = Targets(view_, targets);
+  const int32_t next = view_.page + (view_.direction < 0 ? -1 : 1);
+  return n > 0 && targets[0] == next ? next : -1;
+}
+
+bool PagePreparation::DrawingFits(const PageView& view, int64_t maxBytes,
+                                  const tov::page::PreparedPage& page) noexcept {
+  return maxBytes <= 0 || static_cast<int64_t>(page.contentsBytes) + DrawingBytesFor(view, page) <= maxBytes;
 }
 
 bool PagePreparation::NextTask(Task* task) {
@@ -118,14 +162,12 @@ bool PagePreparation::NextTask(Task* task) {
         task->interpret = true;
         task->draw = next;
         task->view = view_;
-        task->maxDrawingBytes = maxDrawingBytes_;
+        task->maxBytes = maxBytes_;
       }
       return true;
     }
     if (!next || entry->page.drawing != nullptr) continue;
-    if (maxDrawingBytes_ > 0 &&
-        static_cast<int64_t>(DrawingBytesFor(view_, entry->page.bounds)) > maxDrawingBytes_)
-      continue;
+    if (!DrawingFits(view_, maxBytes_, entry->page)) continue;
     // Interpreted as the previous page of an earlier view, or drawn at
     // another zoom: drawn now.
     if (task != nullptr) {
@@ -133,7 +175,7 @@ bool PagePreparation::NextTask(Task* task) {
       task->index = index;
       task->draw = true;
       task->view = view_;
-      task->maxDrawingBytes = maxDrawingBytes_;
+      task->maxBytes = maxBytes_;
       task->page = std::move(entry->page);
       entries_.erase(entry);
     }
@@ -181,12 +223,17 @@ void PagePreparation::RunTask(Task* task) noexcept {
       task->failed = cookie_.abort == 0;
       return;
     }
+    // What the recorded contents hold, for the budget: found without the
+    // document lock (the list is the preparation's own).
+    task->page.contentsBytes = tov::page::ListBytes(ctx_, task->page.contents);
   }
   if (!task->draw || cookie_.abort) return;
   const float zoom = FitZoom(task->view, task->page.bounds);
-  if (task->maxDrawingBytes > 0 &&
-      static_cast<int64_t>(DrawingBytesFor(task->view, task->page.bounds)) > task->maxDrawingBytes)
-    return;
+  // A grey drawing of contents that paint colour is drawn in BGRA: it
+  // takes four bytes a pixel, which the budget must know before.
+  if (task->view.format == tov::page::PreparedFormat::kGrey && task->page.paintsColour < 0)
+    task->page.paintsColour = tov::page::PaintsColour(ctx_, task->page.contents) ? 1 : 0;
+  if (!DrawingFits(task->view, task->maxBytes, task->page)) return;
   // A drawing that fails for want of memory is not tried again for this view.
   if (!tov::page::DrawForPreparation(ctx_, engine_.Bgr(), &task->page, task->view.format, zoom, &cookie_))
     task->failed = cookie_.abort == 0;
@@ -210,7 +257,7 @@ void PagePreparation::Main() noexcept {
   tov::engine::EngineLocks::SetGiveWay(&PagePreparation::MustWait);
   std::vector<tov::page::PreparedPage> drops;
   try {
-    drops.reserve(kMaxPages + 1);
+    drops.reserve(2 * kMaxPages + 2);  // a page and its drawing apart, each
     std::unique_lock<std::mutex> lock(mutex_);
     // Room for everything the loop adds, so that nothing it holds is lost
     // to a failed allocation: entries and failures for the view's pages.
@@ -234,9 +281,9 @@ void PagePreparation::Main() noexcept {
         entries_.push_back(Entry{std::move(task.page)});
         // Drawn for a view that changed meanwhile: what no longer fits goes.
         Evict(&drops);
-        if (task.failed) failed_.push_back(task.index);  // within the reserve
+        if (task.failed) NoteFailed(task.index);
       } else {
-        if (task.failed && Wanted(task.index)) failed_.push_back(task.index);  // within the reserve
+        if (task.failed && Wanted(task.index)) NoteFailed(task.index);
         drops.push_back(std::move(task.page));
       }
       if (!drops.empty()) {
@@ -289,7 +336,7 @@ bool PagePreparation::SetView(const tov::engine::EngineHandle& engine, int32_t p
       handedOver_.clear();
       failed_.clear();
       CancelUnwanted();
-      drops.reserve(entries_.size() + 1);
+      drops.reserve(2 * entries_.size() + 1);
       Evict(&drops);
     }
   }
@@ -298,16 +345,18 @@ bool PagePreparation::SetView(const tov::engine::EngineHandle& engine, int32_t p
   return true;
 }
 
-void PagePreparation::SetBudget(int32_t pages, int64_t drawingBytes) noexcept {
+void PagePreparation::SetBudget(int32_t pages, int64_t bytes) noexcept {
   std::vector<tov::page::PreparedPage> drops;
   fz_context* ctx = nullptr;
   try {
     std::lock_guard<std::mutex> guard(mutex_);
     maxPages_ = std::clamp(pages, 0, kMaxPages);
-    maxDrawingBytes_ = drawingBytes > 0 ? drawingBytes : 0;
+    maxBytes_ = bytes > 0 ? bytes : 0;
+    // Pages that did not fit the old budget may fit this one.
+    failed_.clear();
     ctx = engine_.Context();
     CancelUnwanted();
-    drops.reserve(entries_.size() + 1);
+    drops.reserve(2 * entries_.size() + 1);
     Evict(&drops);
   } catch (...) {
     return;
@@ -326,7 +375,7 @@ void PagePreparation::Clear() noexcept {
     failed_.clear();
     ctx = engine_.Context();
     CancelUnwanted();
-    drops.reserve(entries_.size() + 1);
+    drops.reserve(2 * entries_.size() + 1);
     Evict(&drops);
     // The task under way ends and drops what it made: no engine page of the
     // preparation is left open when this returns.
@@ -359,6 +408,14 @@ bool PagePreparation::Take(int32_t index, tov::page::PreparedPage* out) noexcept
     return true;
   }
   return false;
+}
+
+int64_t PagePreparation::HeldBytes() noexcept {
+  std::lock_guard<std::mutex> guard(mutex_);
+  int64_t held = 0;
+  for (const Entry& entry : entries_)
+    held += static_cast<int64_t>(entry.page.contentsBytes + entry.page.DrawingBytes());
+  return held;
 }
 
 uint32_t PagePreparation::StateOf(int32_t index) noexcept {

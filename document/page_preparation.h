@@ -19,8 +19,8 @@
 // for pages the view no longer wants and drops what it prepared for them.
 //
 // Memory: at most two prepared pages (the neighbours) with their display
-// lists, and drawings within the budget (SetBudget; by default the one
-// drawing of the next page).
+// lists and the one drawing of the next page; SetBudget lowers the pages
+// and bounds the bytes of the lists and the drawing together.
 //
 // Teardown: Stop, from the document's teardown before the engine document
 // goes, stops the thread and waits for it; the thread calls nothing of the
@@ -83,10 +83,15 @@ class PagePreparation {
   bool SetView(const tov::engine::EngineHandle& engine, int32_t pageCount, const PageView& view);
 
   // Purpose: the budget: pages prepared at most (0 .. kMaxPages; 0 prepares
-  //          nothing, 1 the next page only) and bytes that the prepared
-  //          drawings may take (0: no limit beyond the one drawing of the
-  //          next page). What no longer fits is dropped.
-  void SetBudget(int32_t pages, int64_t drawingBytes) noexcept;
+  //          nothing, 1 the next page only) and the bytes that what is
+  //          prepared may hold: the recorded contents of the pages kept
+  //          (page/list_bytes.h) and the drawing, as they are held (a grey
+  //          drawing of a page that paints colour is BGRA, four bytes a
+  //          pixel). 0: no limit beyond the pages and the one drawing of the
+  //          next page. The next page's contents come first, then its
+  //          drawing, then the previous page; what no longer fits is dropped
+  //          and not prepared again for the view.
+  void SetBudget(int32_t pages, int64_t bytes) noexcept;
 
   // Purpose: stops all work and drops everything prepared; nothing more is
   //          prepared until the next SetView. Not with the document lock held.
@@ -99,6 +104,8 @@ class PagePreparation {
 
   // kInterpreted and kDrawn for page index as it stands now.
   uint32_t StateOf(int32_t index) noexcept;
+  // The bytes that what is prepared holds now, as the budget counts them.
+  int64_t HeldBytes() noexcept;
 
   // Waits at most ms milliseconds for the thread to have nothing left to
   // do for the view; true when it has not.
@@ -118,7 +125,7 @@ class PagePreparation {
     bool interpret = false;  // not interpreted yet
     bool failed = false;     // the page cannot be prepared (not stopped: it failed)
     PageView view;
-    int64_t maxDrawingBytes = 0;
+    int64_t maxBytes = 0;
     tov::page::PreparedPage page;  // taken out of its entry while worked on
   };
 
@@ -142,6 +149,15 @@ class PagePreparation {
   // Under mutex_: moves out of entries_ what the view or the budget no
   // longer wants.
   void Evict(std::vector<tov::page::PreparedPage>* out);
+  // Under mutex_: moves page's drawing into out.
+  static void DropDrawing(tov::page::PreparedPage* page, std::vector<tov::page::PreparedPage>* out);
+  // Under mutex_: page index is not prepared again for this view.
+  void NoteFailed(int32_t index) noexcept;
+  // Under mutex_: the view's next page, or -1 when it has none to prepare.
+  int32_t NextIndex() const noexcept;
+  // Whether page's contents and its drawing for view fit within maxBytes
+  // (0: no limit).
+  static bool DrawingFits(const PageView& view, int64_t maxBytes, const tov::page::PreparedPage& page) noexcept;
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -157,7 +173,7 @@ class PagePreparation {
   bool busy_ = false;       // a task is under way
   Task* current_ = nullptr; // it, while busy_
   int32_t maxPages_ = kMaxPages;
-  int64_t maxDrawingBytes_ = 0;
+  int64_t maxBytes_ = 0;  // 0: no limit
   std::vector<Entry> entries_;
   std::vector<int32_t> handedOver_;  // indices taken in this view
   std::vector<int32_t> failed_;      // indices that could not be prepared in this view

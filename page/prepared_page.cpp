@@ -18,6 +18,7 @@ PreparedPage& PreparedPage::operator=(PreparedPage&& other) noexcept {
   contents = other.contents;
   canLowerAlpha = other.canLowerAlpha;
   paintsColour = other.paintsColour;
+  contentsBytes = other.contentsBytes;
   drawing = other.drawing;
   format = other.format;
   zoom = other.zoom;
@@ -26,6 +27,7 @@ PreparedPage& PreparedPage::operator=(PreparedPage&& other) noexcept {
   other.contents = nullptr;
   other.canLowerAlpha = -1;
   other.paintsColour = -1;
+  other.contentsBytes = 0;
   other.drawing = nullptr;
   other.format = PreparedFormat::kNone;
   other.zoom = 0;
@@ -35,6 +37,14 @@ PreparedPage& PreparedPage::operator=(PreparedPage&& other) noexcept {
 size_t PreparedPage::DrawingBytes() const noexcept {
   if (drawing == nullptr) return 0;
   return static_cast<size_t>(drawing->stride) * static_cast<size_t>(drawing->h > 0 ? drawing->h : 0);
+}
+
+size_t PreparedPage::DrawingBytesFor(PreparedFormat wanted, float wantedZoom) const noexcept {
+  const fz_irect area = PreparedArea(bounds, wantedZoom);
+  const size_t w = area.x1 > area.x0 ? static_cast<size_t>(area.x1 - area.x0) : 0;
+  const size_t h = area.y1 > area.y0 ? static_cast<size_t>(area.y1 - area.y0) : 0;
+  const size_t n = wanted == PreparedFormat::kGrey && paintsColour == 0 ? 1 : 4;
+  return w * h * n;
 }
 
 void PreparedPage::Drop(fz_context* ctx) noexcept {

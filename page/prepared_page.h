@@ -40,6 +40,7 @@ struct PreparedPage {
   fz_display_list* contents = nullptr;  // owned
   int8_t canLowerAlpha = -1;            // page/alpha_probe.h; -1 not known
   int8_t paintsColour = -1;             // page/colour_probe.h; -1 not known
+  size_t contentsBytes = 0;             // what contents holds (page/list_bytes.h)
   // The contents drawn (no annotations), at zoom in format; null when none.
   fz_pixmap* drawing = nullptr;
   PreparedFormat format = PreparedFormat::kNone;
@@ -47,6 +48,11 @@ struct PreparedPage {
 
   // Bytes of the drawing's pixels (0 without one).
   size_t DrawingBytes() const noexcept;
+  // Bytes of a drawing of the contents at zoom in format, as
+  // DrawForPreparation makes it: four a pixel in BGRA, also for a grey
+  // drawing of contents that paint colour (or not known not to), one for
+  // one of grey contents.
+  size_t DrawingBytesFor(PreparedFormat wanted, float wantedZoom) const noexcept;
   // Drops what it holds (engine work: the engine page goes under the
   // document lock, the caller's part) and resets it.
   void Drop(fz_context* ctx) noexcept;

@@ -43,12 +43,12 @@ TEST(PreparationLock, LetsGoOfTheDocumentLockAndPreparesAgain) {
   other->Release();
 
   tov::document::PagePreparation& prep = doc->Preparation();
-  // Interpretation only (no drawing fits the budget): the page is ready as
-  // soon as its interpretation ends.
-  prep.SetBudget(2, 1);
+  // Interpretation only (the recorded contents fit the budget, a drawing at
+  // zoom 8 does not): the page is ready as soon as its interpretation ends.
+  prep.SetBudget(2, 32 << 20);
   tov::document::PageView view;
   view.page = 0;
-  view.zoom = 1.0f;
+  view.zoom = 8.0f;
   ASSERT_TRUE(prep.SetView(doc->Access(), doc->GetPageCount(), view));
   // The thread is inside page 1's interpretation by now.
   std::this_thread::sleep_for(interpretation / 8);

@@ -88,14 +88,16 @@ TovPageView View(int32_t page, float zoom, uint32_t format, int32_t direction = 
   return TovPageView{sizeof(TovPageView), page, zoom, 0, 0, format, direction};
 }
 
-// A book of text pages, each with its number in large type, and a rule.
-std::string TextBook(int pages) {
+// A book of text pages, each with its number in large type, and a rule in
+// blue (or in grey: then nothing of the page is colour).
+std::string TextBook(int pages, bool blueRule = true) {
   tovtest::DocSpec spec;
   for (int i = 0; i < pages; ++i) {
     tovtest::PageSpec page;
     page.content = tovtest::TextLine(72, 72, 792, 36, "Page " + std::to_string(i + 1)) +
                    tovtest::TextLine(72, 140, 792, 11, "The quick brown fox jumps over the lazy dog.") +
-                   tovtest::FilledRect(72, 700, 468, 2, 792, 0.2, 0.3, 0.8);
+                   (blueRule ? tovtest::FilledRect(72, 700, 468, 2, 792, 0.2, 0.3, 0.8)
+                             : tovtest::FilledRect(72, 700, 468, 2, 792, 0.5, 0.5, 0.5));
     spec.pages.push_back(page);
   }
   return tovtest::MakePdf(spec);
@@ -324,9 +326,13 @@ TEST_F(PagePreparation, NeighboursFollowTheViewAndAJumpDropsTheRest) {
   ASSERT_EQ(prep_->StopPreparing(doc), TOV_DONE);
 }
 
-// The budget: one page prepares the next only, a drawing larger than the
-// bytes allowed is not made, none prepares nothing; what no longer fits
-// goes at once.
+// Room in a budget for the recorded contents of these small pages.
+constexpr int64_t kContentsRoom = 64 << 10;
+
+// The budget: one page prepares the next only, a drawing that does not fit
+// the bytes allowed beside the recorded contents is not made, a budget too
+// small for the contents prepares nothing, none prepares nothing; what no
+// longer fits goes at once.
 TEST_F(PagePreparation, BudgetIsRespected) {
   ITovDocument* doc = Open(Write("book.pdf", TextBook(10)));
   ASSERT_NE(doc, nullptr);
@@ -342,7 +348,9 @@ TEST_F(PagePreparation, BudgetIsRespected) {
   const Case cases[] = {
       {1, 0, TOV_PREPARED_INTERPRETED | TOV_PREPARED_DRAWN, 0},
       {2, letterAtTwo - 1, TOV_PREPARED_INTERPRETED, TOV_PREPARED_INTERPRETED},
-      {2, letterAtTwo, TOV_PREPARED_INTERPRETED | TOV_PREPARED_DRAWN, TOV_PREPARED_INTERPRETED},
+      {2, letterAtTwo, TOV_PREPARED_INTERPRETED, TOV_PREPARED_INTERPRETED},
+      {2, letterAtTwo + kContentsRoom, TOV_PREPARED_INTERPRETED | TOV_PREPARED_DRAWN, TOV_PREPARED_INTERPRETED},
+      {2, 1, 0, 0},
       {0, 0, 0, 0},
       {2, 0, TOV_PREPARED_INTERPRETED | TOV_PREPARED_DRAWN, TOV_PREPARED_INTERPRETED},
   };
@@ -355,6 +363,51 @@ TEST_F(PagePreparation, BudgetIsRespected) {
   EXPECT_EQ(prep_->SetBudget(doc, 3, 0), TOV_E_INVALIDARG);
   EXPECT_EQ(prep_->SetBudget(doc, -1, 0), TOV_E_INVALIDARG);
   EXPECT_EQ(prep_->SetBudget(doc, 1, -5), TOV_E_INVALIDARG);
+}
+
+// A grey drawing is held as it is drawn: a page that paints colour in BGRA
+// (four bytes a pixel, turned into grey when the host takes it), a grey
+// page in one byte a pixel. The budget counts those bytes.
+TEST_F(PagePreparation, BudgetCountsTheDrawingAsItIsHeld) {
+  const std::string colourBook = Write("colour.pdf", TextBook(4, true));
+  const std::string greyBook = Write("grey.pdf", TextBook(4, false));
+  const int64_t pixels = 1224LL * 1584;  // a letter page at zoom 2
+  const uint32_t drawn = TOV_PREPARED_INTERPRETED | TOV_PREPARED_DRAWN;
+  struct Case {
+    const char* name;
+    const std::string& path;
+    uint32_t format;
+    int64_t bytes;
+    uint32_t next;
+  };
+  const Case cases[] = {
+      {"colour page, grey 8, a byte a pixel", colourBook, TOV_VIEW_GREY8, pixels + kContentsRoom,
+       TOV_PREPARED_INTERPRETED},
+      {"colour page, grey 4, a byte a pixel", colourBook, TOV_VIEW_GREY4, pixels + kContentsRoom,
+       TOV_PREPARED_INTERPRETED},
+      {"colour page, grey 8, four bytes a pixel", colourBook, TOV_VIEW_GREY8, 4 * pixels + kContentsRoom, drawn},
+      {"grey page, grey 8, a byte a pixel", greyBook, TOV_VIEW_GREY8, pixels + kContentsRoom, drawn},
+      {"grey page, grey 8, short of a byte a pixel", greyBook, TOV_VIEW_GREY8, pixels - 1,
+       TOV_PREPARED_INTERPRETED},
+      {"grey page, BGRA, a byte a pixel", greyBook, TOV_VIEW_BGRA, pixels + kContentsRoom,
+       TOV_PREPARED_INTERPRETED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ITovDocument* doc = Open(c.path);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(prep_->SetBudget(doc, 1, c.bytes), TOV_DONE);
+    TovPageView view = View(0, 2.0f, c.format);
+    ASSERT_EQ(prep_->SetView(doc, &view), TOV_DONE);
+    EXPECT_EQ(State(doc, 1), c.next);
+    // What is handed over is what a drawing anew gives.
+    ITovPage* turned = doc->LoadPage(1);
+    ASSERT_NE(turned, nullptr);
+    const Form form = c.format == TOV_VIEW_BGRA ? kForms[0] : c.format == TOV_VIEW_GREY8 ? kForms[2] : kForms[3];
+    EXPECT_EQ(Draw(turned, form, 2.0f), Draw(turned, form, 2.0f));
+    turned->Release();
+    ASSERT_EQ(prep_->StopPreparing(doc), TOV_DONE);
+  }
 }
 
 // Prepared pages are open engine pages: the page operations, which need
