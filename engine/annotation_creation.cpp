@@ -34,11 +34,31 @@ void SetCreationDefaults(fz_context* ctx, pdf_page* page, pdf_annot* annot, enum
     case PDF_ANNOT_SQUIGGLY:
       pdf_set_annot_color(ctx, annot, 3, kMagenta);
       break;
+    case PDF_ANNOT_TEXT:
+      // An icon in the top-left corner and a pop-up beside it.
+      pdf_set_annot_rect(ctx, annot, fz_make_rect(12, 12, 32, 32));
+      pdf_set_annot_color(ctx, annot, 3, kYellow);
+      pdf_set_annot_popup(ctx, annot, fz_make_rect(32, 12, 232, 112));
+      break;
+    case PDF_ANNOT_FREE_TEXT: {
+      static const float kBlack[3] = {0, 0, 0};
+      // The page's rotation, in the entry Adobe's readers turn the text by.
+      const int rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, page->obj, PDF_NAME(Rotate)));
+      if (rotate != 0) pdf_dict_put_int(ctx, pdf_annot_obj(ctx, annot), PDF_NAME(Rotate), rotate);
+      pdf_set_annot_rect(ctx, annot, fz_make_rect(12, 12, 212, 112));
+      pdf_set_annot_border(ctx, annot, 0);
+      pdf_set_annot_default_appearance(ctx, annot, "Helv", 12, 3, kBlack);
+      break;
+    }
     default:
       break;
   }
+  // A note's icon keeps its size and stands upright when the page is zoomed
+  // or turned.
+  const int flags = type == PDF_ANNOT_TEXT ? PDF_ANNOT_IS_PRINT | PDF_ANNOT_IS_NO_ZOOM | PDF_ANNOT_IS_NO_ROTATE
+                                           : PDF_ANNOT_IS_PRINT;
   pdf_dict_put(ctx, pdf_annot_obj(ctx, annot), PDF_NAME(P), page->obj);
-  pdf_dict_put_int(ctx, pdf_annot_obj(ctx, annot), PDF_NAME(F), PDF_ANNOT_IS_PRINT);
+  pdf_dict_put_int(ctx, pdf_annot_obj(ctx, annot), PDF_NAME(F), flags);
 }
 
 // Takes out of the page's /Annots what a failed pdf_create_annot_raw left
@@ -66,10 +86,10 @@ pdf_annot* CreateEngineAnnotation(fz_context* ctx, pdf_page* page, enum pdf_anno
     EngineFail(ctx, "the page's annotation entry is not an array");
   if (pdf_xref_len(ctx, page->doc) > PDF_MAX_OBJECT_NUMBER)
     EngineFail(ctx, "no room for another object");
-  // Other kinds get the engine's defaults from the engine's creation (a note
-  // its icon and pop-up, ...).
+  // Other kinds get the engine's defaults from the engine's creation.
   if (type != PDF_ANNOT_INK && type != PDF_ANNOT_HIGHLIGHT && type != PDF_ANNOT_UNDERLINE &&
-      type != PDF_ANNOT_STRIKE_OUT && type != PDF_ANNOT_SQUIGGLY)
+      type != PDF_ANNOT_STRIKE_OUT && type != PDF_ANNOT_SQUIGGLY && type != PDF_ANNOT_TEXT &&
+      type != PDF_ANNOT_FREE_TEXT)
     return pdf_create_annot(ctx, page, type);
   const bool hadArray = annots != nullptr;
   const int kept = pdf_array_len(ctx, annots);
@@ -86,13 +106,14 @@ pdf_annot* CreateEngineAnnotation(fz_context* ctx, pdf_page* page, enum pdf_anno
   }
   fz_catch(ctx) {
     if (annot != nullptr) {
-      // On the page's list: deleted from the page again, then let go.
+      // On the page's list: deleted from the page again (with the pop-up
+      // its /Popup names), then let go.
       fz_try(ctx) { DeleteAnnotation(ctx, page, annot); }
       fz_catch(ctx) {}
       pdf_drop_annot(ctx, annot);
-    } else {
-      RemoveStrayEntries(ctx, page, kept, hadArray);
     }
+    // And a pop-up that was added but not yet named.
+    RemoveStrayEntries(ctx, page, kept, hadArray);
     fz_rethrow(ctx);
   }
   return annot;

@@ -20,10 +20,11 @@
 namespace tov::engine {
 
 // pdf_create_annot, for engine work only (inside EngineTry): the same new
-// annotation with the same defaults; ink and the text marks made step by
-// step (see above), other kinds by the engine's creation. Raises an engine
+// annotation with the same defaults; ink, the text marks, sticky notes
+// (with their pop-up) and text boxes made step by step (see above), other
+// kinds by the engine's creation. Raises an engine
 // error for a page that the engine's creation would fail on, and when a
-// step fails, with nothing of ink or a text mark left on the page. Returns
+// step fails, with nothing of those kinds left on the page. Returns
 // the new annotation with the reference that pdf_create_annot hands out.
 pdf_annot* CreateEngineAnnotation(fz_context* ctx, pdf_page* page, enum pdf_annot_type type);
 

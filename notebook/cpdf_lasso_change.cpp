@@ -2,6 +2,7 @@
 #include "notebook/cpdf_lasso_change.h"
 
 #include <cstring>
+#include <new>
 
 #include "engine/boundary.h"
 #include "notebook/cpdf_note_change.h"
@@ -11,10 +12,21 @@
 namespace tov::notebook {
 
 bool SwapLassoSides(CpdfAnnotManager& manager, const LassoSide& out, const LassoSide& in) {
-  if (!SwapInk(manager, out.inks, in.inks)) return false;
-  if (SwapTypedNotes(manager, out.typed, in.typed)) return true;
-  SwapInk(manager, in.inks, out.inks);
-  return false;
+  // The typed part runs whole between the writing of the ink part and the
+  // taking off of what it replaces: a typed part that fails leaves only
+  // the ink written to take off again.
+  bool typedSwapped = false;
+  const bool done = SwapInk(manager, out.inks, in.inks, nullptr, [&](const std::vector<ITovAnnot*>&) {
+    typedSwapped = SwapTypedNotes(manager, out.typed, in.typed);
+    return typedSwapped;
+  });
+  if (!done && typedSwapped) {
+    try {
+      SwapTypedNotes(manager, in.typed, out.typed);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  return done;
 }
 
 }  // namespace tov::notebook

@@ -37,7 +37,7 @@ bool SwapInk(CpdfAnnotManager& manager, const std::vector<SavedInk>& out, const 
 }
 
 bool SwapInk(CpdfAnnotManager& manager, const std::vector<SavedInk>& out, const std::vector<SavedInk>& in,
-             std::vector<ITovAnnot*>* written) {
+             std::vector<ITovAnnot*>* written, const BeforeTakingOff& ready) {
   if (written != nullptr) written->clear();
   std::vector<ITovAnnot*> found;
   if (!out.empty()) {
@@ -48,7 +48,7 @@ bool SwapInk(CpdfAnnotManager& manager, const std::vector<SavedInk>& out, const 
       found.push_back(it->second);
     }
   }
-  return SwapListedInk(manager, found, out, in, written, nullptr);
+  return SwapListedInk(manager, found, out, in, written, ready);
 }
 
 bool SwapListedInk(CpdfAnnotManager& manager, const std::vector<ITovAnnot*>& outObjects,

@@ -61,18 +61,18 @@ bool SwapInk(CpdfAnnotManager& manager, const std::vector<SavedInk>& out, const 
 // The same, and the objects written for in (borrowed), in its order, in
 // *written when it is not null. The names of the page are read once, so a
 // change of a thousand notes costs a thousand lookups, not a million.
-bool SwapInk(CpdfAnnotManager& manager, const std::vector<SavedInk>& out, const std::vector<SavedInk>& in,
-             std::vector<ITovAnnot*>* written);
-
 // What a swap does once everything of `in` is written and before anything
 // of `out` goes: reads back what was written (borrowed, in in's order) and
 // makes what the caller hands out. False, or std::bad_alloc, takes the
 // writes back (the swap is false then).
 using BeforeTakingOff = std::function<bool(const std::vector<ITovAnnot*>& written)>;
 
+// ready, when set, runs between the writing and the taking off.
+bool SwapInk(CpdfAnnotManager& manager, const std::vector<SavedInk>& out, const std::vector<SavedInk>& in,
+             std::vector<ITovAnnot*>* written, const BeforeTakingOff& ready = nullptr);
+
 // SwapInk for `out` already found: outObjects are the listed objects of
-// out, in its order (borrowed). ready, when set, runs between the writing
-// and the taking off.
+// out, in its order (borrowed).
 bool SwapListedInk(CpdfAnnotManager& manager, const std::vector<ITovAnnot*>& outObjects,
                    const std::vector<SavedInk>& out, const std::vector<SavedInk>& in,
                    std::vector<ITovAnnot*>* written, const BeforeTakingOff& ready);

@@ -12,6 +12,12 @@
 namespace tov::notebook {
 
 bool SwapTypedNotes(CpdfAnnotManager& manager, const std::vector<TypedNote>& out, const std::vector<TypedNote>& in) {
+  return SwapTypedNotes(manager, out, in, nullptr);
+}
+
+bool SwapTypedNotes(CpdfAnnotManager& manager, const std::vector<TypedNote>& out, const std::vector<TypedNote>& in,
+                    std::vector<pdf_annot*>* written) {
+  if (written != nullptr) written->clear();
   fz_context* ctx = manager.Document().Context();
   pdf_page* page = manager.PdfPage();
   if (ctx == nullptr || page == nullptr) return false;
@@ -21,33 +27,46 @@ bool SwapTypedNotes(CpdfAnnotManager& manager, const std::vector<TypedNote>& out
     if (annot == nullptr) return false;
     found.push_back(annot);
   }
-  bool changed = false;
-  size_t removed = 0;
-  for (; removed < found.size(); ++removed) {
-    if (!DeleteTypedNote(ctx, page, found[removed])) break;
-    changed = true;
-  }
-  size_t written = 0;
-  bool ranShort = false;  // memory ran out during a write
-  if (removed == found.size()) {
-    try {
-      for (; written < in.size(); ++written) {
-        if (WriteTypedNote(ctx, page, in[written]) == nullptr) break;
-        changed = true;
+  std::vector<pdf_annot*> made;
+  made.reserve(in.size());  // before anything changes: it may throw
+  const auto takeOffMade = [&] {
+    for (pdf_annot* annot : made) DeleteTypedNote(ctx, page, annot);
+  };
+  // Written first, taken off after: a write that fails leaves only what
+  // was written to delete again, which needs no more than the engine has
+  // left.
+  bool complete = true;
+  try {
+    for (const TypedNote& note : in) {
+      pdf_annot* annot = WriteTypedNote(ctx, page, note);
+      if (annot == nullptr) {
+        complete = false;
+        break;
       }
-    } catch (const std::bad_alloc&) {
-      ranShort = true;
+      made.push_back(annot);  // room was made
     }
+  } catch (const std::bad_alloc&) {
+    complete = false;
   }
-  const bool done = !ranShort && removed == found.size() && written == in.size();
-  if (!done) {
+  if (!complete) {
+    takeOffMade();
+    return false;
+  }
+  size_t removed = 0;
+  while (removed < found.size() && DeleteTypedNote(ctx, page, found[removed])) ++removed;
+  if (removed < found.size()) {
     // Taken back: what was written goes, what was removed comes again.
-    for (size_t i = 0; i < written; ++i)
-      if (pdf_annot* annot = FindTypedNote(ctx, page, in[i].props.name)) DeleteTypedNote(ctx, page, annot);
-    for (size_t i = 0; i < removed; ++i) WriteTypedNote(ctx, page, out[i]);
+    takeOffMade();
+    try {
+      for (size_t i = 0; i < removed; ++i) WriteTypedNote(ctx, page, out[i]);
+    } catch (const std::bad_alloc&) {
+    }
+    if (removed > 0) manager.Document().MarkModified(manager.PageIndex());
+    return false;
   }
-  if (changed) manager.Document().MarkModified(manager.PageIndex());
-  return done;
+  if (!in.empty() || !found.empty()) manager.Document().MarkModified(manager.PageIndex());
+  if (written != nullptr) *written = std::move(made);
+  return true;
 }
 
 }  // namespace tov::notebook

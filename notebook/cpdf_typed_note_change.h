@@ -6,6 +6,8 @@
 #ifndef TOVPDF_NOTEBOOK_CPDF_TYPED_NOTE_CHANGE_H
 #define TOVPDF_NOTEBOOK_CPDF_TYPED_NOTE_CHANGE_H
 
+#include <mupdf/pdf.h>
+
 #include <vector>
 
 #include "notebook/typed_note.h"
@@ -55,12 +57,17 @@ namespace tov::notebook {
 
 // Swaps the typed notes named by `out` (found on the manager's page by
 // name) for those of `in`, written again: the one step of an undo, a redo
-// and of every typed-note edit. False when one of `out` is not on the page
-// (nothing changed then) or a write failed, also for want of memory (what
-// was done is taken back as far as the engine lets). Marks the page
-// modified when it changed it. Throws std::bad_alloc (the taking back may
-// run short of memory too). The caller holds the document lock.
+// and of every typed-note edit. `in` is written first and `out` deleted
+// after, so that a write that fails (the engine, memory) leaves only what
+// it wrote to delete again: the page as it was. False when one of `out` is
+// not on the page (nothing changed then) or a step failed. Marks the page
+// modified when it changed it. Throws std::bad_alloc only before anything
+// changed. The caller holds the document lock.
 bool SwapTypedNotes(CpdfAnnotManager& manager, const std::vector<TypedNote>& out, const std::vector<TypedNote>& in);
+// The same, and the engine annotations written for in (borrowed: the page
+// holds them), in its order, in *written when it is not null.
+bool SwapTypedNotes(CpdfAnnotManager& manager, const std::vector<TypedNote>& out, const std::vector<TypedNote>& in,
+                    std::vector<pdf_annot*>* written);
 
 }  // namespace tov::notebook
 

@@ -14,6 +14,7 @@
 #include "annot/cpdf_ink_annot.h"
 #include "annot/note_stamp.h"
 #include "engine/dictionary_put.h"
+#include "engine/engine_allocator.h"
 #include "engine/engine_call.h"
 #include "notebook/cpdf_lasso_change.h"
 #include "notebook/cpdf_note_change.h"
@@ -127,24 +128,6 @@ bool Save(CpdfAnnotManager& manager, ModuleAnnotation* annot, SavedInk* out) {
   return SaveMark(manager, *annot, out);
 }
 
-// Gives the annotation a name to be found again by, when it has none (one
-// written by another program): undo looks the change's annotations up by
-// name.
-bool EnsureName(CpdfAnnotManager& manager, ModuleAnnotation* annot, SavedInk* saved) {
-  if (!saved->props.name.empty()) return true;
-  char name[40];
-  tov::annot::NewNoteName(name);
-  saved->props.name = name;
-  fz_context* ctx = manager.Document().Context();
-  pdf_annot* engineAnnot = annot->EngineAnnot();
-  if (EngineTry(ctx, [&] {
-        tov::engine::PutsDrop(ctx, pdf_annot_obj(ctx, engineAnnot), "NM", pdf_new_text_string(ctx, name));
-      }) != 0)
-    return false;
-  manager.Document().MarkModified(manager.PageIndex());
-  return true;
-}
-
 // v as a float when it is one (finite, within the float range).
 bool ToFloat(double v, float* out) {
   if (!(std::fabs(v) <= FLT_MAX)) return false;
@@ -211,30 +194,6 @@ void AddToBox(const SavedInk& saved, Box* box) {
     box->Add(r.left, r.top, 0);
     box->Add(r.right, r.bottom, 0);
   }
-}
-
-// Writes wanted onto the manager's page in place of removed (found by name)
-// and reads back what the page holds then: *added in wanted's order, and
-// the written objects in *written. False (the page as it was) when the
-// write failed.
-bool Replace(CpdfAnnotManager& manager, const std::vector<SavedInk>& removed, const std::vector<SavedInk>& wanted,
-             std::vector<SavedInk>* added, std::vector<ModuleAnnotation*>* written) {
-  std::vector<ITovAnnot*> made;
-  if (!SwapInk(manager, removed, wanted, &made)) return false;
-  const auto listed = ListedByInterface(manager);
-  added->clear();
-  written->clear();
-  for (ITovAnnot* itf : made) {
-    const auto it = listed.find(itf);
-    SavedInk now;
-    if (it == listed.end() || !Save(manager, it->second, &now)) {
-      SwapInk(manager, wanted, removed);
-      return false;
-    }
-    added->push_back(std::move(now));
-    written->push_back(it->second);
-  }
-  return true;
 }
 
 // A fresh name and the modification date now (a copy: the creation date too).
@@ -357,6 +316,12 @@ void RenameTyped(TypedNote* note, const std::string& now, bool copy) {
   if (copy || note->props.created.empty()) note->props.created = now;
 }
 
+// A select that failed: nothing selected.
+int32_t Fail(std::vector<SelectedNote>* out) {
+  out->clear();
+  return TOV_FAILED;
+}
+
 }  // namespace
 
 int32_t SelectInArea(CpdfPage& page, const LassoArea& area, std::vector<SelectedNote>* out,
@@ -365,6 +330,9 @@ int32_t SelectInArea(CpdfPage& page, const LassoArea& area, std::vector<Selected
   CpdfAnnotManager& manager = page.AnnotManager();
   try {
     cmmAutoLock lock(manager.Document().Lock());
+    // A note the engine could not read for want of memory is not left out:
+    // the select fails instead.
+    const tov::engine::ShortfallWatch memory;
     Box box;
     for (ModuleAnnotation* annot : manager.Annotations()) {
       if (annot->EngineAnnot() == nullptr || !Inside(annot, area, &box)) continue;
@@ -374,15 +342,20 @@ int32_t SelectInArea(CpdfPage& page, const LassoArea& area, std::vector<Selected
     fz_context* ctx = manager.Document().Context();
     std::vector<pdf_annot*> onPage;
     if (ctx != nullptr && manager.PdfPage() != nullptr) {
-      if (!PageAnnotations(ctx, manager.PdfPage(), &onPage)) return TOV_FAILED;
+      if (!PageAnnotations(ctx, manager.PdfPage(), &onPage)) return Fail(out);
       for (pdf_annot* annot : onPage) {
+        enum pdf_annot_type type = PDF_ANNOT_UNKNOWN;
+        if (EngineTry(ctx, [&] { type = pdf_annot_type(ctx, annot); }) != 0) return Fail(out);
+        if (type != PDF_ANNOT_TEXT && type != PDF_ANNOT_FREE_TEXT) continue;
         TypedNote note;
-        if (!IsTypedNote(ctx, annot) || !ReadTypedNote(ctx, annot, &note) || !RectInside(area, note.rect)) continue;
+        if (!ReadTypedNote(ctx, annot, &note)) return Fail(out);
+        if (!RectInside(area, note.rect)) continue;
         box.Add(note.rect.left, note.rect.top, 0);
         box.Add(note.rect.right, note.rect.bottom, 0);
         out->push_back(SelectedNote{nullptr, 0, annot, note.props.name});
       }
     }
+    if (memory.RanShort()) return Fail(out);
     if (!out->empty()) *bounds = box.Rect();
     return static_cast<int32_t>(out->size());
   } catch (const std::bad_alloc&) {
@@ -406,16 +379,24 @@ int32_t EditSelected(CpdfPage& page, std::vector<SelectedNote>* notes, StextRect
     std::vector<TypedNote> typedBefore;
     if (!ResolveTyped(manager, *notes, &typedAt, &typedAnnots, &typedBefore)) return TOV_FAILED;
     // The notes the edit changes, by selection index: a width changes the
-    // strokes alone.
+    // strokes alone (the typed notes it leaves stay in the bounds).
     std::vector<size_t> changed;
     for (size_t i = 0; i < selected.size(); ++i)
       if (selected[i] != nullptr && (edit.kind != SelectionEdit::kWidth || InkOf(selected[i]) != nullptr))
         changed.push_back(i);
-    if (edit.kind == SelectionEdit::kWidth) typedAt.clear(), typedAnnots.clear(), typedBefore.clear();
+    Box keptBox;
+    if (edit.kind == SelectionEdit::kWidth) {
+      for (const TypedNote& note : typedBefore) {
+        keptBox.Add(note.rect.left, note.rect.top, 0);
+        keptBox.Add(note.rect.right, note.rect.bottom, 0);
+      }
+      typedAt.clear(), typedAnnots.clear(), typedBefore.clear();
+    }
     if (changed.empty() && typedAt.empty()) return 0;
 
     const std::string now = PdfDateNow(ctx);
     std::vector<SavedInk> removed, wanted;
+    std::vector<ITovAnnot*> removedObjects;
     removed.reserve(changed.size());
     for (size_t i : changed) {
       SavedInk before;
@@ -427,6 +408,7 @@ int32_t EditSelected(CpdfPage& page, std::vector<SelectedNote>* notes, StextRect
         wanted.push_back(std::move(after));
       }
       removed.push_back(std::move(before));
+      removedObjects.push_back(selected[i]->Interface());
     }
     std::vector<TypedNote> typedWanted;
     if (edit.kind != SelectionEdit::kDelete)
@@ -436,29 +418,40 @@ int32_t EditSelected(CpdfPage& page, std::vector<SelectedNote>* notes, StextRect
         RenameTyped(&after, now, false);
         typedWanted.push_back(std::move(after));
       }
-    // Nothing is changed until every new note is known to be writable.
-    for (size_t k = 0; k < changed.size(); ++k)
-      if (!EnsureName(manager, selected[changed[k]], &removed[k])) return TOV_FAILED;
+    // Nothing is changed until every new note is known to be writable. The
+    // removed strokes are taken off by their objects; a name is what undo
+    // finds them by once it wrote them back.
+    for (SavedInk& saved : removed)
+      if (saved.props.name.empty()) {
+        char name[40];
+        tov::annot::NewNoteName(name);
+        saved.props.name = name;
+      }
     for (size_t k = 0; k < typedAt.size(); ++k) {
       if (!EnsureTypedName(manager, typedAnnots[k], &typedBefore[k])) return TOV_FAILED;
       (*notes)[typedAt[k]].typedName = typedBefore[k].props.name;  // found by it from now on
     }
 
+    // Everything is written, read back and made (the change, what the
+    // selection holds next) before anything selected goes: a failure up to
+    // there takes off only what was written, which needs no more memory
+    // than the engine has left.
     std::vector<SavedInk> added;
-    std::vector<ModuleAnnotation*> written;
-    if (!Replace(manager, removed, wanted, &added, &written)) return TOV_FAILED;
-    if (!typedAt.empty() && !SwapTypedNotes(manager, typedBefore, typedWanted)) {
-      SwapInk(manager, added, removed);
-      return TOV_FAILED;
-    }
-    // Memory that runs out from here on takes the edit back: a host told it
-    // failed has no change to undo it with.
-    auto takeBack = [&] {
-      if (!typedAt.empty()) SwapTypedNotes(manager, typedWanted, typedBefore);
-      SwapInk(manager, added, removed);
-    };
     ITovNoteChange* change = nullptr;
-    try {
+    std::vector<SelectedNote> next;
+    StextRect nextBounds = *bounds;
+    bool typedSwapped = false;
+    const auto ready = [&](const std::vector<ITovAnnot*>& made) {
+      const auto listed = ListedByInterface(manager);
+      std::vector<ModuleAnnotation*> written;
+      added.reserve(made.size());
+      for (ITovAnnot* itf : made) {
+        const auto it = listed.find(itf);
+        SavedInk saved;
+        if (it == listed.end() || !Save(manager, it->second, &saved)) return false;
+        added.push_back(std::move(saved));
+        written.push_back(it->second);
+      }
       if (out != nullptr) {
         if (typedAt.empty()) {
           change = NewObject<CpdfNoteChange>(page.PageIndex(), removed, added);
@@ -467,52 +460,60 @@ int32_t EditSelected(CpdfPage& page, std::vector<SelectedNote>* notes, StextRect
                                               LassoSide{added, typedWanted});
         }
       }
-    } catch (const std::bad_alloc&) {
-      takeBack();
-      return TOV_FAILED;
-    }
-    try {
-      // The selection holds what the change wrote.
-      if (edit.kind == SelectionEdit::kDelete) {
-        notes->clear();
-      } else {
-        Box box;
+      // The selection then holds what the change wrote.
+      if (edit.kind != SelectionEdit::kDelete) {
+        next = *notes;
+        Box box = keptBox;
         std::vector<bool> isChanged(selected.size(), false);
         for (size_t k = 0; k < changed.size(); ++k) {
-          (*notes)[changed[k]] = SelectedNote{written[k]->Interface(), added[k].id, nullptr, std::string()};
+          next[changed[k]] = SelectedNote{written[k]->Interface(), added[k].id, nullptr, std::string()};
           isChanged[changed[k]] = true;
           AddToBox(added[k], &box);
         }
         for (size_t k = 0; k < typedAt.size(); ++k) {
-          (*notes)[typedAt[k]].typed = FindTypedNote(ctx, manager.PdfPage(), typedWanted[k].props.name);
-          (*notes)[typedAt[k]].typedName = typedWanted[k].props.name;
+          next[typedAt[k]].typed = nullptr;  // the note written, below
+          next[typedAt[k]].typedName = typedWanted[k].props.name;
           isChanged[typedAt[k]] = true;
           box.Add(typedWanted[k].rect.left, typedWanted[k].rect.top, 0);
           box.Add(typedWanted[k].rect.right, typedWanted[k].rect.bottom, 0);
         }
         for (size_t i = 0; i < selected.size(); ++i) {
           SavedInk geometry;
-          if (!isChanged[i] && selected[i] != nullptr && Save(manager, selected[i], &geometry))
+          if (!isChanged[i] && selected[i] != nullptr) {
+            if (!Save(manager, selected[i], &geometry)) return false;
             AddToBox(geometry, &box);
-        }
-        // Typed notes a width left as they were.
-        std::vector<size_t> keptAt;
-        std::vector<pdf_annot*> keptAnnots;
-        std::vector<TypedNote> kept;
-        if (edit.kind == SelectionEdit::kWidth && ResolveTyped(manager, *notes, &keptAt, &keptAnnots, &kept))
-          for (const TypedNote& note : kept) {
-            box.Add(note.rect.left, note.rect.top, 0);
-            box.Add(note.rect.right, note.rect.bottom, 0);
           }
-        if (!box.Empty()) *bounds = box.Rect();
+        }
+        if (!box.Empty()) nextBounds = box.Rect();
       }
+      // The typed notes last: nothing after them needs memory.
+      std::vector<pdf_annot*> typedWritten;
+      if (!typedAt.empty()) {
+        typedSwapped = SwapTypedNotes(manager, typedBefore, typedWanted, &typedWritten);
+        if (!typedSwapped) return false;
+      }
+      if (edit.kind != SelectionEdit::kDelete)
+        for (size_t k = 0; k < typedAt.size(); ++k) next[typedAt[k]].typed = typedWritten[k];
+      return true;
+    };
+    bool done = false;
+    try {
+      done = SwapListedInk(manager, removedObjects, removed, wanted, nullptr, ready);
     } catch (const std::bad_alloc&) {
-      // The selection may hold some of what is taken back now: it is stale
-      // (its next operation fails; select again).
+      done = false;
+    }
+    if (!done) {
+      if (typedSwapped) {
+        try {
+          SwapTypedNotes(manager, typedWanted, typedBefore);
+        } catch (const std::bad_alloc&) {
+        }
+      }
       if (change != nullptr) change->Release();
-      takeBack();
       return TOV_FAILED;
     }
+    notes->swap(next);  // empty after a delete
+    *bounds = nextBounds;
     if (out != nullptr) *out = change;
     return static_cast<int32_t>(changed.size() + typedAt.size());
   } catch (const std::bad_alloc&) {
@@ -550,29 +551,40 @@ int32_t CopySelected(CpdfPage& page, const std::vector<SelectedNote>& notes, Cpd
     const std::string now = PdfDateNow(ctx);
     for (SavedInk& copy : copies) Rename(&copy, now, true);
     for (TypedNote& copy : typedCopies) RenameTyped(&copy, now, true);
+    // The copies read back and the change made before the typed copies
+    // are written, the last step: a failure takes off only what was written.
     std::vector<SavedInk> added;
-    std::vector<ModuleAnnotation*> written;
-    if (!Replace(manager, {}, copies, &added, &written)) return TOV_FAILED;
-    if (!typedCopies.empty() && !SwapTypedNotes(manager, {}, typedCopies)) {
-      SwapInk(manager, added, {});
+    ITovNoteChange* change = nullptr;
+    const auto ready = [&](const std::vector<ITovAnnot*>& made) {
+      const auto listed = ListedByInterface(manager);
+      added.reserve(made.size());
+      for (ITovAnnot* itf : made) {
+        const auto it = listed.find(itf);
+        SavedInk saved;
+        if (it == listed.end() || !Save(manager, it->second, &saved)) return false;
+        added.push_back(std::move(saved));
+      }
+      if (out != nullptr) {
+        if (typedCopies.empty()) {
+          change = NewObject<CpdfNoteChange>(target.PageIndex(), std::vector<SavedInk>(), added);
+        } else {
+          change = NewObject<CpdfLassoChange>(target.PageIndex(), LassoSide{}, LassoSide{added, typedCopies});
+        }
+      }
+      return typedCopies.empty() || SwapTypedNotes(manager, {}, typedCopies);
+    };
+    bool done = false;
+    try {
+      done = SwapListedInk(manager, {}, {}, copies, nullptr, ready);
+    } catch (const std::bad_alloc&) {
+      done = false;
+    }
+    if (!done) {
+      if (change != nullptr) change->Release();
       return TOV_FAILED;
     }
-    const int32_t count = static_cast<int32_t>(added.size() + typedCopies.size());
-    if (out != nullptr) {
-      try {
-        if (typedCopies.empty()) {
-          *out = NewObject<CpdfNoteChange>(target.PageIndex(), std::vector<SavedInk>(), added);
-        } else {
-          *out = NewObject<CpdfLassoChange>(target.PageIndex(), LassoSide{}, LassoSide{added, typedCopies});
-        }
-      } catch (const std::bad_alloc&) {
-        // No change to undo the copies with: they go again.
-        if (!typedCopies.empty()) SwapTypedNotes(manager, typedCopies, {});
-        SwapInk(manager, added, {});
-        return TOV_FAILED;
-      }
-    }
-    return count;
+    if (out != nullptr) *out = change;
+    return static_cast<int32_t>(copies.size() + typedCopies.size());
   } catch (const std::bad_alloc&) {
     return TOV_FAILED;
   }

@@ -19,7 +19,8 @@ namespace tov::notebook {
 // What the page's manager lists inside area (the rule of tovpdf_notes.h),
 // in list order, into *out, and the union of their rectangles into *bounds
 // (untouched when nothing is selected). The number selected; TOV_FAILED
-// when the engine or memory failed. Takes the document lock.
+// (*out empty) when the engine or memory failed, also when a note could
+// not be read: none is left out. Takes the document lock.
 int32_t SelectInArea(CpdfPage& page, const LassoArea& area, std::vector<SelectedNote>* out,
                      StextRect* bounds) noexcept;
 

@@ -308,27 +308,58 @@ class AllocationFailure : public ::testing::Test {
   }
 
   int32_t Count() { return manager_->GetAll(nullptr, 0); }
-  // The page's annotations as a host tells them apart: each one's id and
-  // record, in list order; and (through the notebook) how many the engine
-  // page holds, listed or not, -1 when that could not be read. Run unarmed.
+  // The page's annotations as a host tells them apart: each listed one's id
+  // and record, in list order; each typed note's kind, rectangle and name;
+  // and (through the notebook) how many the engine page holds, listed or
+  // not, -1 when that could not be read. Run unarmed.
+  struct Typed {
+    int32_t kind;
+    float rect[4];
+    std::u16string name;
+  };
   struct PageState {
     std::vector<std::pair<uint64_t, std::vector<uint32_t>>> notes;
+    std::vector<Typed> typed;
     int32_t onPage = -1;
-    bool operator==(const PageState& o) const { return notes == o.notes && onPage == o.onPage; }
+    // The same notes, where they were, names aside (a change names what it
+    // writes anew).
+    bool SameShapes(const PageState& o) const {
+      if (notes != o.notes || onPage != o.onPage || typed.size() != o.typed.size()) return false;
+      for (size_t i = 0; i < typed.size(); ++i)
+        if (typed[i].kind != o.typed[i].kind || std::memcmp(typed[i].rect, o.typed[i].rect, sizeof typed[i].rect) != 0)
+          return false;
+      return true;
+    }
+    bool operator==(const PageState& o) const {
+      if (!SameShapes(o)) return false;
+      for (size_t i = 0; i < typed.size(); ++i)
+        if (typed[i].name != o.typed[i].name) return false;
+      return true;
+    }
   };
-  PageState State() {
+  PageState State(ITovPage* page = nullptr) {
+    if (page == nullptr) page = page_.p;
+    ITovAnnotManager* manager = page->GetAnnotManager();
     PageState state;
-    std::vector<ITovAnnot*> all(static_cast<size_t>(Count()));
-    manager_->GetAll(all.data(), static_cast<int32_t>(all.size()));
+    std::vector<ITovAnnot*> all(static_cast<size_t>(manager->GetAll(nullptr, 0)));
+    manager->GetAll(all.data(), static_cast<int32_t>(all.size()));
     for (ITovAnnot* annot : all) {
       std::vector<uint32_t> record(static_cast<size_t>(std::max(0, annot->Serialize(nullptr, 0))) / 4);
       annot->Serialize(record.data(), static_cast<uint32_t>(record.size() * 4));
-      state.notes.emplace_back(manager_->GetId(annot), std::move(record));
+      state.notes.emplace_back(manager->GetId(annot), std::move(record));
       annot->Release();
     }
-    ITovNoteList* list = TovGetNotebook()->ListNotes(page_.p);
+    ITovNoteList* list = TovGetNotebook()->ListNotes(page);
     if (list != nullptr) {
       state.onPage = list->GetCount();
+      for (int32_t i = 0; i < state.onPage; ++i) {
+        TovNoteInfo info{};
+        list->GetNote(i, &info);
+        if (info.kind != TOV_NOTE_TEXT && info.kind != TOV_NOTE_FREE_TEXT) continue;
+        const tovchar_t* name = list->GetNoteText(i, TOV_NOTE_FIELD_NAME);
+        state.typed.push_back(Typed{info.kind, {info.rect.left, info.rect.right, info.rect.top, info.rect.bottom},
+                                    name != nullptr ? std::u16string(name) : std::u16string()});
+      }
       list->Release();
     }
     return state;
@@ -757,6 +788,128 @@ TEST_F(AllocationFailure, APartialEraseIsWholeOrNotAtAll) {
         });
   }
   change.Reset();
+}
+
+// The lasso: a selection holds everything inside or the select fails, and
+// each operation on it (and an undo of one) changes the page wholly or
+// leaves it exactly as it was.
+TEST_F(AllocationFailure, TheLassoSelectsAndChangesAllOrNothing) {
+  ITovNotebook* notebook = TovGetNotebook();
+  ITovTypedNotes* typed = TovGetTypedNotes();
+  ASSERT_NE(notebook, nullptr);
+  ASSERT_NE(typed, nullptr);
+  Held<ITovPage> other(doc_->LoadPage(1));
+  ASSERT_NE(other.p, nullptr);
+  const TovPoint lasso[] = {{50, 250}, {450, 250}, {450, 450}, {50, 450}};
+  // Empties a page of every note (typed ones with their pop-ups).
+  const auto clear = [&](ITovPage* page) {
+    for (;;) {
+      ITovNoteList* list = notebook->ListNotes(page);
+      const int32_t n = list != nullptr ? list->GetCount() : 0;
+      if (list != nullptr) list->Release();
+      if (n == 0 || notebook->RemoveNote(page, 0) != TOV_DONE) return;
+    }
+  };
+  // A stroke and a sticky note inside the lasso, and a selection of both.
+  Held<ITovNoteSelection> selection;
+  Held<ITovNoteChange> made;  // what the setup of a step made
+  PageState before;
+  const auto inside = [&] {
+    selection.Reset();
+    made.Reset();
+    clear(page_.p);
+    clear(other.p);
+    manager_->AddInk(kStroke, 4, nullptr, 2.0f);
+    typed->AddStickyNote(page_.p, TovPoint{300, 400}, u"Call Ada", nullptr, nullptr, nullptr);
+  };
+  const auto selected = [&] {
+    inside();
+    TovSelectNotes(page_.p, lasso, 4, &selection.p);
+  };
+  selected();
+  ASSERT_NE(selection.p, nullptr);
+  ASSERT_EQ(selection->GetCount(), 2);
+  Sweep(
+      "TovSelectNotes",
+      [&](bool failing) -> Outcome {
+        ITovNoteSelection* got = reinterpret_cast<ITovNoteSelection*>(1);
+        const int32_t code = TovSelectNotes(page_.p, lasso, 4, &got);
+        if (code != 2) return Failed(failing, code == TOV_FAILED && got == nullptr);
+        const bool both = got->GetCount() == 2 && got->GetId(0) != 0 && got->GetId(1) == 0;
+        got->Release();
+        return Done(both);
+      },
+      inside);
+
+  const int32_t red[] = {255, 0, 0};
+  const struct {
+    const char* name;
+    std::function<void()> setup;  // after the select, with memory enough
+    std::function<int32_t(ITovNoteChange**)> op;
+    ITovPage* changed;  // the page it changes
+    int32_t done;       // its result when it works
+  } steps[] = {
+      {"ITovNoteSelection::Move", nullptr, [&](ITovNoteChange** c) { return selection->Move(page_.p, 10, 5, c); },
+       page_.p, 2},
+      {"ITovNoteSelection::Scale", nullptr,
+       [&](ITovNoteChange** c) { return selection->Scale(page_.p, 1.5f, 200, 350, c); }, page_.p, 2},
+      {"ITovNoteSelection::SetColor", nullptr,
+       [&](ITovNoteChange** c) { return selection->SetColor(page_.p, red, 3, c); }, page_.p, 2},
+      {"ITovNoteSelection::SetWidth", nullptr,
+       [&](ITovNoteChange** c) { return selection->SetWidth(page_.p, 4.0f, c); }, page_.p, 1},
+      {"ITovNoteSelection::Delete", nullptr, [&](ITovNoteChange** c) { return selection->Delete(page_.p, c); },
+       page_.p, 2},
+      {"ITovNoteSelection::CopyTo", nullptr,
+       [&](ITovNoteChange** c) { return selection->CopyTo(page_.p, other.p, c); }, other.p, 2},
+      {"Undo of a lasso move", [&] { selection->Move(page_.p, 10, 5, &made.p); },
+       [&](ITovNoteChange** c) {
+         *c = nullptr;
+         return made.p != nullptr ? made->Undo(page_.p) : TOV_FAILED;
+       },
+       page_.p, TOV_DONE},
+      {"Redo of a lasso move",
+       [&] {
+         selection->Move(page_.p, 10, 5, &made.p);
+         if (made.p != nullptr) made->Undo(page_.p);
+       },
+       [&](ITovNoteChange** c) {
+         *c = nullptr;
+         return made.p != nullptr ? made->Redo(page_.p) : TOV_FAILED;
+       },
+       page_.p, TOV_DONE},
+  };
+  for (const auto& step : steps) {
+    const auto prepare = [&] {
+      selected();
+      if (step.setup) step.setup();
+      before = State(step.changed);
+    };
+    // What it gives with memory enough.
+    prepare();
+    PageState after;
+    {
+      Held<ITovNoteChange> change;
+      ASSERT_EQ(step.op(&change.p), step.done) << step.name;
+      after = State(step.changed);
+      ASSERT_FALSE(after.SameShapes(before)) << step.name;
+    }
+    Sweep(
+        step.name,
+        [&](bool failing) -> Outcome {
+          ITovNoteChange* change = reinterpret_cast<ITovNoteChange*>(1);
+          const int32_t code = step.op(&change);
+          return Unarmed([&] {
+            const PageState now = State(step.changed);
+            if (code != step.done) return Failed(failing, code == TOV_FAILED && change == nullptr && now == before);
+            const bool right = now.SameShapes(after);
+            if (change != nullptr) change->Release();
+            return Done(right);
+          });
+        },
+        prepare);
+  }
+  selection.Reset();
+  made.Reset();
 }
 
 // Pictures to PDF writes the whole file or none (and no temporary file stays
