@@ -12,11 +12,9 @@
 #include <vector>
 
 #include "notebook/lasso_class_names.h"
+#include "notebook/note_change_base.h"
 #include "notebook/saved_ink.h"
 #include "notebook/typed_note.h"
-#include "object/base_object.h"
-#include "platform/utf.h"
-#include "tovpdf/tovpdf_notes.h"
 
 // Both parts of one side of the change.
 struct LassoSide {
@@ -24,47 +22,26 @@ struct LassoSide {
   std::vector<tov::notebook::TypedNote> typed;
 };
 
-class CpdfLassoChange : public cmmBaseObject<CpdfLassoChange, ITovNoteChange, &glszBNCpdfLassoChange> {
+class CpdfLassoChange : public tov::notebook::NoteChangeBase<CpdfLassoChange, &glszBNCpdfLassoChange> {
  public:
   // Throws std::bad_alloc.
   CpdfLassoChange(int32_t pageIndex, LassoSide removed, LassoSide added);
 
-  int32_t GetPageIndex() noexcept override;
-  int32_t GetRemovedCount() noexcept override;
-  int32_t GetAddedCount() noexcept override;
-  int32_t GetRemovedRecord(int32_t index, uint32_t* buffer, uint32_t capacity) noexcept override;
-  int32_t GetAddedRecord(int32_t index, uint32_t* buffer, uint32_t capacity) noexcept override;
-  uint64_t GetRemovedId(int32_t index) noexcept override;
-  uint64_t GetAddedId(int32_t index) noexcept override;
-  const tovchar_t* GetRemovedName(int32_t index) noexcept override;
-  const tovchar_t* GetAddedName(int32_t index) noexcept override;
-  int32_t Undo(ITovPage* page) override;
-  int32_t Redo(ITovPage* page) override;
-  int32_t IsUndone() noexcept override;
+  // NoteChangeBase's swap: both parts of one side for the other's
+  // (SwapLassoSides).
+  bool Swap(CpdfAnnotManager& manager, bool undo);
 
  private:
-  struct Side {
-    LassoSide notes;
-    std::vector<std::vector<uint32_t>> records;  // inks then typed
-    std::vector<uint64_t> ids;
-    std::vector<tov::platform::Utf16String> names;
-  };
-  static Side Make(LassoSide notes);
-  int32_t Apply(ITovPage* page, bool undo);
-
-  int32_t pageIndex_;
-  Side removed_;
-  Side added_;
-  bool undone_ = false;
+  LassoSide removedNotes_;
+  LassoSide addedNotes_;
 };
-
-class CpdfAnnotManager;
 
 namespace tov::notebook {
 
-// Swaps out for in on the manager's page, ink and marks first, then typed
-// notes; when the typed part fails the ink part is taken back. False when
-// either failed (the page as it was, as far as the engine lets). Throws
+// Swaps out for in on the manager's page: the ink and marks of in written,
+// then the typed part swapped whole, then the ink and marks of out taken
+// off; a part that fails takes back what was done. False when either
+// failed (the page as it was, as far as the engine lets). Throws
 // std::bad_alloc. The caller holds the document lock.
 bool SwapLassoSides(CpdfAnnotManager& manager, const LassoSide& out, const LassoSide& in);
 

@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "notebook/cpdf_note_change.h"
 
-#include <cstring>
 #include <new>
 #include <string>
 #include <unordered_map>
 
 #include "annot/cpdf_ink_annot.h"
-#include "engine/boundary.h"
 #include "engine/engine_call.h"
-#include "notebook/module_page.h"
 
 namespace tov::notebook {
 
@@ -103,94 +100,13 @@ bool SwapListedInk(CpdfAnnotManager& manager, const std::vector<ITovAnnot*>& out
 
 using tov::notebook::SavedInk;
 
-namespace {
-
-const SavedInk* At(const std::vector<SavedInk>& list, int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= list.size()) return nullptr;
-  return &list[static_cast<size_t>(index)];
-}
-
-int32_t CopyRecord(const SavedInk* saved, uint32_t* buffer, uint32_t capacity) {
-  if (saved == nullptr || saved->record.empty()) return -1;
-  const uint64_t size = saved->record.size() * 4;
-  if (buffer == nullptr) return static_cast<int32_t>(size);
-  if (capacity < size) return -1;
-  std::memcpy(buffer, saved->record.data(), size);
-  return static_cast<int32_t>(size);
-}
-
-std::vector<tov::platform::Utf16String> NamesOf(const std::vector<SavedInk>& list) {
-  std::vector<tov::platform::Utf16String> names;
-  for (const SavedInk& saved : list) names.push_back(tov::platform::Utf8ToUtf16(saved.props.name.c_str()));
-  return names;
-}
-
-}  // namespace
-
 CpdfNoteChange::CpdfNoteChange(int32_t pageIndex, std::vector<SavedInk> removed, std::vector<SavedInk> added)
-    : pageIndex_(pageIndex), removed_(std::move(removed)), added_(std::move(added)) {
-  removedNames_ = NamesOf(removed_);
-  addedNames_ = NamesOf(added_);
+    : NoteChangeBase(pageIndex), removedNotes_(std::move(removed)), addedNotes_(std::move(added)) {
+  for (const SavedInk& saved : removedNotes_) removed_.Add(saved.record, saved.id, saved.props.name);
+  for (const SavedInk& saved : addedNotes_) added_.Add(saved.record, saved.id, saved.props.name);
 }
 
-int32_t CpdfNoteChange::GetPageIndex() { return pageIndex_; }
-int32_t CpdfNoteChange::GetRemovedCount() { return static_cast<int32_t>(removed_.size()); }
-int32_t CpdfNoteChange::GetAddedCount() { return static_cast<int32_t>(added_.size()); }
-
-int32_t CpdfNoteChange::GetRemovedRecord(int32_t index, uint32_t* buffer, uint32_t capacity) {
-  return CopyRecord(At(removed_, index), buffer, capacity);
-}
-
-int32_t CpdfNoteChange::GetAddedRecord(int32_t index, uint32_t* buffer, uint32_t capacity) {
-  return CopyRecord(At(added_, index), buffer, capacity);
-}
-
-uint64_t CpdfNoteChange::GetRemovedId(int32_t index) {
-  const SavedInk* saved = At(removed_, index);
-  return saved != nullptr ? saved->id : 0;
-}
-
-uint64_t CpdfNoteChange::GetAddedId(int32_t index) {
-  const SavedInk* saved = At(added_, index);
-  return saved != nullptr ? saved->id : 0;
-}
-
-const tovchar_t* CpdfNoteChange::GetRemovedName(int32_t index) {
-  if (At(removed_, index) == nullptr) return nullptr;
-  return removedNames_[static_cast<size_t>(index)].c_str();
-}
-
-const tovchar_t* CpdfNoteChange::GetAddedName(int32_t index) {
-  if (At(added_, index) == nullptr) return nullptr;
-  return addedNames_[static_cast<size_t>(index)].c_str();
-}
-
-int32_t CpdfNoteChange::Undo(ITovPage* page) try {
-  return Apply(page, true);
-} catch (...) {
-  return tov::engine::AtBoundary(__func__, TOV_FAILED);
-}
-
-int32_t CpdfNoteChange::Redo(ITovPage* page) try {
-  return Apply(page, false);
-} catch (...) {
-  return tov::engine::AtBoundary(__func__, TOV_FAILED);
-}
-int32_t CpdfNoteChange::IsUndone() { return undone_ ? 1 : 0; }
-
-int32_t CpdfNoteChange::Apply(ITovPage* page, bool undo) noexcept {
-  CpdfPage* modulePage = tov::notebook::ModulePage(page);
-  if (modulePage == nullptr || modulePage->PageIndex() != pageIndex_) return TOV_E_INVALIDARG;
-  if (undo == undone_) return TOV_FAILED;
-  CpdfAnnotManager& manager = modulePage->AnnotManager();
-  try {
-    cmmAutoLock lock(manager.Document().Lock());
-    const bool done = undo ? tov::notebook::SwapInk(manager, added_, removed_)
-                           : tov::notebook::SwapInk(manager, removed_, added_);
-    if (!done) return TOV_FAILED;
-  } catch (...) {
-    return tov::engine::AtBoundary(undo ? "Undo" : "Redo", TOV_FAILED);
-  }
-  undone_ = undo;
-  return TOV_DONE;
+bool CpdfNoteChange::Swap(CpdfAnnotManager& manager, bool undo) {
+  return undo ? tov::notebook::SwapInk(manager, addedNotes_, removedNotes_)
+              : tov::notebook::SwapInk(manager, removedNotes_, addedNotes_);
 }

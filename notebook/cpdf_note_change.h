@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// CpdfNoteChange: one change of a page's ink annotations (ITovNoteChange):
+// CpdfNoteChange: one change of a page's ink and text marks (ITovNoteChange):
 // what it removed and what it added, each kept whole (SavedInk), so that
 // undo and redo give back exactly what was there, found again by name on
 // the page it changed or on that page of the file opened again.
@@ -9,42 +9,24 @@
 #include <functional>
 #include <vector>
 
+#include "notebook/note_change_base.h"
 #include "notebook/notebook_class_names.h"
 #include "notebook/saved_ink.h"
-#include "object/base_object.h"
-#include "platform/utf.h"
-#include "tovpdf/tovpdf_notes.h"
 
 class CpdfPage;
 
-class CpdfNoteChange : public cmmBaseObject<CpdfNoteChange, ITovNoteChange, &glszBNCpdfNoteChange> {
+class CpdfNoteChange : public tov::notebook::NoteChangeBase<CpdfNoteChange, &glszBNCpdfNoteChange> {
  public:
   // Throws std::bad_alloc.
   CpdfNoteChange(int32_t pageIndex, std::vector<tov::notebook::SavedInk> removed,
                  std::vector<tov::notebook::SavedInk> added);
 
-  int32_t GetPageIndex() override;
-  int32_t GetRemovedCount() override;
-  int32_t GetAddedCount() override;
-  int32_t GetRemovedRecord(int32_t index, uint32_t* buffer, uint32_t capacity) override;
-  int32_t GetAddedRecord(int32_t index, uint32_t* buffer, uint32_t capacity) override;
-  uint64_t GetRemovedId(int32_t index) override;
-  uint64_t GetAddedId(int32_t index) override;
-  const tovchar_t* GetRemovedName(int32_t index) override;
-  const tovchar_t* GetAddedName(int32_t index) override;
-  int32_t Undo(ITovPage* page) override;
-  int32_t Redo(ITovPage* page) override;
-  int32_t IsUndone() override;
+  // NoteChangeBase's swap: the ink and marks of one side for the other's.
+  bool Swap(CpdfAnnotManager& manager, bool undo);
 
  private:
-  int32_t Apply(ITovPage* page, bool undo) noexcept;
-
-  int32_t pageIndex_;
-  std::vector<tov::notebook::SavedInk> removed_;
-  std::vector<tov::notebook::SavedInk> added_;
-  std::vector<tov::platform::Utf16String> removedNames_;
-  std::vector<tov::platform::Utf16String> addedNames_;
-  bool undone_ = false;
+  std::vector<tov::notebook::SavedInk> removedNotes_;
+  std::vector<tov::notebook::SavedInk> addedNotes_;
 };
 
 namespace tov::notebook {

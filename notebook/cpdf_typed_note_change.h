@@ -10,47 +10,25 @@
 
 #include <vector>
 
+#include "notebook/note_change_base.h"
 #include "notebook/typed_note.h"
 #include "notebook/typed_note_class_names.h"
-#include "object/base_object.h"
-#include "platform/utf.h"
-#include "tovpdf/tovpdf_notes.h"
 
 class CpdfAnnotManager;
 
 class CpdfTypedNoteChange
-    : public cmmBaseObject<CpdfTypedNoteChange, ITovNoteChange, &glszBNCpdfTypedNoteChange> {
+    : public tov::notebook::NoteChangeBase<CpdfTypedNoteChange, &glszBNCpdfTypedNoteChange> {
  public:
   // Throws std::bad_alloc.
   CpdfTypedNoteChange(int32_t pageIndex, std::vector<tov::notebook::TypedNote> removed,
                       std::vector<tov::notebook::TypedNote> added);
 
-  int32_t GetPageIndex() noexcept override;
-  int32_t GetRemovedCount() noexcept override;
-  int32_t GetAddedCount() noexcept override;
-  int32_t GetRemovedRecord(int32_t index, uint32_t* buffer, uint32_t capacity) noexcept override;
-  int32_t GetAddedRecord(int32_t index, uint32_t* buffer, uint32_t capacity) noexcept override;
-  uint64_t GetRemovedId(int32_t index) noexcept override;
-  uint64_t GetAddedId(int32_t index) noexcept override;
-  const tovchar_t* GetRemovedName(int32_t index) noexcept override;
-  const tovchar_t* GetAddedName(int32_t index) noexcept override;
-  int32_t Undo(ITovPage* page) override;
-  int32_t Redo(ITovPage* page) override;
-  int32_t IsUndone() noexcept override;
+  // NoteChangeBase's swap: the typed notes of one side for the other's.
+  bool Swap(CpdfAnnotManager& manager, bool undo);
 
  private:
-  struct Side {
-    std::vector<tov::notebook::TypedNote> notes;
-    std::vector<std::vector<uint32_t>> records;
-    std::vector<tov::platform::Utf16String> names;
-  };
-  static Side Make(std::vector<tov::notebook::TypedNote> notes);
-  int32_t Apply(ITovPage* page, bool undo);
-
-  int32_t pageIndex_;
-  Side removed_;
-  Side added_;
-  bool undone_ = false;
+  std::vector<tov::notebook::TypedNote> removedNotes_;
+  std::vector<tov::notebook::TypedNote> addedNotes_;
 };
 
 namespace tov::notebook {
