@@ -20,6 +20,10 @@ if(TOVPDF_CROSS_TRIPLET MATCHES "^aarch64")
 else()
   set(CMAKE_SYSTEM_PROCESSOR arm)
   set(qemu qemu-arm)
+  # GCC notes on 32-bit ARM every function that passes such a structure as
+  # an initializer list by value, whose passing changed in GCC 7.1: a note
+  # for programs mixing objects of older compilers, which nothing here does.
+  string(APPEND CMAKE_CXX_FLAGS_INIT " -Wno-psabi")
 endif()
 set(CMAKE_C_COMPILER ${TOVPDF_CROSS_TRIPLET}-gcc)
 set(CMAKE_CXX_COMPILER ${TOVPDF_CROSS_TRIPLET}-g++)
