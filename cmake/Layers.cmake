@@ -25,13 +25,29 @@ set(TOVPDF_LAYER_TARGETS "")
 # start clean); a developer's own build folder leaves it off, where a change
 # to one file then compiles that file alone. A file whose file-local names
 # repeat another's of its folder (the engine's device callbacks) is kept out
-# with SKIP_UNITY_BUILD_INCLUSION; files with options of their own are kept
-# out by CMake.
+# (below); files with options of their own are kept out by CMake.
 option(TOVPDF_UNITY_BUILD "Compile each library and the command-line host in batches of files" OFF)
 function(tovpdf_unity_build target)
-  if(TOVPDF_UNITY_BUILD)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  if(NOT TOVPDF_UNITY_BUILD)
+    return()
   endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  # A device of the engine names its callbacks after the device's slots
+  # (FillPath, ClipText, ...), as every other device does: one translation
+  # unit each.
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  foreach(source IN LISTS sources)
+    if(NOT IS_ABSOLUTE ${source})
+      set(source ${dir}/${source})
+    endif()
+    if(source MATCHES "\\.cpp$")
+      file(STRINGS ${source} device REGEX "fz_new_derived_device" LIMIT_COUNT 1)
+      if(device)
+        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endif()
+  endforeach()
 endfunction()
 
 function(tovpdf_layer name)
