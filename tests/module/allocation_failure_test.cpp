@@ -53,6 +53,9 @@
 #include "tests/support/pdf_builder.h"
 #include "tests/support/pictures.h"
 #include "tests/support/held.h"
+#include "tests/support/mutool.h"
+#include "tests/support/oracles.h"
+#include "tests/support/poppler.h"
 #include "tovpdf/tovpdf.h"
 #include "tovpdf/tovpdf_epaper.h"
 #include "tovpdf/tovpdf_notes.h"
@@ -1015,6 +1018,64 @@ TEST_F(AllocationFailure, PicturesFromAListWriteTheWholeFileOrLeaveTheOld) {
         return Done(pages == 2 && state == 2 && numbered && allBack);
       },
       putOld, Ways::kBoth, kEveryNPlain);
+}
+
+// The flattened copy is the whole copy or none: a run gives the copy a run
+// without failure gives, byte for byte (checked once by mutool: no
+// annotation left, the stroke drawn in the page), or a failure that leaves
+// the older file at the output's name and nothing beside it. The note has no
+// appearance of its own, so the engine makes one while memory runs out.
+TEST_F(AllocationFailure, AFlattenedCopyIsWholeOrNone) {
+  tovtest::DocSpec spec;
+  tovtest::PageSpec page;
+  page.content = tovtest::TextLine(72, 100, 792, 20, "The quick brown fox");
+  spec.pages = {page, page};
+  spec.pages[0].annots = {
+      "<< /Type /Annot /Subtype /Ink /Rect [90 290 260 340] /C [0 0 1] /BS << /W 4 >> "
+      "/InkList [[100 300 150 320 200 300 250 330]] >>"};
+  const std::string book = dir_.File("noted.pdf");
+  tovtest::WriteFile(book, tovtest::MakePdf(spec));
+  const std::string outFolder = dir_.File("flat");
+  std::filesystem::create_directory(outFolder);
+  const std::string output = outFolder + "/copy.pdf";
+  const std::u16string wideBook = U16(book), wideOutput = U16(output);
+  const std::string older = "an older file";
+  const auto restore = [&] { tovtest::WriteFile(output, older); };
+  // The copy a run without failure writes.
+  restore();
+  ASSERT_EQ(TovWriteFlattenedCopy(wideBook.c_str(), wideOutput.c_str()), 1);
+  const std::string whole = tovtest::ReadFile(output);
+  const std::string shown = tovtest::MutoolRun(
+      "var d = new Document(scriptArgs[0]); var n = 0;"
+      "for (var i = 0; i < d.countPages(); ++i) n += d.loadPage(i).getAnnotations().length;"
+      "print(n);",
+      {output});
+  EXPECT_EQ(shown, "0\n");
+  const tovtest::RgbImage drawn = tovtest::RenderWithMutool(output, 0, 1.0f);
+  ASSERT_TRUE(drawn.ok());
+  const unsigned char* ink = drawn.at(150, 792 - 320);  // on the stroke: blue
+  EXPECT_TRUE(ink[2] > 128 && ink[0] < 128) << int(ink[0]) << " " << int(ink[1]) << " " << int(ink[2]);
+  // What the output's folder holds: "whole", "older", or "other" (a file
+  // beside it, or different bytes).
+  const auto left = [&]() -> std::string {
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(outFolder)) {
+      (void)entry;
+      ++entries;
+    }
+    const std::string now = tovtest::ReadFile(output);
+    if (entries != 1) return "other";
+    return now == whole ? "whole" : now == older ? "older" : "other";
+  };
+  Sweep(
+      "TovWriteFlattenedCopy",
+      [&](bool failing) -> Outcome {
+        const int32_t code = TovWriteFlattenedCopy(wideBook.c_str(), wideOutput.c_str());
+        const std::string now = Unarmed(left);
+        if (code == 1) return Done(now == "whole");
+        return Failed(failing, code == TOV_FAILED && now == "older");
+      },
+      restore);
 }
 
 // A page edit changes the page tree and the labels all together or not at
