@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/block_ledger.h"
 #include "engine/engine_allocator.h"
 #include "engine/engine_call.h"
 #include "engine/xref_mend.h"
@@ -206,8 +207,11 @@ int32_t WriteFlattenedCopy(const char* source, const char* output) {
   // way out (a C++ allocation of this function may throw).
   const std::string temp = tov::platform::CreateTempFileBeside(output);
   if (temp.empty()) return TOV_FAILED;
-  const std::unique_ptr<fz_context, void (*)(fz_context*)> held(tov::engine::NewEngineContext(nullptr, FZ_STORE_DEFAULT),
-                                                              fz_drop_context);
+  // Gives back, after the context, what the engine's writer loses when the
+  // save fails (block_ledger.h).
+  const tov::engine::BlockLedger ledger;
+  const std::unique_ptr<fz_context, void (*)(fz_context*)> held(
+      tov::engine::NewEngineContext(nullptr, FZ_STORE_DEFAULT, ledger.Allocator()), fz_drop_context);
   fz_context* ctx = held.get();
   const char* tempPath = temp.c_str();
   if (ctx == nullptr) {

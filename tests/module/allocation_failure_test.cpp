@@ -1023,8 +1023,10 @@ TEST_F(AllocationFailure, PicturesFromAListWriteTheWholeFileOrLeaveTheOld) {
 // The flattened copy is the whole copy or none: a run gives the copy a run
 // without failure gives, byte for byte (checked once by mutool: no
 // annotation left, the stroke drawn in the page), or a failure that leaves
-// the older file at the output's name and nothing beside it. The note has no
-// appearance of its own, so the engine makes one while memory runs out.
+// the older file at the output's name and nothing beside it; every engine
+// block is back when the call returns. The note has no appearance of its
+// own, so the engine makes one while memory runs out. (Every N in the plain
+// build, sampled under the sanitizers.)
 TEST_F(AllocationFailure, AFlattenedCopyIsWholeOrNone) {
   tovtest::DocSpec spec;
   tovtest::PageSpec page;
@@ -1070,10 +1072,13 @@ TEST_F(AllocationFailure, AFlattenedCopyIsWholeOrNone) {
   Sweep(
       "TovWriteFlattenedCopy",
       [&](bool failing) -> Outcome {
+        const long engineBlocks = gEngineBlocks.load();
         const int32_t code = TovWriteFlattenedCopy(wideBook.c_str(), wideOutput.c_str());
+        // Its engine context is its own: every block is back.
+        const bool allBack = gEngineBlocks.load() == engineBlocks;
         const std::string now = Unarmed(left);
-        if (code == 1) return Done(now == "whole");
-        return Failed(failing, code == TOV_FAILED && now == "older");
+        if (code == 1) return Done(now == "whole" && allBack);
+        return Failed(failing, code == TOV_FAILED && now == "older" && allBack);
       },
       restore);
 }
