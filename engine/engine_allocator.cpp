@@ -14,19 +14,43 @@ std::atomic<const fz_alloc_context*> gRouted{nullptr};
 // when there was nothing to give: a failure counts until this thread's next
 // allocation turns out to be that retry and succeeds.
 std::atomic<unsigned long> gShortfalls{0};
-thread_local size_t tPendingSize = 0;
-thread_local bool tPending = false;
+// Threads whose last allocation failed (their tPending is set): while there
+// are none, which is nearly always, a successful allocation reads nothing
+// of its thread's.
+std::atomic<int> gPendingThreads{0};
+#if defined(__GNUC__) && !defined(_WIN32)
+#define TOV_FAST_TLS __attribute__((tls_model("initial-exec")))
+#define TOV_UNLIKELY(x) __builtin_expect(!!(x), 0)
+#else
+#define TOV_FAST_TLS
+#define TOV_UNLIKELY(x) (x)
+#endif
+struct Pending {
+  size_t size = 0;
+  bool pending = false;
+};
+thread_local Pending tPending TOV_FAST_TLS;
 
-void* Counted(void* block, size_t size) noexcept {
+void NoteResult(void* block, size_t size) noexcept {
+  Pending& self = tPending;
   if (block == nullptr) {
     // A retry that failed again is the same shortfall.
-    if (!tPending || tPendingSize != size) gShortfalls.fetch_add(1, std::memory_order_relaxed);
-    tPending = true;
-    tPendingSize = size;
-  } else if (tPending) {
-    if (tPendingSize == size) gShortfalls.fetch_sub(1, std::memory_order_relaxed);
-    tPending = false;
+    if (!self.pending || self.size != size) gShortfalls.fetch_add(1, std::memory_order_relaxed);
+    if (!self.pending) gPendingThreads.fetch_add(1, std::memory_order_relaxed);
+    self.pending = true;
+    self.size = size;
+  } else if (self.pending) {
+    if (self.size == size) gShortfalls.fetch_sub(1, std::memory_order_relaxed);
+    self.pending = false;
+    gPendingThreads.fetch_sub(1, std::memory_order_relaxed);
   }
+}
+
+inline void* Counted(void* block, size_t size) noexcept {
+  // This thread's own failure raised gPendingThreads on this thread, so it
+  // sees its own count.
+  if (TOV_UNLIKELY(block == nullptr || gPendingThreads.load(std::memory_order_relaxed) != 0))
+    NoteResult(block, size);
   return block;
 }
 

@@ -54,6 +54,10 @@ void CheckReleased(int) noexcept {}
 #else
 #define TOV_FAST_TLS
 #endif
+// depth counts only on a thread that gives way (the only reader of it):
+// SetGiveWay is called where the thread holds none of the locks, so the
+// count starts and ends at zero, and a thread that never gives way does no
+// more per lock than reading giveWay.
 struct ThreadLocks {
   int depth = 0;
   EngineLocks::GiveWay giveWay = nullptr;
@@ -63,9 +67,30 @@ thread_local ThreadLocks gThread TOV_FAST_TLS;
 // How long a thread that gives way waits before it asks again.
 constexpr std::chrono::microseconds kGiveWayRecheck{250};
 
+#if defined(__GNUC__)
+#define TOV_COLD __attribute__((noinline, cold))
+#define TOV_UNLIKELY(x) __builtin_expect(!!(x), 0)
+#else
+#define TOV_COLD
+#define TOV_UNLIKELY(x) (x)
+#endif
+
+// Out of line: the engine takes its locks many thousand times for one page,
+// and a thread that gives way is the rare case.
+TOV_COLD void GiveWayBeforeLock(ThreadLocks& self) noexcept {
+  if (self.depth == 0) EngineLocks::GiveWayNow();
+  ++self.depth;
+}
+
 }  // namespace
 
-void EngineLocks::SetGiveWay(GiveWay mustWait) noexcept { gThread.giveWay = mustWait; }
+void EngineLocks::SetGiveWay(GiveWay mustWait) noexcept {
+#ifndef NDEBUG
+  if (gHeld != 0) LockRuleBroken("give-way set while an engine lock is held", 0);
+#endif
+  gThread.depth = 0;
+  gThread.giveWay = mustWait;
+}
 
 void EngineLocks::GiveWayNow() noexcept {
   ThreadLocks& self = gThread;
@@ -83,25 +108,27 @@ fz_locks_context EngineLocks::Callbacks() noexcept {
 
 void EngineLocks::NoteTaken(int lock) noexcept {
   CheckTaken(lock);
-  ++gThread.depth;
+  ThreadLocks& self = gThread;
+  if (self.giveWay != nullptr) ++self.depth;
 }
 
 void EngineLocks::NoteReleased(int lock) noexcept {
   CheckReleased(lock);
-  --gThread.depth;
+  ThreadLocks& self = gThread;
+  if (self.giveWay != nullptr) --self.depth;
 }
 
 void EngineLocks::Lock(void* user, int lock) noexcept {
   ThreadLocks& self = gThread;
-  if (self.giveWay != nullptr) GiveWayNow();
+  if (TOV_UNLIKELY(self.giveWay != nullptr)) GiveWayBeforeLock(self);
   CheckTaken(lock);
-  ++self.depth;
   static_cast<EngineLocks*>(user)->locks_[lock].lock.Lock();
 }
 
 void EngineLocks::Unlock(void* user, int lock) noexcept {
   CheckReleased(lock);
-  --gThread.depth;
+  ThreadLocks& self = gThread;
+  if (TOV_UNLIKELY(self.giveWay != nullptr)) --self.depth;
   static_cast<EngineLocks*>(user)->locks_[lock].lock.Unlock();
 }
 

@@ -13,6 +13,12 @@
 // calls the drop functions that free memory again. Builds without NDEBUG
 // check that rule on every call and stop the program where it is broken.
 //
+// The engine takes them many thousand times for one page, so the
+// callbacks do no more than take the lock (platform/short_lock.h: one atomic
+// instruction when it is free, none while the process has one thread): no
+// record of the holder, no call out; only a thread that gives way
+// (SetGiveWay) does more.
+//
 // The callbacks never throw: an exception cannot travel through the engine's
 // C frames.
 #ifndef TOVPDF_ENGINE_ENGINE_LOCKS_H
@@ -41,7 +47,9 @@ class EngineLocks {
   //          takes its allocator's lock on nearly every allocation), it
   //          waits for as long as mustWait() says so, asking again every
   //          fraction of a millisecond.
-  // Params:  mustWait: asked from that thread only; null ends it.
+  // Params:  mustWait: asked from that thread only; null ends it. Called
+  //          where the thread holds none of the engine's locks (builds
+  //          without NDEBUG stop the program otherwise).
   using GiveWay = bool (*)() noexcept;
   static void SetGiveWay(GiveWay mustWait) noexcept;
   // Purpose: the same wait, where the calling thread works outside the

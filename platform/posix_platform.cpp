@@ -3,6 +3,7 @@
 #if !defined(_WIN32)
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -29,19 +30,41 @@ RecursiveLock::~RecursiveLock() = default;
 void RecursiveLock::Lock() noexcept { mutex_.lock(); }
 void RecursiveLock::Unlock() noexcept { mutex_.unlock(); }
 
-ShortLock::ShortLock() noexcept {
-  pthread_mutexattr_t attr;
-  pthread_mutexattr_init(&attr);
-#if defined(PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP)
-  // glibc: spin a while on a held lock before sleeping on it.
-  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+namespace {
+
+// A hint to the processor that this thread spins on a lock.
+inline void SpinPause() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+  __asm__ __volatile__("yield");
 #endif
-  pthread_mutex_init(&mutex_, &attr);
-  pthread_mutexattr_destroy(&attr);
 }
-ShortLock::~ShortLock() { pthread_mutex_destroy(&mutex_); }
-void ShortLock::Lock() noexcept { pthread_mutex_lock(&mutex_); }
-void ShortLock::Unlock() noexcept { pthread_mutex_unlock(&mutex_); }
+
+// The futex calls take the lock word as a plain 32-bit integer.
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "a lock word is a plain 32-bit word");
+
+}  // namespace
+
+void ShortLock::LockHeld() noexcept {
+  // The holder is most likely a few hundred instructions from leaving.
+  for (int spin = 0; spin < 100; ++spin) {
+    SpinPause();
+    uint32_t expected = kFree;
+    if (word_.load(std::memory_order_relaxed) == kFree &&
+        word_.compare_exchange_weak(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed))
+      return;
+  }
+  // Marked as waited for from here on, whoever holds it: a thread taking it
+  // this way cannot tell whether others still sleep on it, so its leaving
+  // wakes one (at worst a wake that finds nobody).
+  while (word_.exchange(kWaited, std::memory_order_acquire) != kFree)
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word_), FUTEX_WAIT_PRIVATE, kWaited, nullptr, nullptr, 0);
+}
+
+void ShortLock::WakeOne() noexcept {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word_), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
 
 bool LowerCurrentThreadPriority() noexcept {
   // On Linux a nice value can be set per thread through its thread id.
