@@ -75,7 +75,8 @@ class ShortLock {
   }
 
   void Unlock() noexcept {
-    if (TOV_SINGLE_THREADED() && word_.load(std::memory_order_relaxed) == kHeld) {
+    // With one thread there is nobody to wake.
+    if (TOV_SINGLE_THREADED()) {
       word_.store(kFree, std::memory_order_relaxed);
       return;
     }
