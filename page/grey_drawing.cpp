@@ -50,11 +50,9 @@ void DrawColourOverGrey(fz_context* ctx, fz_pixmap* pix, fz_display_list* list, 
   if (bgr == nullptr) return;
   const fz_irect area = fz_pixmap_bbox(ctx, bgr);
   const int w = bgr->w;
-  for (int y = 0; y < bgr->h; ++y) {
-    const uint8_t* g = pix->samples + static_cast<size_t>(area.y0 - pix->y + y) * pix->stride + (area.x0 - pix->x);
-    uint8_t* q = bgr->samples + static_cast<size_t>(y) * bgr->stride;
-    for (int x = 0; x < w; ++x, q += 3) q[0] = q[1] = q[2] = g[x];
-  }
+  for (int y = 0; y < bgr->h; ++y)
+    GreyToBgr(pix->samples + static_cast<size_t>(area.y0 - pix->y + y) * pix->stride + (area.x0 - pix->x),
+              bgr->samples + static_cast<size_t>(y) * bgr->stride, static_cast<size_t>(w));
   DrawList(ctx, bgr, list, ctm, area, &cookie);
   for (int y = 0; y < bgr->h; ++y)
     LumaOfBgr(bgr->samples + static_cast<size_t>(y) * bgr->stride,

@@ -20,6 +20,10 @@ void LumaOfBgra(const uint8_t* bgra, uint8_t* grey, size_t count) noexcept;
 // The same for pixels of 3 bytes (blue, green, red).
 void LumaOfBgr(const uint8_t* bgr, uint8_t* grey, size_t count) noexcept;
 
+// Writes count grey pixels as BGR pixels of 3 bytes whose samples all equal
+// the grey (what a grey drawing is in BGR).
+void GreyToBgr(const uint8_t* grey, uint8_t* bgr, size_t count) noexcept;
+
 }  // namespace tov::page
 
 #endif

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "page/luma_rows.h"
@@ -41,6 +42,30 @@ TEST(LumaRows, EveryPixelIsTheRoundedLumaAndBothFormsAgree) {
     }
   }
   EXPECT_LE(worst, 1);
+}
+
+TEST(LumaRows, ShortRowsStopAtTheirLastPixel) {
+  // Every count around the eight-pixel steps, each row followed by guard
+  // bytes that neither function may write (nor its result depend on).
+  for (size_t n = 0; n <= 40; ++n) {
+    SCOPED_TRACE("count " + std::to_string(n));
+    std::vector<uint8_t> grey(n + 8, 0xA5), bgr(3 * n + 8, 0x5A);
+    for (size_t i = 0; i < n; ++i) grey[i] = static_cast<uint8_t>(i * 53 + 7);
+    tov::page::GreyToBgr(grey.data(), bgr.data(), n);
+    for (size_t i = 0; i < n; ++i)
+      for (int c = 0; c < 3; ++c) ASSERT_EQ(bgr[3 * i + c], grey[i]) << "pixel " << i;
+    for (size_t i = 3 * n; i < bgr.size(); ++i) ASSERT_EQ(bgr[i], 0x5A) << "past the row: " << i;
+    for (size_t i = 0; i < 3 * n; ++i) bgr[i] = static_cast<uint8_t>(i * 29 + 3);
+    std::vector<uint8_t> bgra(4 * n), a(n), b(n + 8, 0xA5);
+    for (size_t i = 0; i < n; ++i) {
+      for (int c = 0; c < 3; ++c) bgra[4 * i + c] = bgr[3 * i + c];
+      bgra[4 * i + 3] = 255;
+    }
+    tov::page::LumaOfBgra(bgra.data(), a.data(), n);
+    tov::page::LumaOfBgr(bgr.data(), b.data(), n);
+    for (size_t i = 0; i < n; ++i) ASSERT_EQ(b[i], a[i]) << "pixel " << i;
+    for (size_t i = n; i < b.size(); ++i) ASSERT_EQ(b[i], 0xA5) << "past the row: " << i;
+  }
 }
 
 }  // namespace
