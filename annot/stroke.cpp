@@ -86,6 +86,10 @@ void InkStroke::Truncate(int32_t count) noexcept {
   if (capacity != capacity_) Resize(capacity);  // on failure the larger buffer stays
 }
 
+void InkStroke::KeepFirst(int32_t count) noexcept {
+  if (count >= 0 && count <= count_) count_ = count;
+}
+
 void InkStroke::TakeFrom(InkStroke* other) noexcept {
   if (other == this) return;
   delete[] points_;
@@ -169,24 +173,107 @@ float DistanceFromChord(fz_point f, fz_point l, fz_point p) noexcept {
   return numerator / sqrtf(dx * dx + dy * dy);
 }
 
-void ThinStrokeRange(InkStroke* stroke, int32_t first, int32_t last, float tolerance) noexcept {
-  if (stroke == nullptr) return;
+namespace {
+
+// While a stroke is thinned, a removed point's x is NaN: that gives it a NaN
+// distance from every chord, which never counts, so the scans need no marks
+// of their own (the point leaves the stroke at the end anyway).
+struct Chord {
+  float a, b, k, denominator;
+};
+
+Chord ChordOf(fz_point f, fz_point l) noexcept {
+  const float dx = f.x - l.x;
+  const float dy = l.y - f.y;
+  return Chord{l.y - f.y, f.x - l.x, f.y * l.x - f.x * l.y, sqrtf(dx * dx + dy * dy)};
+}
+
+#if defined(__GNUC__)
+constexpr int kLanes = 4;
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef int32_t Ints4 __attribute__((vector_size(16)));
+#endif
+
+// The farthest point of (first, last) from the chord: the lowest index of
+// the largest distance above 0, or -1 when no point has one (NaN distances,
+// of removed points too, never count). Each distance is the very float that
+// DistanceFromChord computes: the same terms in the same order and one
+// correctly rounded division per point. Groups of four points go through
+// the lanes of a vector, each lane keeping its best distance and the lowest
+// index that reached it; the lanes are joined (the largest distance, of
+// equal ones the lowest index) and the points left over follow one by one.
+int32_t FarthestFromChord(const fz_point* p, int32_t first, int32_t last, const Chord& chord,
+                          float* bestOut) noexcept {
+  float best = 0.0f;  // only a distance above 0 counts; NaN never does
+  int32_t c = -1;
+  int32_t i = first + 1;
+#if defined(__GNUC__)
+  if (last - i >= 2 * kLanes) {
+    const Floats4 a = {chord.a, chord.a, chord.a, chord.a};
+    const Floats4 b = {chord.b, chord.b, chord.b, chord.b};
+    const Floats4 k = {chord.k, chord.k, chord.k, chord.k};
+    const Floats4 den = {chord.denominator, chord.denominator, chord.denominator, chord.denominator};
+    const Floats4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const Ints4 step = {kLanes, kLanes, kLanes, kLanes};
+    Floats4 bestLanes = zero;
+    Ints4 indexLanes = {-1, -1, -1, -1};
+    Ints4 index = {i, i + 1, i + 2, i + 3};
+    for (; i + kLanes <= last; i += kLanes) {
+      const Floats4 x = {p[i].x, p[i + 1].x, p[i + 2].x, p[i + 3].x};
+      const Floats4 y = {p[i].y, p[i + 1].y, p[i + 2].y, p[i + 3].y};
+      const Floats4 sum = a * x + b * y + k;
+      const Floats4 d = (sum < zero ? -sum : sum) / den;  // fabsf, but for a NaN's sign
+      const Ints4 better = d > bestLanes;
+      bestLanes = better ? d : bestLanes;
+      indexLanes = better ? index : indexLanes;
+      index += step;
+    }
+    // The lanes joined without a branch on their values: a lane that never
+    // counted keeps 0 and index -1 and so never wins.
+    for (int lane = 0; lane < kLanes; ++lane) {
+      const float d = bestLanes[lane];
+      const int32_t at = indexLanes[lane];
+      const bool better = d > best || (d == best && d > 0.0f && at < c);
+      best = better ? d : best;
+      c = better ? at : c;
+    }
+  }
+#endif
+  // The points left over, one by one. A point whose numerator is below the
+  // best one's cannot have a larger distance (dividing by the same positive
+  // number keeps the order, rounding at most makes two equal), so only the
+  // others are divided.
+  // The points left over, one by one, again without a branch on the
+  // distances.
+  for (; i < last; ++i) {
+    const float d = fabsf(chord.a * p[i].x + chord.b * p[i].y + chord.k) / chord.denominator;
+    const bool better = d > best;  // strict: of equal distances the lowest index wins
+    best = better ? d : best;
+    c = better ? i : c;
+  }
+  *bestOut = best;
+  return c;
+}
+
+// A range of a stroke's points that waits to be thinned.
+struct Range {
+  int32_t first, last;
+};
+
+// ThinStrokeRange without giving back room: the stroke keeps its buffer.
+void ThinKeepingRoom(InkStroke* stroke, int32_t first, int32_t last, float tolerance) noexcept {
   const int32_t n = stroke->Count();
   if (first < 0 || last >= n || first + 1 >= last) return;
 
   // The points stay where they are while the ranges are thinned: a removed
-  // point is marked in `removed` and the stroke is compacted once at the
-  // end. Indices are those of the original points; a range (f, l) of the
-  // original rule's current indices is the same pair of points here. A range
-  // is scanned front to back over its original indices, skipping the marked
-  // ones: no chain of links to follow from point to point, so the scan runs
-  // at the speed of the arithmetic.
-  struct Range {
-    int32_t first, last;
-  };
+  // point is marked in `removed` (and its x made NaN) and the stroke is
+  // compacted once at the end. Indices are those of the original points;
+  // a range (f, l) of the original rule's current indices is the same pair
+  // of points here.
   unsigned char* removed = new (std::nothrow) unsigned char[static_cast<size_t>(n)];
   // Pending left parts. They are disjoint and each ends at a distinct point,
-  // so at most n of them wait at once.
+  // so at most n of them wait at once (memory that is never touched costs
+  // no page).
   Range* pending = new (std::nothrow) Range[static_cast<size_t>(n)];
   if (removed == nullptr || pending == nullptr) {
     delete[] removed;
@@ -194,86 +281,97 @@ void ThinStrokeRange(InkStroke* stroke, int32_t first, int32_t last, float toler
     return;
   }
   std::memset(removed, 0, static_cast<size_t>(n));
+  fz_point* p = stroke->Points();
+  const float removedX = std::numeric_limits<float>::quiet_NaN();
 
-  const fz_point* p = stroke->Points();
+  // Whether a range's inside holds a point not yet removed: the scan of one
+  // without would find nothing, so such a range is not scanned at all.
+  auto anyInside = [removed](int32_t from, int32_t to) noexcept {
+    for (int32_t i = from + 1; i < to; ++i)
+      if (!removed[i]) return true;
+    return false;
+  };
+  // Either part of a split is thinned on its own: their insides are apart
+  // and a range's ends are never removed, so the order in which the parts
+  // are taken does not change what is kept. The right part goes first.
   int32_t waiting = 0;
   bool removedAny = false;
   Range range{first, last};
+  bool scan = anyInside(first, last);
   for (;;) {
-    for (;;) {
-      const fz_point f = p[range.first];
-      const fz_point l = p[range.last];
-      // DistanceFromChord's numerator and denominator, term for term, so
-      // that every distance is the very float it computes. A point whose
-      // numerator is below the best one's cannot have a larger distance
-      // (dividing by the same positive number keeps the order, rounding
-      // at most makes two equal), so only the others are divided.
-      const float a = l.y - f.y;
-      const float b = f.x - l.x;
-      const float k = f.y * l.x - f.x * l.y;
-      const float dx = f.x - l.x;
-      const float dy = l.y - f.y;
-      const float denominator = sqrtf(dx * dx + dy * dy);
-      float best = 0.0f;  // only a distance above 0 counts; NaN never does
-      float bestNumerator = 0.0f;
-      int32_t c = -1;
-      bool inner = false;
-      for (int32_t i = range.first + 1; i < range.last; ++i) {
-        if (removed[i]) continue;
-        inner = true;
-        const float numerator = fabsf(a * p[i].x + b * p[i].y + k);
-        if (numerator < bestNumerator) continue;
-        const float d = numerator / denominator;
-        if (d > best) {  // strict: of equal distances the lowest index wins
-          best = d;
-          bestNumerator = numerator;
-          c = i;
-        }
-      }
-      if (!inner || c < 0) break;  // no point inside, or every one on the chord
-      // The split point: c itself, or the point that took its place.
-      int32_t split = c;
-      if (best < tolerance) {
-        removed[c] = 1;
-        removedAny = true;
-        split = c + 1;
-        while (removed[split]) ++split;  // the range's last point is never marked
-      }
-      // The part right of the split is thinned first, then the left part;
-      // when the removed point was the last inside, the range is scanned
-      // again without it.
-      if (split == range.last) continue;
-      pending[waiting++] = Range{range.first, split};
-      range.first = split;
+    if (!scan) {
+      if (waiting == 0) break;
+      range = pending[--waiting];
     }
-    if (waiting == 0) break;
-    range = pending[--waiting];
+    scan = true;
+    const Chord chord = ChordOf(p[range.first], p[range.last]);
+    float best = 0.0f;
+    const int32_t c = FarthestFromChord(p, range.first, range.last, chord, &best);
+    if (c < 0) {  // every point inside on the chord
+      scan = false;
+      continue;
+    }
+    // The split point: c itself, or the point that took its place.
+    int32_t split = c;
+    if (best < tolerance) {
+      removed[c] = 1;
+      p[c].x = removedX;
+      removedAny = true;
+      split = c + 1;
+      while (removed[split]) ++split;  // the range's last point is never marked
+    }
+    // The points inside left of c: the left part's, or (when the removed
+    // point was the last inside) the rest of the range, scanned again.
+    const bool left = anyInside(range.first, c);
+    if (split == range.last) {
+      scan = left;
+      continue;
+    }
+    if (left) pending[waiting++] = Range{range.first, split};
+    range.first = split;
+    scan = anyInside(split, range.last);
   }
 
   if (removedAny) {
-    fz_point* points = stroke->Points();
     int32_t kept = 0;
-    for (int32_t i = 0; i < n; ++i)
-      if (!removed[i]) points[kept++] = points[i];
-    stroke->Truncate(kept);
+    for (int32_t i = 0; i < n; ++i) {  // no branch on the marks
+      p[kept] = p[i];
+      kept += removed[i] == 0 ? 1 : 0;
+    }
+    stroke->KeepFirst(kept);
   }
   delete[] removed;
   delete[] pending;
 }
 
+}  // namespace
+
+void ThinStrokeRange(InkStroke* stroke, int32_t first, int32_t last, float tolerance) noexcept {
+  if (stroke == nullptr) return;
+  const int32_t n = stroke->Count();
+  ThinKeepingRoom(stroke, first, last, tolerance);
+  if (stroke->Count() != n) stroke->Truncate(stroke->Count());
+}
+
 namespace {
 
-// Step 1 of the preparation: consecutive duplicates out.
+// Step 1 of the preparation: consecutive duplicates out (the room stays:
+// the smoothing replaces the buffer anyway).
 void RemoveDuplicates(InkStroke* stroke) noexcept {
   const int32_t n = stroke->Count();
   fz_point* points = stroke->Points();
   int32_t kept = 1;
+  fz_point before = points[0];  // the last point kept (a repeat equals it)
   for (int32_t i = 1; i < n; ++i) {
-    const fz_point& before = points[kept - 1];
-    if (points[i].x == before.x && points[i].y == before.y) continue;
-    points[kept++] = points[i];
+    // Without a branch on the points (a pen repeats samples at random): a
+    // repeated sample is written over by the next one.
+    const fz_point p = points[i];
+    const bool repeated = p.x == before.x && p.y == before.y;
+    points[kept] = p;
+    kept += repeated ? 0 : 1;
+    before = p;
   }
-  if (kept != n) stroke->Truncate(kept);
+  if (kept != n) stroke->KeepFirst(kept);
 }
 
 // One sample of the uniform cubic B-spline of four control points.
@@ -291,13 +389,13 @@ fz_point SplinePoint(const fz_point* c, float t) noexcept {
 }
 
 // Steps 4 to 6: the framed spline samples replace the points. Without the
-// memory for the new points the stroke stays as it is.
-void Smooth(InkStroke* stroke) noexcept {
+// memory for the new points the stroke stays as it is (false).
+bool Smooth(InkStroke* stroke) noexcept {
   const int32_t n = stroke->Count();
   const int64_t most = n >= 4 ? 4 * (static_cast<int64_t>(n) - 3) + 3 : 2;
-  if (most > kMaxInt32) return;
+  if (most > kMaxInt32) return false;
   InkStroke smooth;
-  if (!smooth.Reserve(static_cast<int32_t>(most))) return;
+  if (!smooth.Reserve(static_cast<int32_t>(most))) return false;
   const fz_point* p = stroke->Points();
   const fz_point first = p[0];
   const fz_point last = p[n - 1];
@@ -313,6 +411,7 @@ void Smooth(InkStroke* stroke) noexcept {
   }
   smooth.Append(fz_make_point(last.x, last.y + 1.0f));
   stroke->TakeFrom(&smooth);
+  return true;
 }
 
 }  // namespace
@@ -323,7 +422,7 @@ void PrepareStroke(InkStroke* stroke, float tolerance, float dotSize) noexcept {
   // The thinned range runs from the second point to the last but one: its
   // chord ends are those two points, and the stroke's own end points are
   // never looked at, let alone removed.
-  ThinStrokeRange(stroke, 1, stroke->Count() - 2, tolerance);
+  ThinKeepingRoom(stroke, 1, stroke->Count() - 2, tolerance);
 
   const fz_point first = stroke->At(0);
   const fz_point last = stroke->At(stroke->Count() - 1);
@@ -332,13 +431,16 @@ void PrepareStroke(InkStroke* stroke, float tolerance, float dotSize) noexcept {
     // A dot: a short horizontal dash as wide as the pen.
     const float a = first.x - dotSize * 0.5f;
     InkStroke dash;
-    if (!dash.Reserve(2)) return;
+    if (!dash.Reserve(2)) {
+      stroke->Truncate(stroke->Count());
+      return;
+    }
     dash.Append(fz_make_point(a + dotSize, first.y));
     dash.Append(fz_make_point(a, first.y));
     stroke->TakeFrom(&dash);
     return;
   }
-  Smooth(stroke);
+  if (!Smooth(stroke)) stroke->Truncate(stroke->Count());  // unsmoothed: the room given back
 }
 
 bool SegmentsMeet(fz_point a, fz_point b, fz_point e, fz_point g) noexcept {

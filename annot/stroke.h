@@ -54,6 +54,8 @@ class InkStroke {
   // steps of kGrowStep while the buffer is as under-filled as RemoveAt's rule
   // says. Used after the points have been compacted in place.
   void Truncate(int32_t count) noexcept;
+  // Keeps the first `count` points (count <= Count()); the room stays.
+  void KeepFirst(int32_t count) noexcept;
   // Replaces the points with those of `other`, which is left empty.
   void TakeFrom(InkStroke* other) noexcept;
 

@@ -5,6 +5,8 @@
 
 #include <math.h>
 
+#include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -239,6 +241,22 @@ void ThinRecursive(Points& p, int first, int last, float t) {
   }
 }
 
+// Thins a copy of points both ways and expects the same points, bit for
+// bit (NaN coordinates included).
+void ExpectThinnedAsTheRecursiveRule(const Points& points, int first, int last, float tolerance,
+                                     const std::string& label) {
+  Points expected = points;
+  ThinRecursive(expected, first, last, tolerance);
+  InkStroke stroke;
+  Fill(&stroke, points);
+  ThinStrokeRange(&stroke, first, last, tolerance);
+  const Points out = PointsOf(stroke);
+  ASSERT_EQ(out.size(), expected.size()) << label;
+  for (size_t i = 0; i < out.size(); ++i)
+    ASSERT_EQ(std::memcmp(&out[i], &expected[i], sizeof(fz_point)), 0)
+        << label << " point " << i << ": " << Show({out[i]}) << "instead of " << Show({expected[i]});
+}
+
 TEST(ThinStrokeRange, EqualsTheRecursiveRuleOnRandomStrokes) {
   std::mt19937 random(20240607);
   for (int round = 0; round < 400; ++round) {
@@ -264,16 +282,47 @@ TEST(ThinStrokeRange, EqualsTheRecursiveRuleOnRandomStrokes) {
     const int first = static_cast<int>(random() % 3) % n;
     const int last = n - 1;
 
-    Points expected = points;
-    ThinRecursive(expected, first, last, tolerance);
-    InkStroke stroke;
-    Fill(&stroke, points);
-    ThinStrokeRange(&stroke, first, last, tolerance);
-    const Points out = PointsOf(stroke);
-    ASSERT_EQ(out.size(), expected.size()) << "round " << round;
-    for (size_t i = 0; i < out.size(); ++i) {
-      ASSERT_EQ(out[i].x, expected[i].x) << "round " << round << " point " << i;
-      ASSERT_EQ(out[i].y, expected[i].y) << "round " << round << " point " << i;
+    ExpectThinnedAsTheRecursiveRule(points, first, last, tolerance, "round " + std::to_string(round));
+  }
+}
+
+TEST(ThinStrokeRange, EqualsTheRecursiveRuleWithExtremeCoordinates) {
+  // Coordinates that no pen gives but a host may pass: NaN and infinite
+  // ones, values whose squares overflow (an infinite chord length) or
+  // vanish (a chord of length 0 between distinct points), and runs of one
+  // point repeated. Each case is a winding walk long enough for whole groups
+  // of points and a few left over, with the odd values put in at some steps.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    float scale;      // of the walk
+    float odd;        // a coordinate put in every `every` points (0: none)
+    int every;
+  };
+  const Case cases[] = {
+      {"NaN x now and then", 1.0f, nan, 7},
+      {"infinite now and then", 1.0f, inf, 11},
+      {"huge walk", 1e30f, 0, 0},
+      {"tiny walk", 1e-30f, 0, 0},
+      {"huge walk with NaN", 1e30f, nan, 5},
+      {"one point repeated", 0.0f, 0, 0},
+  };
+  std::mt19937 random(77);
+  for (const Case& c : cases) {
+    for (int round = 0; round < 40; ++round) {
+      const int n = 3 + static_cast<int>(random() % 120);
+      Points points;
+      float x = 0, y = 0;
+      for (int i = 0; i < n; ++i) {
+        x += c.scale * (static_cast<float>(random() % 1000) / 250.0f - 2.0f);
+        y += c.scale * (static_cast<float>(random() % 1000) / 250.0f - 2.0f);
+        fz_point p = fz_make_point(x, y);
+        if (c.every > 0 && i % c.every == c.every - 1) (random() % 2 == 0 ? p.x : p.y) = c.odd;
+        points.push_back(p);
+      }
+      ExpectThinnedAsTheRecursiveRule(points, 0, n - 1, 3.0f * (c.scale > 0 ? c.scale : 1.0f),
+                                      std::string(c.name) + " round " + std::to_string(round));
     }
   }
 }
