@@ -14,7 +14,9 @@
 #include "engine/annotation_removal.h"
 #include "engine/annotation_update.h"
 #include "engine/boundary.h"
+#include "engine/engine_allocator.h"
 #include "engine/engine_call.h"
+#include "engine/xref_mend.h"
 #include "object/holders.h"
 #include "text/cpdf_stext_page.h"
 
@@ -78,6 +80,12 @@ class CpdfAnnotManager::Edit {
     if (page_ != nullptr && kind == kCreate && list.size() == list.capacity())
       list.reserve(list.size() < 8 ? 8 : list.size() * 2);
   }
+  // A change during which the engine ran out of memory may have left an
+  // object half-moved into its newest section (engine/xref_mend.h): mended
+  // before the lock goes, so that the next change meets a sound table.
+  ~Edit() {
+    if (page_ != nullptr && memory_.RanShort()) tov::engine::MendFailedChange(ctx_, page_->doc);
+  }
   Edit(const Edit&) = delete;
   Edit& operator=(const Edit&) = delete;
 
@@ -100,6 +108,7 @@ class CpdfAnnotManager::Edit {
   cmmAutoLock lock_;
   fz_context* ctx_ = nullptr;
   pdf_page* page_ = nullptr;
+  const tov::engine::ShortfallWatch memory_;
 };
 
 CpdfAnnotManager::CpdfAnnotManager(ITovPage& owner, const tov::engine::EngineHandle& document,

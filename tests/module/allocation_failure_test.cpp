@@ -542,6 +542,40 @@ TEST_F(AllocationFailure, AnAnnotationIsMadeWholeOrNotAtAll) {
         return Done(after == 1);
       },
       bare);
+  // The first change of a document just opened moves the page's objects
+  // into the engine's newest section, a step that can fail half-way
+  // (engine/xref_mend.h): the document still closes cleanly, and a stroke
+  // made is whole.
+  {
+    Held<ITovDocument> fresh;
+    Held<ITovPage> first;
+    const auto reopen = [&] {
+      first.Reset();
+      fresh.Reset();
+      if (TovGetModule()->OpenDocument(wide_.c_str(), &fresh.p) == TOV_OK) first.Reset(fresh->LoadPage(0));
+    };
+    Sweep(
+        "AddInk on a document just opened",
+        [&](bool failing) -> Outcome {
+          if (first.p == nullptr) return Outcome::kWrong;
+          ITovAnnotManager* annots = first->GetAnnotManager();
+          ITovInkAnnot* ink = annots->AddInk(kStroke, 4, nullptr, 2.0f);
+          const int32_t after = annots->GetAll(nullptr, 0);
+          // (Closed here, so that what it kept is not counted as what the
+          // stroke kept.)
+          const auto close = [&] {
+            first.Reset();
+            fresh.Reset();
+          };
+          if (ink == nullptr) {
+            Unarmed(close);
+            return Failed(failing, after == 0);
+          }
+          Unarmed(close);
+          return Done(after == 1);
+        },
+        reopen);
+  }
   Held<ITovStructuredTextPage> text(page_->CreateStructuredTextPage());
   ASSERT_NE(text.p, nullptr);
   const TovPoint a{72, 95}, b{200, 95};
