@@ -22,8 +22,9 @@
 // allocations is run at every N, one of thousands (text, a text mark made
 // again from its record) a few hundred times. The pictures-to-PDF sweeps
 // (each run a fraction of a millisecond, and the writer's faults lie near
-// their last N) take the plain build's bound in every build: every N. What
-// was run is printed with each sweep's name.
+// their last N) take the plain build's bound in every build: every N; a
+// stroke on a document just opened (each run opens it again) takes 32 in the
+// sanitizer builds. What was run is printed with each sweep's name.
 //
 // This program is a host linked with the module's objects (the exports
 // included), the one way to reach the engine's allocator: the shared
@@ -200,9 +201,11 @@ void EmptyEngineCaches() {
 // The plain build's bound, for the sweeps that take it in every build.
 constexpr long kEveryNPlain = 400;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
 constexpr long kEveryN = 64;
 constexpr long kAllocations = 100000;
 #else
+constexpr bool kSanitized = false;
 constexpr long kEveryN = kEveryNPlain;
 constexpr long kAllocations = 1000000;
 #endif
@@ -574,7 +577,9 @@ TEST_F(AllocationFailure, AnAnnotationIsMadeWholeOrNotAtAll) {
           Unarmed(close);
           return Done(after == 1);
         },
-        reopen);
+        // Each run opens the document again, slow under the sanitizers;
+        // there the first 32 N, where the move lies (about N = 15 to 22).
+        reopen, Ways::kBoth, kSanitized ? 32 : kEveryN);
   }
   Held<ITovStructuredTextPage> text(page_->CreateStructuredTextPage());
   ASSERT_NE(text.p, nullptr);
