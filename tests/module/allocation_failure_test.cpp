@@ -1063,9 +1063,11 @@ TEST_F(AllocationFailure, PicturesFromAListWriteTheWholeFileOrLeaveTheOld) {
 // without failure gives, byte for byte (checked once by mutool: no
 // annotation left, the stroke drawn in the page), or a failure that leaves
 // the older file at the output's name and nothing beside it; every engine
-// block is back when the call returns. The note has no appearance of its
-// own, so the engine makes one while memory runs out. (Every N in the plain
-// build, sampled under the sanitizers.)
+// block is back when the call returns. Neither the note nor the form field
+// beside it has an appearance of its own: the engine makes the note's while
+// memory runs out, and one for the field to draw it with (an out-of-memory
+// error it catches there used to leave the note out of a copy reported as
+// made). (Every N to 400 in the plain build, sampled under the sanitizers.)
 TEST_F(AllocationFailure, AFlattenedCopyIsWholeOrNone) {
   tovtest::DocSpec spec;
   tovtest::PageSpec page;
@@ -1073,7 +1075,8 @@ TEST_F(AllocationFailure, AFlattenedCopyIsWholeOrNone) {
   spec.pages = {page, page};
   spec.pages[0].annots = {
       "<< /Type /Annot /Subtype /Ink /Rect [90 290 260 340] /C [0 0 1] /BS << /W 4 >> "
-      "/InkList [[100 300 150 320 200 300 250 330]] >>"};
+      "/InkList [[100 300 150 320 200 300 250 330]] >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (field) /Rect [100 500 300 530] >>"};
   const std::string book = dir_.File("noted.pdf");
   tovtest::WriteFile(book, tovtest::MakePdf(spec));
   const std::string outFolder = dir_.File("flat");
@@ -1087,11 +1090,13 @@ TEST_F(AllocationFailure, AFlattenedCopyIsWholeOrNone) {
   ASSERT_EQ(TovWriteFlattenedCopy(wideBook.c_str(), wideOutput.c_str()), 1);
   const std::string whole = tovtest::ReadFile(output);
   const std::string shown = tovtest::MutoolRun(
-      "var d = new Document(scriptArgs[0]); var n = 0;"
-      "for (var i = 0; i < d.countPages(); ++i) n += d.loadPage(i).getAnnotations().length;"
-      "print(n);",
+      "var d = new Document(scriptArgs[0]); var n = 0, w = 0;"
+      "for (var i = 0; i < d.countPages(); ++i) {"
+      "  n += d.loadPage(i).getAnnotations().length; w += d.loadPage(i).getWidgets().length; }"
+      "print(n + ' ' + w);",
       {output});
-  EXPECT_EQ(shown, "0\n");
+  EXPECT_EQ(shown, "0 1\n");  // the note is gone, the field stays
+  EXPECT_EQ(tovtest::RunQuiet("qpdf --check " + tovtest::ShellQuote(output)), 0);
   const tovtest::RgbImage drawn = tovtest::RenderWithMutool(output, 0, 1.0f);
   ASSERT_TRUE(drawn.ok());
   const unsigned char* ink = drawn.at(150, 792 - 320);  // on the stroke: blue
