@@ -165,6 +165,8 @@ total=$(($(date +%s) - total_start))
       row("Save after one stroke, page of 1,000 strokes vs page of 10", ours, peer, unit, "ratio ~1", "le 1.5"); next }
     kind == "crowded_addink_unsaved" {
       row("AddInk without a save between, page of 1,000 strokes vs page of 10", ours, peer, unit, "ratio ~1", "le 1.5"); next }
+    kind == "thumbs_rate_one_thread" {
+      row("thumbnails, the export on one thread (no processor idle) vs `mutool draw`", ours, peer, unit, "-", ""); next }
     kind == "thumbs_rate_pdftoppm" {
       row("thumbnails, the same vs `pdftoppm -scale-to 480`", ours, peer, unit, "-", ""); next }
     kind == "thumbs_png_bytes" {

@@ -16,6 +16,7 @@
 #include "document/thumbnail_raster.h"
 #include "engine/engine_call.h"
 #include "engine/engine_page_load.h"
+#include "engine/host_calls.h"
 #include "page/render_threads.h"
 #include "platform/file_system.h"
 #include "platform/temp_file.h"
@@ -112,18 +113,17 @@ int ExportSteadyThreads() noexcept {
 namespace {
 
 // Processors that the idle helpers may draw on now: those that neither the
-// export's steady threads nor the host take, the host with at least one
-// thread (its page turns load pages on one) or with the threads that draw
-// a render's bands at the moment.
+// export's steady threads nor the host take. The host takes the threads
+// that draw a render's bands at the moment, or one while it is inside a
+// page-turn call (engine/host_calls.h: loading a page, drawing one on its
+// own thread), and none while it does not call: a host that only waits for
+// the export leaves it every processor.
 int IdleProcessors() noexcept {
   static const int processors = tov::platform::UsableProcessorCount();
   const int render = tov::page::RenderThreads::Busy();
-  return processors - ExportSteadyThreads() - (render > 1 ? render : 1);
+  const int host = render > 0 ? render : (tov::engine::HostCallsActive() > 0 ? 1 : 0);
+  return processors - ExportSteadyThreads() - host;
 }
-
-// The idle helpers stop in the middle of a page when no processor is left
-// for them (a render's bands take them).
-bool IdleProcessorsWanted() noexcept { return IdleProcessors() <= 0; }
 
 }  // namespace
 
@@ -172,7 +172,7 @@ bool PageImageWorker::Pages() {
   const int idle = hasOwn ? ExportThreads() - steady : 0;
   const int threads = steady + idle;
   const size_t window = threads == 1 ? 1 : static_cast<size_t>(threads) * 2;
-  ThumbnailRaster raster(drawCtx, steady - 1, idle, &IdleProcessors, &IdleProcessorsWanted);
+  ThumbnailRaster raster(drawCtx, steady - 1, idle, &IdleProcessors);
   raster.Reserve(window);
   InFlight inFlight{raster, drawCtx, {}};
 

@@ -44,9 +44,10 @@ struct ThumbnailJob;
 // ExportSteadyThreads() draw all the time, at the export's below-normal
 // priority: half the processors that the render threads of page turns leave
 // over, at least one (the worker). The others draw only on processors that
-// nothing else wants: at the system's idle priority, and each takes a page
-// only while the processors not drawing a render's bands (render_threads.h)
-// outnumber the export's threads that draw.
+// nothing else wants: each takes a page only while the processors that
+// neither draw a render's bands (render_threads.h) nor run a host's
+// page-turn call (engine/host_calls.h) outnumber the export's threads that
+// draw, and stops in the middle of one when they no longer do.
 constexpr const char* kExportThreadsVariable = "TOVPDF_EXPORT_THREADS";
 constexpr int kMaxExportThreads = 8;
 int ExportThreads() noexcept;

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <limits>
+#include <new>
 #include <system_error>
 
 #include "document/page_image_png.h"
@@ -19,6 +20,16 @@ namespace {
 // How long an idle helper that may not draw waits before it asks again.
 constexpr std::chrono::milliseconds kIdleRecheck{2};
 
+// The raster's room, for the give-way question of its idle helpers, which
+// the engine's locks ask without an argument. In the middle of a page a
+// helper waits only while there is no room at all (a render's bands take
+// every processor): the worker commits pages in order, so a page held back
+// for as long as a lower room lasts (a host that turns page after page)
+// would hold the whole run back.
+thread_local ThumbnailRaster::IdleRoom tIdleRoom = nullptr;
+
+bool IdleHelperMustWait() noexcept { return tIdleRoom != nullptr && tIdleRoom() <= 0; }
+
 void DropLists(fz_context* ctx, ThumbnailJob* job) noexcept {
   fz_drop_display_list(ctx, job->list);
   fz_drop_display_list(ctx, job->annots);
@@ -28,24 +39,27 @@ void DropLists(fz_context* ctx, ThumbnailJob* job) noexcept {
 
 }  // namespace
 
-ThumbnailRaster::ThumbnailRaster(fz_context* base, int helpers, int idleHelpers, IdleRoom idleRoom,
-                                 IdleWanted idleWanted) noexcept
-    : idleRoom_(idleRoom), idleWanted_(idleWanted) {
+ThumbnailRaster::ThumbnailRaster(fz_context* base, int helpers, int idleHelpers, IdleRoom idleRoom) noexcept
+    : idleRoom_(idleRoom) {
   if (helpers < 0) helpers = 0;
   if (idleHelpers < 0) idleHelpers = 0;
   try {
+    caches_.reserve(helpers + idleHelpers);
     contexts_.reserve(helpers + idleHelpers);
     threads_.reserve(helpers + idleHelpers);
     for (int i = 0; i < helpers + idleHelpers; ++i) {
       fz_context* ctx = fz_clone_context(base);
       if (ctx == nullptr) break;
+      std::unique_ptr<tov::engine::OwnGlyphCache> cache(new (std::nothrow) tov::engine::OwnGlyphCache());
+      if (cache != nullptr) cache->Attach(ctx);  // before any use; without it the shared cache serves
       try {
-        threads_.emplace_back(&ThumbnailRaster::Work, this, ctx, i >= helpers);
+        threads_.emplace_back(&ThumbnailRaster::Work, this, ctx, i >= helpers ? i - helpers : -1);
       } catch (const std::system_error&) {
-        fz_drop_context(ctx);
+        fz_drop_context(ctx);  // before its cache
         break;
       }
-      contexts_.push_back(ctx);
+      contexts_.push_back(ctx);  // within the reserve
+      caches_.push_back(std::move(cache));
     }
   } catch (...) {
     // Fewer helpers: the worker draws the rest itself.
@@ -111,17 +125,21 @@ bool ThumbnailRaster::DrawNext(std::unique_lock<std::mutex>& lock, fz_context* c
   return true;
 }
 
-void ThumbnailRaster::Work(fz_context* ctx, bool idle) noexcept {
+void ThumbnailRaster::Work(fz_context* ctx, int idleRank) noexcept {
   // The export's priority, also for the pages drawn beside its worker. Not
   // the system's idle priority for the idle helpers: it would leave them
   // without a processor whenever anything else runs, holding the run's
   // engine locks that the worker needs; they give way themselves.
   tov::platform::LowerCurrentThreadPriority();
-  if (idle) tov::engine::EngineLocks::SetGiveWay(idleWanted_);
+  const bool idle = idleRank >= 0;
+  if (idle && idleRoom_ != nullptr) {
+    tIdleRoom = idleRoom_;
+    tov::engine::EngineLocks::SetGiveWay(&IdleHelperMustWait);
+  }
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     queued_.wait(lock, [this] { return stop_ || count_ > 0; });
-    if (stop_ && count_ == 0) return;
+    if (stop_ && count_ == 0) break;
     if (!idle || stop_) {
       DrawNext(lock, ctx);
       continue;
@@ -130,14 +148,17 @@ void ThumbnailRaster::Work(fz_context* ctx, bool idle) noexcept {
     lock.unlock();
     const int room = idleRoom_ != nullptr ? idleRoom_() : std::numeric_limits<int>::max();
     lock.lock();
-    if (idleDrawing_ >= room) {
+    if (idleRank >= room) {
       // The processors are wanted (a page turn's render): ask again soon.
       queued_.wait_for(lock, kIdleRecheck);
       continue;
     }
-    ++idleDrawing_;
     DrawNext(lock, ctx);
-    --idleDrawing_;
+  }
+  lock.unlock();
+  if (idle && idleRoom_ != nullptr) {
+    tov::engine::EngineLocks::SetGiveWay(nullptr);
+    tIdleRoom = nullptr;
   }
 }
 

@@ -7,8 +7,10 @@
 // what follows needs no document: drawing the list at thumbnail size on
 // opaque white, widening it to RGBA and writing the PNG. The helpers run at
 // the export's below-normal priority, each with its own clone of the engine
-// context the raster is made with, and the worker itself takes queued
-// pages while it waits for one. Pages may finish in any order; the worker
+// context the raster is made with and a glyph cache of its own behind a
+// lock of its own (engine/own_glyph_cache.h: helpers that shared one spent
+// most of their time waiting for its lock, one glyph at a time), and the
+// worker itself takes queued pages while it waits for one. Pages may finish in any order; the worker
 // commits them (record entry, then callback) in ascending page order.
 #ifndef TOVPDF_DOCUMENT_THUMBNAIL_RASTER_H
 #define TOVPDF_DOCUMENT_THUMBNAIL_RASTER_H
@@ -17,10 +19,13 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "engine/own_glyph_cache.h"
 
 namespace tov::document {
 
@@ -51,23 +56,21 @@ struct ThumbnailJob {
 class ThumbnailRaster {
  public:
   // How many of the idle helpers may draw at this moment (processors that
-  // nothing else wants); read before each page they take.
+  // nothing else wants); read before each page they take and in the middle
+  // of one.
   using IdleRoom = int (*)() noexcept;
-  // Whether the idle helpers must stop where they are and wait (something
-  // more urgent wants their processors); read in the middle of a page.
-  using IdleWanted = bool (*)() noexcept;
 
   // helpers: threads beside the worker (0: the worker does every page
   // itself, as Wait asks for it). idleHelpers more threads draw only on
-  // processors that nothing else wants: each takes a page only while fewer
-  // of them draw than idleRoom() says (any number when idleRoom is null),
-  // otherwise it waits a moment and asks again; in the middle of a page it
-  // waits wherever it holds none of the engine's locks for as long as
-  // idleWanted() (when not null) says so (engine/engine_locks.h). Each
-  // thread clones base; a thread or context that cannot be made leaves
+  // processors that nothing else wants. They are ranked 0, 1, ...: each
+  // takes a page only while its rank is below idleRoom() (any rank when
+  // idleRoom is null), otherwise it waits a moment and asks again, so when
+  // the room shrinks by one the last-ranked helper takes no more pages; in
+  // the middle of a page a helper waits, wherever it holds none of the
+  // engine's locks (engine/engine_locks.h), while idleRoom() is 0 or less.
+  // Each thread clones base; a thread or context that cannot be made leaves
   // fewer helpers.
-  ThumbnailRaster(fz_context* base, int helpers, int idleHelpers = 0, IdleRoom idleRoom = nullptr,
-                  IdleWanted idleWanted = nullptr) noexcept;
+  ThumbnailRaster(fz_context* base, int helpers, int idleHelpers = 0, IdleRoom idleRoom = nullptr) noexcept;
   // Ends the helpers once they have drawn what is queued. The worker waits
   // for or cancels every job before (a job without helpers would stay).
   ~ThumbnailRaster();
@@ -95,7 +98,9 @@ class ThumbnailRaster {
   static bool Draw(fz_context* ctx, ThumbnailJob* job) noexcept;
 
  private:
-  void Work(fz_context* ctx, bool idle) noexcept;
+  // idleRank: the thread's rank among the idle helpers; -1 for a helper
+  // that always draws.
+  void Work(fz_context* ctx, int idleRank) noexcept;
   // Takes the next queued job and draws it outside the lock; false when the
   // queue is empty. Called and returns with the lock held.
   bool DrawNext(std::unique_lock<std::mutex>& lock, fz_context* ctx) noexcept;
@@ -108,9 +113,11 @@ class ThumbnailRaster {
   size_t first_ = 0, count_ = 0;
   bool stop_ = false;
   int running_ = 0;  // jobs being drawn
-  int idleDrawing_ = 0;  // of them, by idle helpers
   IdleRoom idleRoom_ = nullptr;
-  IdleWanted idleWanted_ = nullptr;
+  // The helpers' glyph caches (null where none could be made: that helper
+  // shares the cache of the context the raster is made with); they outlive
+  // the contexts, which the destructor drops first.
+  std::vector<std::unique_ptr<tov::engine::OwnGlyphCache>> caches_;
   std::vector<fz_context*> contexts_;
   std::vector<std::thread> threads_;
 };
