@@ -25,8 +25,9 @@ namespace tov::flatten {
 // Returns: the number of annotations flattened (0 or more), or
 //          TOV_E_INVALIDARG (a null or empty path, the same file),
 //          TOV_E_OPEN_FAILED (source cannot be read as a PDF),
-//          TOV_E_NEEDS_PASSWORD, TOV_FAILED (the engine failed or the copy
-//          could not be written: output is then as it was).
+//          TOV_E_NEEDS_PASSWORD, TOV_FAILED (the engine failed, memory ran
+//          out anywhere, while opening too, or the copy could not be
+//          written: output is then as it was, with nothing beside it).
 int32_t WriteFlattenedCopy(const char* source, const char* output);
 
 }  // namespace tov::flatten
