@@ -17,12 +17,6 @@ namespace tov::create {
 
 namespace {
 
-// Every stream that is not compressed yet (the page contents, and the pixels
-// of pictures that the engine had to decode, such as PNGs) is deflated on
-// saving; everything else keeps its zero default: a full write, no garbage
-// collection, no linearisation, no appearance regeneration.
-constexpr char kWriteOptions[] = "compress";
-
 // Room the engine reserves in the new dictionaries and the content buffer.
 constexpr int kResourceDictSize = 2;
 constexpr int kXObjectDictSize = 10;
@@ -41,6 +35,8 @@ ImagePdfBuilder::~ImagePdfBuilder() {
     EngineTry(ctx, [&] { pdf_drop_document(ctx, doc); });
     doc_ = nullptr;
   }
+  fz_drop_buffer(ctx_, reuse_);
+  reuse_ = nullptr;
   fz_flush_warnings(ctx_);
   fz_drop_context(ctx_);
   ctx_ = nullptr;
@@ -53,11 +49,7 @@ bool ImagePdfBuilder::Start() noexcept {
   tov::engine::RouteEngineMessages(ctx);
   ctx_ = ctx;
   pdf_document* doc = nullptr;
-  pdf_write_options* options = &options_;
-  const int code = EngineTry(ctx, [&] {
-    doc = pdf_create_document(ctx);
-    pdf_parse_write_options(ctx, options, kWriteOptions);
-  });
+  const int code = EngineTry(ctx, [&] { doc = pdf_create_document(ctx); });
   doc_ = doc;  // also on failure, so that the destructor drops it
   return code == 0 && doc_ != nullptr;
 }
@@ -75,6 +67,11 @@ bool ImagePdfBuilder::AddImagePage(const ImageEntry& entry) {
   const char* name = entry.name.c_str();
   const char* tokenText = token.c_str();
   const bool atResolution = atResolution_;
+  StreamFromFile fromFile;
+  fromFile.path = entry.path;
+  fromFiles_.reserve(fromFiles_.size() + 1);  // the push below cannot fail
+  bool asItIs = false;
+  fz_buffer** reuse = &reuse_;
 
   fz_context* ctx = ctx_;
   pdf_document* doc = doc_;
@@ -82,6 +79,7 @@ bool ImagePdfBuilder::AddImagePage(const ImageEntry& entry) {
   pdf_obj* resources = nullptr;
   fz_buffer* content = nullptr;
   fz_image* image = nullptr;
+  fz_buffer* noBytes = nullptr;
   pdf_obj* imageObject = nullptr;
   pdf_obj* page = nullptr;
   char* text = nullptr;
@@ -95,7 +93,7 @@ bool ImagePdfBuilder::AddImagePage(const ImageEntry& entry) {
         resources = pdf_new_dict(ctx, doc, kResourceDictSize);
         content = fz_new_buffer(ctx, kContentBufferSize);
         // Raises when the file is no picture; never null.
-        image = LoadPicture(ctx, entry, &parts, &placement);
+        image = LoadPicture(ctx, entry, &parts, &placement, reuse);
         if (image->w <= 0 || image->h <= 0) EngineFail(ctx, "image without pixels");
         float w = static_cast<float>(image->w);
         float h = static_cast<float>(image->h);
@@ -115,6 +113,14 @@ bool ImagePdfBuilder::AddImagePage(const ImageEntry& entry) {
         // (FlateDecode with the PNG predictor); other pictures are decoded
         // into pixels, which the save deflates.
         imageObject = pdf_add_image(ctx, doc, image);
+        if (parts.jpegAsItIs) {
+          // The bytes stay in the file until the save writes them.
+          noBytes = fz_new_buffer(ctx, 1);
+          pdf_update_stream(ctx, doc, imageObject, noBytes, 1);
+          fromFile.object = pdf_to_num(ctx, imageObject);
+          fromFile.facts = parts.facts;
+          asItIs = true;
+        }
         if (placement.invertedCmyk) {
           pdf_obj* decode = pdf_dict_put_array(ctx, imageObject, PDF_NAME(Decode), 8);
           for (int i = 0; i < 4; ++i) {
@@ -142,6 +148,7 @@ bool ImagePdfBuilder::AddImagePage(const ImageEntry& entry) {
         pdf_drop_obj(ctx, page);
         pdf_drop_obj(ctx, imageObject);
         fz_drop_image(ctx, image);
+        fz_drop_buffer(ctx, noBytes);
         DropPictureParts(ctx, &parts);
         fz_drop_buffer(ctx, content);
         pdf_drop_obj(ctx, resources);
@@ -155,6 +162,7 @@ bool ImagePdfBuilder::AddImagePage(const ImageEntry& entry) {
     if (firstNewObject > 0) DeleteObjectsFrom(firstNewObject);
     return false;
   }
+  if (asItIs) fromFiles_.push_back(std::move(fromFile));
   return true;
 }
 
@@ -184,18 +192,28 @@ bool ImagePdfBuilder::Save(const std::string& utf8OutputPath, int* error) {
     if (error != nullptr) *error = errno;
     return false;
   }
+  const char* tempPath = temp.c_str();
+  tov::platform::FileHandle file;
+  int64_t size = 0;
+  if (!tov::platform::OpenExistingForUpdate(tempPath, &file, &size)) {
+    if (error != nullptr) *error = errno;
+    tov::platform::RemoveFile(tempPath);
+    return false;
+  }
   fz_context* ctx = ctx_;
   pdf_document* doc = doc_;
-  const char* tempPath = temp.c_str();
-  const pdf_write_options* options = &options_;
-  errno = 0;
+  const std::vector<StreamFromFile>* fromFiles = &fromFiles_;
+  fz_buffer** reuse = &reuse_;
+  int writeError = 0;
   const tov::engine::ShortfallWatch memory;
-  const int code = EngineTry(ctx, [&] { pdf_save_document(ctx, doc, tempPath, options); });
+  const int code =
+      EngineTry(ctx, [&] { WritePicturePdf(ctx, doc, *fromFiles, file, reuse, &writeError); });
   if (code == FZ_ERROR_MEMORY || memory.RanShort()) ranOutOfMemory_ = true;
-  // The engine's writer fails on the system's write, whose errno it leaves.
-  const int saveError = errno;
-  if (code != 0 || ranOutOfMemory_ || !tov::platform::ReplaceFile(tempPath, utf8OutputPath.c_str())) {
-    if (error != nullptr) *error = code != 0 ? saveError : errno;
+  errno = 0;
+  const bool closed = tov::platform::CloseFile(&file);
+  const int closeError = errno;
+  if (code != 0 || !closed || ranOutOfMemory_ || !tov::platform::ReplaceFile(tempPath, utf8OutputPath.c_str())) {
+    if (error != nullptr) *error = code != 0 ? writeError : !closed ? closeError : errno;
     tov::platform::RemoveFile(tempPath);
     return false;
   }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // The state of one image-folder export: a private engine context, the new
-// document, the write options and the folder's picture entries. It lives on
-// the call's stack and releases all of it when it goes, also when running
+// document, the folder's picture entries and the JPEG files whose bytes the
+// save copies (picture_pdf_writer.h). It lives on the call's stack and releases all of it when it goes, also when running
 // out of memory ends the call with an exception.
 #ifndef TOVPDF_CREATE_IMAGE_PDF_BUILDER_H
 #define TOVPDF_CREATE_IMAGE_PDF_BUILDER_H
@@ -11,7 +11,9 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "create/picture_pdf_writer.h"
 #include "create/scan_folder.h"
 #include "engine/block_ledger.h"
 
@@ -25,8 +27,7 @@ class ImagePdfBuilder {
   ImagePdfBuilder& operator=(const ImagePdfBuilder&) = delete;
 
   // Creates the private context (no lock functions: only the calling thread
-  // uses it; unlimited store) and the empty document, and parses the write
-  // options. False when the engine cannot start; nothing else works then.
+  // uses it; unlimited store) and the empty document. False when the engine cannot start; nothing else works then.
   bool Start() noexcept;
 
   // Replaces the entries by the pictures of the UTF-8 folder, oldest first
@@ -76,8 +77,11 @@ class ImagePdfBuilder {
   tov::engine::BlockLedger ledger_;
   fz_context* ctx_ = nullptr;
   pdf_document* doc_ = nullptr;
-  pdf_write_options options_{};
   ImageEntries entries_;
+  // The one buffer that every picture file is read into, in turn.
+  fz_buffer* reuse_ = nullptr;
+  // The image objects whose streams are their files' bytes, in object order.
+  std::vector<StreamFromFile> fromFiles_;
   bool atResolution_ = false;
   bool ranOutOfMemory_ = false;
 };

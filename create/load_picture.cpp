@@ -42,6 +42,7 @@ fz_image* LoadJpeg(fz_context* ctx, unsigned char* bytes, size_t size, PicturePa
   if (ReadJpegStructure(bytes, size, &structure)) {
     placement->invertedCmyk = structure.adobe && structure.components == 4 &&
                               fz_colorspace_n(ctx, image->colorspace) == 4;
+    parts->jpegAsItIs = true;
     return image;
   }
   // The engine's decoder takes inverted CMYK into account itself.
@@ -58,9 +59,15 @@ PicturePlacement PlacementForOrientation(int orientation) noexcept {
 }
 
 fz_image* LoadPicture(fz_context* ctx, const ImageEntry& entry, PictureParts* parts,
-                      PicturePlacement* placement) {
+                      PicturePlacement* placement, fz_buffer** reuse) {
   *placement = PicturePlacement();
-  parts->file = ReadPictureFile(ctx, entry);
+  fz_buffer* own = nullptr;  // the buffer read into, without reuse
+  fz_try(ctx) {
+    parts->file = ReadPictureFileInto(ctx, entry.path.c_str(), entry.scanned ? &entry.facts : nullptr,
+                                      reuse != nullptr ? reuse : &own, &parts->facts, "skipping", "listed");
+  }
+  fz_always(ctx) fz_drop_buffer(ctx, own);  // parts->file holds it
+  fz_catch(ctx) fz_rethrow(ctx);
   unsigned char* bytes = nullptr;
   const size_t size = fz_buffer_storage(ctx, parts->file, &bytes);
 

@@ -6,6 +6,7 @@
 #include <mupdf/fitz.h>
 
 #include "create/image_entry.h"
+#include "platform/folder.h"
 
 namespace tov::create {
 
@@ -20,6 +21,10 @@ struct PictureParts {
   fz_colorspace* colorspace = nullptr;
   fz_image* undecoded = nullptr;  // a damaged JPEG, before the engine decoded it
   fz_pixmap* pixels = nullptr;    // what the engine decoded of it
+  // The file as it was read, and whether it is a JPEG that goes in as it
+  // is (the image's data is the whole file).
+  tov::platform::FileFacts facts;
+  bool jpegAsItIs = false;
 };
 
 // How a picture is placed on its page, beside its pixels.
@@ -53,8 +58,10 @@ PicturePlacement PlacementForOrientation(int orientation) noexcept;
 // together (see jpeg_structure.h) is decoded by the engine here instead, and
 // its pixels go into the PDF. Raises an engine error when the file cannot be
 // read as a picture. *placement receives how the picture goes on its page.
+// With reuse, the file is read into that buffer as ReadPictureFileInto
+// reads (picture_file.h); parts->file then holds a reference to it.
 fz_image* LoadPicture(fz_context* ctx, const ImageEntry& entry, PictureParts* parts,
-                      PicturePlacement* placement);
+                      PicturePlacement* placement, fz_buffer** reuse = nullptr);
 
 void DropPictureParts(fz_context* ctx, PictureParts* parts) noexcept;
 

@@ -42,6 +42,10 @@ bool WriteAt(FileHandle file, int64_t offset, const void* data, std::size_t n,
 bool TruncateTo(FileHandle file, int64_t size) noexcept;
 // Flushes the file's data to stable storage.
 bool SyncFile(FileHandle file) noexcept;
+// Starts writing the file's bytes in [offset, offset + n) to storage
+// without waiting, so that a later SyncFile has less to wait for. Does
+// nothing where the system has no such call.
+void StartWriteback(FileHandle file, int64_t offset, int64_t n) noexcept;
 bool CloseFile(FileHandle* file) noexcept;
 
 // The path separator of this system.

@@ -187,6 +187,15 @@ bool TruncateTo(FileHandle file, int64_t size) noexcept {
 
 bool SyncFile(FileHandle file) noexcept { return fsync(static_cast<int>(file.value)) == 0; }
 
+void StartWriteback(FileHandle file, int64_t offset, int64_t n) noexcept {
+#if defined(__linux__)
+  sync_file_range(static_cast<int>(file.value), static_cast<off_t>(offset), static_cast<off_t>(n),
+                  SYNC_FILE_RANGE_WRITE);
+#else
+  (void)file, (void)offset, (void)n;
+#endif
+}
+
 bool CloseFile(FileHandle* file) noexcept {
   if (!file->IsOpen()) return true;
   const bool ok = close(static_cast<int>(file->value)) == 0;

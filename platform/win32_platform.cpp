@@ -175,6 +175,8 @@ bool TruncateTo(FileHandle file, int64_t size) noexcept {
 
 bool SyncFile(FileHandle file) noexcept { return FlushFileBuffers(AsHandle(file)) != 0; }
 
+void StartWriteback(FileHandle, int64_t, int64_t) noexcept {}
+
 bool CloseFile(FileHandle* file) noexcept {
   if (!file->IsOpen()) return true;
   const bool ok = CloseHandle(AsHandle(*file)) != 0;

@@ -433,6 +433,52 @@ TEST(ImagePdfBuilder, AnEntryThatChangedAfterTheScanAddsNoPage) {
   EXPECT_TRUE(builder.AddImagePage(*builder.entries()[0]));
 }
 
+// A JPEG's bytes stay in its file until the save copies them: a file that
+// is no longer the one whose structure was checked fails the save, which
+// then leaves neither the output nor a temporary file.
+TEST(ImagePdfBuilder, AJpegThatChangesBeforeTheSaveFailsTheSave) {
+  TempDir dir;
+  const std::string path = dir.File("a.jpg");
+  const std::string out = dir.File("out.pdf");
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  } changes[] = {
+      {"unchanged", [] {}},
+      {"rewritten", [&] { tovtest::WriteJpeg(path, 9, 9, 0x00FF00); }},
+      {"written again, the same bytes", [&] {
+         fs::last_write_time(path, fs::last_write_time(path) + std::chrono::hours(1));
+       }},
+      {"replaced", [&] {
+         tovtest::WriteJpeg(dir.File("other.jpg"), 8, 6, 0xFF0000);
+         fs::rename(dir.File("other.jpg"), path);
+       }},
+      {"gone", [&] { fs::remove(path); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    fs::remove(path);
+    tovtest::WriteJpeg(path, 8, 6, 0xFF0000);
+    const std::string bytes = tovtest::ReadFile(path);
+    ImagePdfBuilder builder;
+    ASSERT_TRUE(builder.Start());
+    ASSERT_TRUE(builder.AddImagePage(ImageEntry{"a.jpg", path, 0, false, {}}));
+    change.make();
+    const bool unchanged = std::string(change.what) == "unchanged";
+    EXPECT_EQ(builder.Save(out), unchanged);
+    size_t entries = 0;
+    for (auto it = fs::directory_iterator(dir.path()); it != fs::directory_iterator(); ++it) ++entries;
+    EXPECT_EQ(entries, (fs::exists(path) ? 1u : 0u) + (unchanged ? 1u : 0u)) << "a temporary file stayed";
+    if (unchanged) {
+      const PdfRead read = ReadPdf(out);
+      ASSERT_EQ(read.pages.size(), 1u);
+      EXPECT_EQ(read.pages[0].imageFilter, "DCTDecode");
+      EXPECT_EQ(read.pages[0].imageRaw, bytes);
+    }
+    fs::remove(out);
+  }
+}
+
 TEST_F(ImageFolderPdf, NullArgumentsDoNothing) {
   tovtest::WritePng(Pic("a.png"), 3, 4, 0);
   const auto a = CreatePdfFromImageFolder(nullptr, U16(out_).c_str());

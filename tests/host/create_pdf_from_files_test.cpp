@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -103,6 +104,46 @@ TEST(CreatePdfFromFiles, PagesComeInTheOrderGivenAndEachFileSaysItsPage) {
   std::basic_string<tovchar_t> one = U16(dir.File("a.JPG"));
   const tovchar_t* list[] = {one.c_str()};
   EXPECT_EQ(TovCreatePdfFromFiles(list, 1, U16(dir.File("one.pdf")).c_str(), 0, nullptr), 1);
+}
+
+// Every JPEG reaches the PDF byte for byte, whatever its size next to the
+// others' and whatever comes between: a PNG that is decoded and deflated,
+// and one whose pixels do not decode (its image object is taken out again,
+// which leaves a free object in the file). Poppler's pdfimages extracts the
+// JPEG streams as they are stored; qpdf finds nothing to warn about.
+TEST(CreatePdfFromFiles, JpegsGoInByteForByteWhateverComesBetween) {
+  TempDir dir;
+  tovtest::JpegSpec large;
+  large.w = 640;
+  large.h = 480;
+  tovtest::WriteFile(dir.File("large.jpg"), tovtest::JpegBytes(large));
+  tovtest::WriteJpeg(dir.File("small.jpg"), 16, 8, 0x336699);
+  tovtest::WriteJpeg(dir.File("middle.jpg"), 200, 100, 0x993366);
+  std::string broken = tovtest::PngBytes(40, 30, 0x10C020);
+  for (size_t i = broken.find("IDAT") + 6, end = i + 14; i < end; ++i) broken[i] ^= 0x5A;
+  tovtest::WriteFile(dir.File("broken.png"), broken);
+  tovtest::PngSpec interlaced;
+  interlaced.interlaced = true;  // decoded, then deflated on writing
+  tovtest::WriteFile(dir.File("interlaced.png"), tovtest::PngBytes(interlaced));
+  const std::vector<std::string> jpegs = {"small.jpg", "large.jpg", "small.jpg", "middle.jpg"};
+  const std::vector<std::string> files = {dir.File("small.jpg"),  dir.File("broken.png"), dir.File("large.jpg"),
+                                          dir.File("interlaced.png"), dir.File("small.jpg"),
+                                          dir.File("middle.jpg")};
+  const std::string out = dir.File("out.pdf");
+  std::vector<int32_t> pageOf;
+  ASSERT_EQ(Create(files, out, 0, &pageOf), 5);
+  EXPECT_EQ(pageOf, (std::vector<int32_t>{1, 0, 2, 3, 4, 5}));
+  EXPECT_EQ(tovtest::RunCapture("qpdf --check " + Q(out) + " 2>&1 | grep -ci warning"), "0\n");
+  EXPECT_EQ(tovtest::RunCapture("qpdf --check " + Q(out) + " >/dev/null 2>&1; echo $?"), "0\n");
+  fs::create_directory(dir.File("x"));
+  ASSERT_EQ(tovtest::RunCapture("pdfimages -j " + Q(out) + " " + Q(dir.File("x/i")) + " 2>&1; echo $?"), "0\n");
+  std::vector<std::string> extracted;
+  for (const auto& entry : fs::directory_iterator(dir.File("x")))
+    if (entry.path().extension() == ".jpg") extracted.push_back(entry.path().string());
+  std::sort(extracted.begin(), extracted.end());
+  ASSERT_EQ(extracted.size(), jpegs.size());
+  for (size_t i = 0; i < jpegs.size(); ++i)
+    EXPECT_EQ(tovtest::ReadFile(extracted[i]), tovtest::ReadFile(dir.File(jpegs[i]))) << jpegs[i];
 }
 
 TEST(CreatePdfFromFiles, RefusalsLeaveTheOutputAsItWas) {
