@@ -8,6 +8,13 @@
 #
 #   bench/images2pdf.sh [BUILD_DIR] [RUNS]
 #
+# The tools take turns in every run (one round: each tool once), so that a
+# busy moment of the shared machine falls on all of them; besides the
+# medians it prints the median and the spread (lowest, highest) of the
+# per-round ratio to img2pdf. With BEFORE=OTHER_BUILD_DIR the command-line
+# host of that build runs in the same rounds too (before and after a
+# change, in one run).
+#
 # Mixes: "mixed" (12 photographs as JPEG, 6 pages as PNG), "photos" (24
 # JPEGs), "pages" (12 PNGs). Run by hand, never by CI. Needs scripts/install-deps
 # (img2pdf, mupdf-tools, python3-pil, poppler-utils) and the command-line host
@@ -27,16 +34,21 @@ fi
 
 now_ns() { date +%s%N; }
 
-# median_ms CMD...: runs the command $runs times, prints the median in ms.
-median_ms() {
-  local times=() start end
-  for ((i = 0; i < runs; i++)); do
-    start=$(now_ns)
-    "$@" >/dev/null 2>&1
-    end=$(now_ns)
-    times+=($(((end - start) / 1000)))
-  done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { printf "%.1f", t[int((NR + 1) / 2)] / 1000 }'
+# time_us CMD...: the wall time of one run of the command in microseconds.
+time_us() {
+  local start end
+  start=$(now_ns)
+  "$@" >/dev/null 2>&1
+  end=$(now_ns)
+  echo $(((end - start) / 1000))
+}
+
+# summary FILE COLUMN: "MEDIAN_MS RATIO_MEDIAN RATIO_LOW RATIO_HIGH" of the
+# column's times (one round a line, img2pdf's in column 1).
+summary() {
+  awk -v c="$2" '{ t[NR] = $c; r[NR] = $c / $1 }
+    function sort(a, n,   i, j, v) { for (i = 2; i <= n; i++) { v = a[i]; for (j = i - 1; j > 0 && a[j] > v; j--) a[j + 1] = a[j]; a[j + 1] = v } }
+    END { n = NR; sort(t, n); sort(r, n); m = int((n + 1) / 2); printf "%.1f %.3f %.3f %.3f", t[m] / 1000, r[m], r[1], r[n] }' "$1"
 }
 
 size() { wc -c <"$1"; }
@@ -51,10 +63,23 @@ bench_mix() {
   local input_bytes
   input_bytes=$(cat "${files[@]}" | wc -c)
 
-  local t_tov t_img t_mu
-  t_tov=$(median_ms "$tovpdf" images2pdf "$dir/pictures" "$dir/tovpdf.pdf")
-  t_img=$(median_ms img2pdf -o "$dir/img2pdf.pdf" "${files[@]}")
-  t_mu=$(median_ms mutool convert -o "$dir/mutool.pdf" "${files[@]}")
+  # One round a line: img2pdf, tovpdf, mutool[, the earlier tovpdf].
+  local rounds="$dir/rounds.txt" r
+  : >"$rounds"
+  for ((r = 0; r < runs; r++)); do
+    {
+      time_us img2pdf -o "$dir/img2pdf.pdf" "${files[@]}"
+      time_us "$tovpdf" images2pdf "$dir/pictures" "$dir/tovpdf.pdf"
+      time_us mutool convert -o "$dir/mutool.pdf" "${files[@]}"
+      [ -z "${BEFORE:-}" ] || time_us "$BEFORE/tools/tovpdf" images2pdf "$dir/pictures" "$dir/before.pdf"
+    } | paste -sd' ' >>"$rounds"
+  done
+  local s_tov s_mu s_before="" t_tov t_img
+  read -r t_img _ <<<"$(summary "$rounds" 1)"
+  s_tov=$(summary "$rounds" 2)
+  s_mu=$(summary "$rounds" 3)
+  [ -z "${BEFORE:-}" ] || s_before=$(summary "$rounds" 4)
+  t_tov=${s_tov%% *}
 
   # Every tool made one page per picture, and the JPEGs went in untouched.
   local f pages dct
@@ -67,14 +92,22 @@ bench_mix() {
   qpdf --check "$dir/tovpdf.pdf" >/dev/null || { echo "$name/tovpdf.pdf fails qpdf --check" >&2; exit 1; }
 
   echo
-  echo "$name: ${#files[@]} pictures ($jpegs JPEG, $pngs PNG), $input_bytes bytes; median of $runs runs"
-  awk -v in_bytes="$input_bytes" -v tt="$t_tov" -v ti="$t_img" -v tm="$t_mu" \
-      -v st="$(size "$dir/tovpdf.pdf")" -v si="$(size "$dir/img2pdf.pdf")" -v sm="$(size "$dir/mutool.pdf")" 'BEGIN {
-    printf "  %-20s %9s %9s %11s %9s %10s\n", "tool", "time ms", "x img2pdf", "bytes", "x img2pdf", "x pictures"
-    printf "  %-20s %9.1f %9.3f %11d %9.4f %10.4f\n", "tovpdf images2pdf", tt, tt / ti, st, st / si, st / in_bytes
-    printf "  %-20s %9.1f %9.3f %11d %9.4f %10.4f\n", "img2pdf", ti, 1, si, 1, si / in_bytes
-    printf "  %-20s %9.1f %9.3f %11d %9.4f %10.4f\n", "mutool convert", tm, tm / ti, sm, sm / si, sm / in_bytes
-  }'
+  echo "$name: ${#files[@]} pictures ($jpegs JPEG, $pngs PNG), $input_bytes bytes; $runs rounds"
+  awk -v in_bytes="$input_bytes" -v ti="$t_img" -v stov="$s_tov" -v smu="$s_mu" -v sbefore="${s_before:-}" \
+      -v st="$(size "$dir/tovpdf.pdf")" -v si="$(size "$dir/img2pdf.pdf")" -v sm="$(size "$dir/mutool.pdf")" '
+    function row(label, s, bytes,   f) {
+      split(s, f, " ")
+      printf "  %-22s %9.1f %9.3f  %5.3f..%5.3f", label, f[1], f[2], f[3], f[4]
+      if (bytes != "") printf " %11d %9.4f %10.4f", bytes, bytes / si, bytes / in_bytes
+      printf "\n"
+    }
+    BEGIN {
+      printf "  %-22s %9s %9s  %12s %11s %9s %10s\n", "tool", "median ms", "x img2pdf", "spread", "bytes", "x img2pdf", "x pictures"
+      row("tovpdf images2pdf", stov, st)
+      printf "  %-22s %9.1f %9.3f  %12s %11d %9.4f %10.4f\n", "img2pdf", ti, 1, "", si, 1, si / in_bytes
+      row("mutool convert", smu, sm)
+      if (sbefore != "") row("tovpdf (BEFORE build)", sbefore, "")
+    }'
   if [ -n "${BENCH_RESULTS:-}" ]; then
     {
       echo "RESULT images2pdf_time/$name $t_tov $t_img ms"
