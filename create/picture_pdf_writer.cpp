@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "create/deflated_buffer.h"
 #include "create/picture_file.h"
 
 namespace tov::create {
@@ -46,12 +47,11 @@ fz_buffer* StoredStreamData(fz_context* ctx, pdf_document* doc, int num, pdf_obj
   fz_var(data);
   fz_try(ctx) {
     if (pdf_dict_get(ctx, dict, PDF_NAME(Filter)) == nullptr && data->len > 0) {
-      size_t length = 0;
-      unsigned char* deflated = fz_new_deflated_data_from_buffer(ctx, &length, data, FZ_DEFLATE_DEFAULT);
-      fz_drop_buffer(ctx, data);
+      fz_buffer* raw = data;
       data = nullptr;
-      // The buffer owns the deflated data from here on, also when it fails.
-      data = fz_new_buffer_from_data(ctx, deflated, length);
+      fz_try(ctx) data = DeflatedBuffer(ctx, raw->data, raw->len);
+      fz_always(ctx) fz_drop_buffer(ctx, raw);
+      fz_catch(ctx) fz_rethrow(ctx);
       pdf_dict_put(ctx, dict, PDF_NAME(Filter), PDF_NAME(FlateDecode));
     }
     pdf_dict_put_int(ctx, dict, PDF_NAME(Length), static_cast<int64_t>(data->len));
