@@ -105,6 +105,11 @@ pdf_annot* CreateEngineAnnotation(fz_context* ctx, pdf_page* page, enum pdf_anno
     SetCreationDefaults(ctx, page, annot, type);
   }
   fz_catch(ctx) {
+    // The error as it was raised: the clean-up's own engine calls (and an
+    // error one of them meets) leave the context's error another.
+    const int code = fz_caught(ctx);
+    char message[256];
+    fz_strlcpy(message, fz_caught_message(ctx), sizeof message);
     if (annot != nullptr) {
       // On the page's list: deleted from the page again (with the pop-up
       // its /Popup names), then let go.
@@ -114,7 +119,7 @@ pdf_annot* CreateEngineAnnotation(fz_context* ctx, pdf_page* page, enum pdf_anno
     }
     // And a pop-up that was added but not yet named.
     RemoveStrayEntries(ctx, page, kept, hadArray);
-    fz_rethrow(ctx);
+    fz_throw(ctx, code, "%s", message);
   }
   return annot;
 }

@@ -13,7 +13,7 @@ bool SwapTypedNotes(CpdfAnnotManager& manager, const std::vector<TypedNote>& out
 }
 
 bool SwapTypedNotes(CpdfAnnotManager& manager, const std::vector<TypedNote>& out, const std::vector<TypedNote>& in,
-                    std::vector<pdf_annot*>* written) {
+                    std::vector<pdf_annot*>* written, const BeforeDeletingTyped& ready) {
   if (written != nullptr) written->clear();
   fz_context* ctx = manager.Document().Context();
   pdf_page* page = manager.PdfPage();
@@ -42,6 +42,7 @@ bool SwapTypedNotes(CpdfAnnotManager& manager, const std::vector<TypedNote>& out
       }
       made.push_back(annot);  // room was made
     }
+    if (complete && ready) complete = ready(made);
   } catch (const std::bad_alloc&) {
     complete = false;
   }

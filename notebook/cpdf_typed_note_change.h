@@ -8,6 +8,7 @@
 
 #include <mupdf/pdf.h>
 
+#include <functional>
 #include <vector>
 
 #include "notebook/note_change_base.h"
@@ -42,10 +43,16 @@ namespace tov::notebook {
 // modified when it changed it. Throws std::bad_alloc only before anything
 // changed. The caller holds the document lock.
 bool SwapTypedNotes(CpdfAnnotManager& manager, const std::vector<TypedNote>& out, const std::vector<TypedNote>& in);
-// The same, and the engine annotations written for in (borrowed: the page
-// holds them), in its order, in *written when it is not null.
+// What a swap does once everything of `in` is written and before anything
+// of `out` goes: reads back what was written (borrowed: the page holds it;
+// in in's order) and makes what the caller hands out. False, or
+// std::bad_alloc, takes the writes back (the swap is false then).
+using BeforeDeletingTyped = std::function<bool(const std::vector<pdf_annot*>& written)>;
+// The same, and the engine annotations written for in, in its order, in
+// *written when it is not null; ready, when set, runs between the writing
+// and the deleting.
 bool SwapTypedNotes(CpdfAnnotManager& manager, const std::vector<TypedNote>& out, const std::vector<TypedNote>& in,
-                    std::vector<pdf_annot*>* written);
+                    std::vector<pdf_annot*>* written, const BeforeDeletingTyped& ready = nullptr);
 
 }  // namespace tov::notebook
 

@@ -48,26 +48,33 @@ void Give(ITovNoteChange* change, ITovNoteChange** out) {
 
 // Writes `in` in place of `before` (none for a new note; `in` may be empty
 // for a removal), reads back what was written and hands out the change.
-// The caller holds the document lock.
+// What was written is read back and the change made before `before` goes:
+// a failure up to there deletes only what was written (the page as it
+// was). The caller holds the document lock.
 int32_t Commit(CpdfPage& page, std::vector<TypedNote> before, std::vector<TypedNote> in, ITovNoteChange** out) {
   CpdfAnnotManager& manager = page.AnnotManager();
-  if (!tov::notebook::SwapTypedNotes(manager, before, in)) return TOV_FAILED;
+  fz_context* ctx = manager.Document().Context();
   ITovNoteChange* change = nullptr;
-  try {
+  const auto ready = [&](const std::vector<pdf_annot*>& written) {
     // The change keeps the notes as the page has them now.
     std::vector<TypedNote> after;
-    fz_context* ctx = manager.Document().Context();
-    for (const TypedNote& note : in) {
-      TypedNote written;
-      pdf_annot* annot = tov::notebook::FindTypedNote(ctx, manager.PdfPage(), note.props.name);
-      if (annot == nullptr || !tov::notebook::ReadTypedNote(ctx, annot, &written)) written = note;
-      after.push_back(std::move(written));
+    after.reserve(written.size());
+    for (size_t i = 0; i < written.size(); ++i) {
+      TypedNote read;
+      if (!tov::notebook::ReadTypedNote(ctx, written[i], &read)) read = in[i];
+      after.push_back(std::move(read));
     }
-    // A copy of before: it is still wanted if the change cannot be made.
     change = NewObject<CpdfTypedNoteChange>(page.PageIndex(), before, std::move(after));
+    return true;
+  };
+  bool done = false;
+  try {
+    done = tov::notebook::SwapTypedNotes(manager, before, in, nullptr, ready);
   } catch (const std::bad_alloc&) {
-    // No change to hand out (nor to undo it with): the edit is taken back.
-    tov::notebook::SwapTypedNotes(manager, in, before);
+    done = false;
+  }
+  if (!done) {
+    if (change != nullptr) change->Release();
     return TOV_FAILED;
   }
   Give(change, out);

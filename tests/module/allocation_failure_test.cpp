@@ -322,6 +322,7 @@ class AllocationFailure : public ::testing::Test {
     int32_t kind;
     float rect[4];
     std::u16string name;
+    std::u16string contents;
   };
   struct PageState {
     std::vector<std::pair<uint64_t, std::vector<uint32_t>>> notes;
@@ -332,7 +333,8 @@ class AllocationFailure : public ::testing::Test {
     bool SameShapes(const PageState& o) const {
       if (notes != o.notes || onPage != o.onPage || typed.size() != o.typed.size()) return false;
       for (size_t i = 0; i < typed.size(); ++i)
-        if (typed[i].kind != o.typed[i].kind || std::memcmp(typed[i].rect, o.typed[i].rect, sizeof typed[i].rect) != 0)
+        if (typed[i].kind != o.typed[i].kind || typed[i].contents != o.typed[i].contents ||
+            std::memcmp(typed[i].rect, o.typed[i].rect, sizeof typed[i].rect) != 0)
           return false;
       return true;
     }
@@ -363,12 +365,64 @@ class AllocationFailure : public ::testing::Test {
         list->GetNote(i, &info);
         if (info.kind != TOV_NOTE_TEXT && info.kind != TOV_NOTE_FREE_TEXT) continue;
         const tovchar_t* name = list->GetNoteText(i, TOV_NOTE_FIELD_NAME);
+        const tovchar_t* contents = list->GetNoteText(i, TOV_NOTE_FIELD_CONTENTS);
         state.typed.push_back(Typed{info.kind, {info.rect.left, info.rect.right, info.rect.top, info.rect.bottom},
-                                    name != nullptr ? std::u16string(name) : std::u16string()});
+                                    name != nullptr ? std::u16string(name) : std::u16string(),
+                                    contents != nullptr ? std::u16string(contents) : std::u16string()});
       }
       list->Release();
     }
     return state;
+  }
+
+  // One change of a page, swept: what it gives with memory enough is found
+  // first; then every run must give that (the same notes where they were,
+  // names aside) or its failure value, no change handed out and the page
+  // exactly as it was.
+  struct Step {
+    const char* name;
+    std::function<void()> setup;  // before each run, with memory enough
+    std::function<int32_t(ITovNoteChange**)> op;
+    ITovPage* changed;  // the page it changes
+    int32_t done;       // its result when it works
+  };
+  void SweepSteps(const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+      PageState before;
+      const auto prepare = [&] {
+        step.setup();
+        before = State(step.changed);
+      };
+      prepare();
+      PageState after;
+      {
+        Held<ITovNoteChange> change;
+        ASSERT_EQ(step.op(&change.p), step.done) << step.name;
+        after = State(step.changed);
+        ASSERT_FALSE(after.SameShapes(before)) << step.name;
+      }
+      Sweep(
+          step.name,
+          [&](bool failing) -> Outcome {
+            ITovNoteChange* change = reinterpret_cast<ITovNoteChange*>(1);
+            const int32_t code = step.op(&change);
+            return Unarmed([&] {
+              const PageState now = State(step.changed);
+              if (code != step.done) return Failed(failing, code == TOV_FAILED && change == nullptr && now == before);
+              const bool right = now.SameShapes(after);
+              if (change != nullptr) change->Release();
+              return Done(right);
+            });
+          },
+          prepare);
+    }
+  }
+  // An undo (or redo) of change, on the page, as a step: it hands out no
+  // change of its own.
+  int32_t UndoOrRedo(ITovNoteChange* change, bool undo, ITovNoteChange** out) {
+    *out = nullptr;
+    if (change == nullptr) return TOV_FAILED;
+    return undo ? change->Undo(page_.p) : change->Redo(page_.p);
   }
   // Takes the page's annotations after the first `keep` off it again.
   void KeepOnly(int32_t keep) {
@@ -855,7 +909,6 @@ TEST_F(AllocationFailure, TheLassoSelectsAndChangesAllOrNothing) {
   // A stroke and a sticky note inside the lasso, and a selection of both.
   Held<ITovNoteSelection> selection;
   Held<ITovNoteChange> made;  // what the setup of a step made
-  PageState before;
   const auto inside = [&] {
     selection.Reset();
     made.Reset();
@@ -884,73 +937,85 @@ TEST_F(AllocationFailure, TheLassoSelectsAndChangesAllOrNothing) {
       inside);
 
   const int32_t red[] = {255, 0, 0};
-  const struct {
-    const char* name;
-    std::function<void()> setup;  // after the select, with memory enough
-    std::function<int32_t(ITovNoteChange**)> op;
-    ITovPage* changed;  // the page it changes
-    int32_t done;       // its result when it works
-  } steps[] = {
-      {"ITovNoteSelection::Move", nullptr, [&](ITovNoteChange** c) { return selection->Move(page_.p, 10, 5, c); },
-       page_.p, 2},
-      {"ITovNoteSelection::Scale", nullptr,
-       [&](ITovNoteChange** c) { return selection->Scale(page_.p, 1.5f, 200, 350, c); }, page_.p, 2},
-      {"ITovNoteSelection::SetColor", nullptr,
-       [&](ITovNoteChange** c) { return selection->SetColor(page_.p, red, 3, c); }, page_.p, 2},
-      {"ITovNoteSelection::SetWidth", nullptr,
-       [&](ITovNoteChange** c) { return selection->SetWidth(page_.p, 4.0f, c); }, page_.p, 1},
-      {"ITovNoteSelection::Delete", nullptr, [&](ITovNoteChange** c) { return selection->Delete(page_.p, c); },
-       page_.p, 2},
-      {"ITovNoteSelection::CopyTo", nullptr,
-       [&](ITovNoteChange** c) { return selection->CopyTo(page_.p, other.p, c); }, other.p, 2},
-      {"Undo of a lasso move", [&] { selection->Move(page_.p, 10, 5, &made.p); },
-       [&](ITovNoteChange** c) {
-         *c = nullptr;
-         return made.p != nullptr ? made->Undo(page_.p) : TOV_FAILED;
-       },
-       page_.p, TOV_DONE},
-      {"Redo of a lasso move",
-       [&] {
-         selection->Move(page_.p, 10, 5, &made.p);
-         if (made.p != nullptr) made->Undo(page_.p);
-       },
-       [&](ITovNoteChange** c) {
-         *c = nullptr;
-         return made.p != nullptr ? made->Redo(page_.p) : TOV_FAILED;
-       },
-       page_.p, TOV_DONE},
+  // Each run selects both again first.
+  const auto step = [&](const char* name, std::function<int32_t(ITovNoteChange**)> op, int32_t done,
+                        std::function<void()> then = nullptr, ITovPage* changed = nullptr) {
+    return Step{name,
+                [&, then] {
+                  selected();
+                  if (then) then();
+                },
+                std::move(op), changed != nullptr ? changed : page_.p, done};
   };
-  for (const auto& step : steps) {
-    const auto prepare = [&] {
-      selected();
-      if (step.setup) step.setup();
-      before = State(step.changed);
-    };
-    // What it gives with memory enough.
-    prepare();
-    PageState after;
-    {
-      Held<ITovNoteChange> change;
-      ASSERT_EQ(step.op(&change.p), step.done) << step.name;
-      after = State(step.changed);
-      ASSERT_FALSE(after.SameShapes(before)) << step.name;
-    }
-    Sweep(
-        step.name,
-        [&](bool failing) -> Outcome {
-          ITovNoteChange* change = reinterpret_cast<ITovNoteChange*>(1);
-          const int32_t code = step.op(&change);
-          return Unarmed([&] {
-            const PageState now = State(step.changed);
-            if (code != step.done) return Failed(failing, code == TOV_FAILED && change == nullptr && now == before);
-            const bool right = now.SameShapes(after);
-            if (change != nullptr) change->Release();
-            return Done(right);
-          });
-        },
-        prepare);
-  }
+  SweepSteps({
+      step("ITovNoteSelection::Move", [&](ITovNoteChange** c) { return selection->Move(page_.p, 10, 5, c); }, 2),
+      step("ITovNoteSelection::Scale", [&](ITovNoteChange** c) { return selection->Scale(page_.p, 1.5f, 200, 350, c); },
+           2),
+      step("ITovNoteSelection::SetColor", [&](ITovNoteChange** c) { return selection->SetColor(page_.p, red, 3, c); },
+           2),
+      step("ITovNoteSelection::SetWidth", [&](ITovNoteChange** c) { return selection->SetWidth(page_.p, 4.0f, c); }, 1),
+      step("ITovNoteSelection::Delete", [&](ITovNoteChange** c) { return selection->Delete(page_.p, c); }, 2),
+      step("ITovNoteSelection::CopyTo", [&](ITovNoteChange** c) { return selection->CopyTo(page_.p, other.p, c); }, 2,
+           nullptr, other.p),
+      step("Undo of a lasso move", [&](ITovNoteChange** c) { return UndoOrRedo(made.p, true, c); }, TOV_DONE,
+           [&] { selection->Move(page_.p, 10, 5, &made.p); }),
+      step("Redo of a lasso move", [&](ITovNoteChange** c) { return UndoOrRedo(made.p, false, c); }, TOV_DONE,
+           [&] {
+             selection->Move(page_.p, 10, 5, &made.p);
+             if (made.p != nullptr) made->Undo(page_.p);
+           }),
+  });
   selection.Reset();
+  made.Reset();
+}
+
+// The typed notes: each edit, and an undo of one, changes the page wholly or
+// leaves it exactly as it was.
+TEST_F(AllocationFailure, ATypedNoteChangesWholeOrNotAtAll) {
+  ITovNotebook* notebook = TovGetNotebook();
+  ITovTypedNotes* typed = TovGetTypedNotes();
+  ASSERT_NE(notebook, nullptr);
+  ASSERT_NE(typed, nullptr);
+  // A sticky note (ListNotes' 0; its pop-up is not listed) and a text box
+  // (1), and nothing else.
+  const StextRect box{100, 300, 500, 560};
+  Held<ITovNoteChange> made;  // what the setup of a step made
+  const auto two = [&] {
+    made.Reset();
+    for (;;) {
+      ITovNoteList* list = notebook->ListNotes(page_.p);
+      const int32_t n = list != nullptr ? list->GetCount() : 0;
+      if (list != nullptr) list->Release();
+      if (n == 0 || notebook->RemoveNote(page_.p, 0) != TOV_DONE) break;
+    }
+    typed->AddStickyNote(page_.p, TovPoint{300, 400}, u"Call Ada", nullptr, nullptr, nullptr);
+    typed->AddTextBox(page_.p, &box, u"Milk, eggs", nullptr, nullptr);
+  };
+  const StextRect another{320, 560, 100, 160};
+  const auto step = [&](const char* name, std::function<int32_t(ITovNoteChange**)> op,
+                        std::function<void()> then = nullptr) {
+    return Step{name,
+                [&, then] {
+                  two();
+                  if (then) then();
+                },
+                std::move(op), page_.p, TOV_DONE};
+  };
+  SweepSteps({
+      step("AddStickyNote",
+           [&](ITovNoteChange** c) { return typed->AddStickyNote(page_.p, TovPoint{72, 72}, u"Hi", "Key", nullptr, c); }),
+      step("AddTextBox", [&](ITovNoteChange** c) { return typed->AddTextBox(page_.p, &another, u"Box", nullptr, c); }),
+      step("SetContents", [&](ITovNoteChange** c) { return typed->SetContents(page_.p, 1, u"Bread", c); }),
+      step("MoveNote", [&](ITovNoteChange** c) { return typed->MoveNote(page_.p, 0, 10, 5, c); }),
+      step("ITovTypedNotes::RemoveNote", [&](ITovNoteChange** c) { return typed->RemoveNote(page_.p, 1, c); }),
+      step("Undo of MoveNote", [&](ITovNoteChange** c) { return UndoOrRedo(made.p, true, c); },
+           [&] { typed->MoveNote(page_.p, 0, 10, 5, &made.p); }),
+      step("Redo of MoveNote", [&](ITovNoteChange** c) { return UndoOrRedo(made.p, false, c); },
+           [&] {
+             typed->MoveNote(page_.p, 0, 10, 5, &made.p);
+             if (made.p != nullptr) made->Undo(page_.p);
+           }),
+  });
   made.Reset();
 }
 
