@@ -16,7 +16,6 @@
 #include "document/thumbnail_raster.h"
 #include "engine/engine_call.h"
 #include "engine/engine_page_load.h"
-#include "engine/host_calls.h"
 #include "page/render_threads.h"
 #include "platform/file_system.h"
 #include "platform/temp_file.h"
@@ -113,16 +112,17 @@ int ExportSteadyThreads() noexcept {
 namespace {
 
 // Processors that the idle helpers may draw on now: those that neither the
-// export's steady threads nor the host take. The host takes the threads
-// that draw a render's bands at the moment, or one while it is inside a
-// page-turn call (engine/host_calls.h: loading a page, drawing one on its
-// own thread), and none while it does not call: a host that only waits for
-// the export leaves it every processor.
+// export's steady threads nor the host take, the host with at least one
+// thread (its page turns load pages on one, its pen strokes and searches
+// run on one) or with the threads that draw a render's bands at the
+// moment. Leaving the host's processor to the helpers as well while it
+// makes no call was slower still (gnuplot's manual on four processors:
+// 0.72 s against 0.62 s): the worker, which interprets every page, then
+// shares its processor with them.
 int IdleProcessors() noexcept {
   static const int processors = tov::platform::UsableProcessorCount();
   const int render = tov::page::RenderThreads::Busy();
-  const int host = render > 0 ? render : (tov::engine::HostCallsActive() > 0 ? 1 : 0);
-  return processors - ExportSteadyThreads() - host;
+  return processors - ExportSteadyThreads() - (render > 1 ? render : 1);
 }
 
 }  // namespace

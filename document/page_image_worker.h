@@ -45,9 +45,10 @@ struct ThumbnailJob;
 // priority: half the processors that the render threads of page turns leave
 // over, at least one (the worker). The others draw only on processors that
 // nothing else wants: each takes a page only while the processors that
-// neither draw a render's bands (render_threads.h) nor run a host's
-// page-turn call (engine/host_calls.h) outnumber the export's threads that
-// draw, and stops in the middle of one when they no longer do.
+// neither draw a render's bands (render_threads.h) nor are left to the
+// host's thread outnumber the export's threads that draw (by rank: the
+// last gives way first), and stops in the middle of one while a render's
+// bands take every processor.
 constexpr const char* kExportThreadsVariable = "TOVPDF_EXPORT_THREADS";
 constexpr int kMaxExportThreads = 8;
 int ExportThreads() noexcept;
