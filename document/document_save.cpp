@@ -8,7 +8,11 @@
 // be cut or overwritten), the written section is retired after a successful
 // save so that the next one appends only what changed since, a failed write
 // puts back what it moved in the engine document, and the first save after
-// a repair appends the whole document as one self-contained section.
+// a repair appends the whole document as one self-contained section. The
+// update itself is written from the changed objects alone
+// (engine/update_writer.h: what the engine's writer writes, without its
+// passes over every object of the document) unless the document needs the
+// engine's writer (encrypted, signatures pending, the whole document).
 //
 // The output opens the target for update and never creates it: a missing
 // target fails with nothing written. The target must be the file that the
@@ -35,6 +39,7 @@
 #include "engine/file_stream.h"
 #include "engine/incremental_save.h"
 #include "engine/revision_ends.h"
+#include "engine/update_writer.h"
 #include "object/strings.h"
 
 using tov::engine::AppendOnlyFile;
@@ -111,8 +116,14 @@ int32_t CpdfDocument::Save(const tovchar_t* path) try {
         options.do_incremental = whole ? 0 : 1;
         options.do_compress = 1;
         out = tov::engine::NewAppendOnlyOutput(ctx, &file);
-        if (!whole) tov::engine::HideFileFromComparison(pdf);
-        pdf_write_document(ctx, pdf, out, &options);
+        if (!whole && tov::engine::CanWriteUpdate(ctx, pdf)) {
+          // The same update as the engine's writer, without its passes
+          // over every object of the document (engine/update_writer.h).
+          tov::engine::WriteUpdate(ctx, pdf, out);
+        } else {
+          if (!whole) tov::engine::HideFileFromComparison(pdf);
+          pdf_write_document(ctx, pdf, out, &options);
+        }
         fz_close_output(ctx, out);
       },
       [&] {

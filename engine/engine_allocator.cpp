@@ -4,6 +4,10 @@
 #include <atomic>
 #include <cstdlib>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace tov::engine {
 namespace {
 
@@ -59,9 +63,34 @@ void* Allocate(void*, size_t size) {
   return Counted(routed != nullptr ? routed->malloc(routed->user, size) : std::malloc(size), size);
 }
 
+// A large block that grows is likely to grow again, a little at a time: the
+// engine grows a cross-reference section's table by one entry for every
+// object it adds (a table of a book of 7,700 objects is 300 KB), and each of
+// those reallocations copies the whole table to fresh pages whenever the C
+// library cannot extend it where it is: a cost that grows with the book.
+// So a large block that grows gets an eighth more room than asked for, and
+// a reallocation that still fits in the block without giving back more than
+// an eighth of it keeps the block as it is.
+constexpr size_t kRoomyBlock = 64 * 1024;
+
+void* LibraryReallocate(void* old, size_t size) noexcept {
+#if defined(__GLIBC__)
+  if (old != nullptr && size >= kRoomyBlock) {
+    const size_t usable = malloc_usable_size(old);
+    if (size <= usable && size >= usable - usable / 8) return old;
+    const size_t roomy = size + size / 8;
+    if (size > usable && roomy > size) {
+      void* block = std::realloc(old, roomy);
+      if (block != nullptr) return block;
+    }
+  }
+#endif
+  return std::realloc(old, size);
+}
+
 void* Reallocate(void*, void* old, size_t size) {
   const fz_alloc_context* routed = gRouted.load(std::memory_order_acquire);
-  return Counted(routed != nullptr ? routed->realloc(routed->user, old, size) : std::realloc(old, size), size);
+  return Counted(routed != nullptr ? routed->realloc(routed->user, old, size) : LibraryReallocate(old, size), size);
 }
 
 void Free(void*, void* block) {
