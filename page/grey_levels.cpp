@@ -351,12 +351,15 @@ void OrderedRows(const uint8_t* src, int srcStride, int width, int height, const
 }
 
 void DiffusionRows(const uint8_t* src, int srcStride, int width, int height, const GreyLook& look, const Tables& t,
-                   const Scratch& s, int* here, int* below, uint8_t* dst, int dstStride) noexcept {
+                   const Scratch& s, int* here, int* below, uint8_t* dst, int dstStride, int first,
+                   int last) noexcept {
   // here[x + 1] is the error (in 16ths of a grey step) that row y carries
-  // to pixel x; below[] collects what it passes on to row y + 1.
+  // to pixel x; below[] collects what it passes on to row y + 1. Row first
+  // starts without error: it is the first row, or one below white rows,
+  // which pass no error on.
   std::memset(here, 0, sizeof(int) * static_cast<size_t>(width + 2));
   int unsettledAbove = width;
-  for (int y = 0; y < height; ++y) {
+  for (int y = first; y < last; ++y) {
     std::memset(below, 0, sizeof(int) * static_cast<size_t>(width + 2));
     // Paper white is settled: it takes no error and passes none on.
     if (WhiteRows(src, srcStride, width, height, y)) {
@@ -394,6 +397,35 @@ void DiffusionRows(const uint8_t* src, int srcStride, int width, int height, con
 }
 
 }  // namespace
+
+int DiffusionParts(const uint8_t* src, int srcStride, int width, int height, int parts, int* starts) noexcept {
+  int n = 0;
+  starts[0] = 0;
+  if (width > 0 && height > 0) {
+    // Whether a row is paper white, ended at its first run that is not (a
+    // row of a picture ends at once).
+    auto white = [&](int y) {
+      const uint8_t* row = src + static_cast<size_t>(y) * srcStride;
+      for (int x0 = 0; x0 < width; x0 += kRun)
+        if (!WhiteRun(row, x0, std::min(width, x0 + kRun))) return false;
+      return true;
+    };
+    // From each even split down to the next, the first row that is white
+    // with the rows beside it (which passes no error on): the next part
+    // starts below it.
+    int y = 1;
+    for (int k = 1; k < std::max(1, parts); ++k) {
+      const int next = static_cast<int>(static_cast<int64_t>(height) * (k + 1) / parts);
+      y = std::max(y, static_cast<int>(static_cast<int64_t>(height) * k / parts));
+      while (y < next && y + 1 < height && !(white(y) && white(y - 1) && white(y + 1))) ++y;
+      if (y >= next || y + 1 >= height) continue;
+      starts[++n] = y + 1;
+      y += 2;
+    }
+  }
+  starts[++n] = std::max(0, height);
+  return n;
+}
 
 bool IsPlainGrey(const GreyLook& look) noexcept {
   return look.bitsPerPixel == 8 && look.gamma == 1.0f && look.dither == GreyDither::kNone && !look.invert;
@@ -439,12 +471,10 @@ void MakeGreyRows(const uint8_t* src, int srcStride, int width, int height, cons
     std::unique_ptr<int[]> errors(new (std::nothrow) int[2 * (w + 2)]);
     if (errors != nullptr) {
       DiffusionRows(src, srcStride, width, height, look, tables, s, errors.get(), errors.get() + w + 2, dst,
-                    dstStride);
+                    dstStride, first, last);
       return;
     }
-    // Without the error rows: ordered dithering over every row.
-    first = 0;
-    last = height;
+    // Without the error rows: ordered dithering over the same rows.
   }
   OrderedRows(src, srcStride, width, height, look, tables, s, dst, dstStride, first, last);
 }

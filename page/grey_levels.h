@@ -44,12 +44,23 @@ int GreyStride(int width, int bitsPerPixel) noexcept;
 // Makes rows first .. last - 1 of the output (dst, dstStride bytes a row)
 // from the 8-bit drawing src (width x height, srcStride bytes a row) as
 // look asks. Rows depend only on src, so disjoint row ranges may be made at
-// once on several threads, except with error diffusion, which must make
-// every row in one call (0 .. height). dst and src do not overlap. The
+// once on several threads; with error diffusion, which carries errors down
+// the page, only the parts that DiffusionParts finds (or 0 .. height in one
+// call). dst and src do not overlap. The
 // 4-bit form puts the left pixel in the high nibble, and a last odd pixel's
 // low nibble is 0.
 void MakeGreyRows(const uint8_t* src, int srcStride, int width, int height, const GreyLook& look,
                   uint8_t* dst, int dstStride, int first, int last) noexcept;
+
+// Error diffusion carries no error past a row that is paper white with the
+// rows beside it (every pixel settled), so the rows below such a row come
+// out the same whether the page is diffused in one call or from there on.
+// Parts the rows of the drawing src (as MakeGreyRows's) into at most
+// `parts` such runs of rows, near even splits: part i is starts[i] ..
+// starts[i + 1] - 1 (starts has room for parts + 1 rows; starts[0] is 0,
+// the last is height). Returns the number of parts, at least 1 (fewer
+// than asked where no such row lies near a split). Never throws.
+int DiffusionParts(const uint8_t* src, int srcStride, int width, int height, int parts, int* starts) noexcept;
 
 }  // namespace tov::page
 

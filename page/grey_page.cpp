@@ -68,13 +68,15 @@ struct LevelJob {
   uint8_t* rows;
   int stride;
   int parts;
+  const int* starts = nullptr;  // parts + 1 first rows (error diffusion); null: even parts
 };
 
 void MakeLevelPart(void* data, int part, fz_context*) noexcept {
   const LevelJob& job = *static_cast<const LevelJob*>(data);
   const int h = job.pix->h;
-  const int first = static_cast<int>(static_cast<int64_t>(h) * part / job.parts);
-  const int last = static_cast<int>(static_cast<int64_t>(h) * (part + 1) / job.parts);
+  const int first = job.starts != nullptr ? job.starts[part] : static_cast<int>(static_cast<int64_t>(h) * part / job.parts);
+  const int last =
+      job.starts != nullptr ? job.starts[part + 1] : static_cast<int>(static_cast<int64_t>(h) * (part + 1) / job.parts);
   MakeGreyRows(job.pix->samples, static_cast<int>(job.pix->stride), job.pix->w, h, *job.look, job.rows,
                job.stride, first, last);
 }
@@ -120,6 +122,8 @@ struct BandLevels {
 // threads, one part a thread: the rows cost a few nanoseconds a pixel, and
 // waking the threads some tens of microseconds.
 constexpr int64_t kMinLevelPartPixels = 200 * 1000;
+// At most this many parts (one a render thread).
+constexpr int kMaxLevelParts = 64;
 
 // The pixel area of a page of bounds at zoom, as Render lays it out.
 fz_irect PixelArea(const fz_rect& bounds, float zoom) {
@@ -198,10 +202,16 @@ int32_t RenderPageGrey(CpdfPage& page, const GreyRequest& request, ITovGreyBitma
       return TOV_FAILED;
     }
     // Rows depend on the drawing only, so they are made in parts at once;
-    // error diffusion runs down the page in one part.
+    // error diffusion runs down the page in parts that start below white
+    // rows (grey_levels.h), the same bytes as in one part.
     LevelJob job = {pix, &request.look, rows.get(), stride, 1};
-    if (request.look.dither != GreyDither::kDiffusion && static_cast<int64_t>(width) * height >= kMinLevelPartPixels)
-      job.parts = std::max(1, std::min(RenderThreads::ConfiguredCount(), height / kMinBandRows));
+    int starts[kMaxLevelParts + 1];
+    if (static_cast<int64_t>(width) * height >= kMinLevelPartPixels)
+      job.parts = std::max(1, std::min({RenderThreads::ConfiguredCount(), height / kMinBandRows, kMaxLevelParts}));
+    if (request.look.dither == GreyDither::kDiffusion) {
+      job.parts = DiffusionParts(pix->samples, static_cast<int>(pix->stride), width, height, job.parts, starts);
+      job.starts = starts;
+    }
     RenderThreads* threads = job.parts > 1 ? RenderThreads::Shared(ctx) : nullptr;
     if (threads == nullptr) {
       for (int part = 0; part < job.parts; ++part) MakeLevelPart(&job, part, ctx);

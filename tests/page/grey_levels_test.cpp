@@ -93,9 +93,56 @@ TEST(GreyLevels, OrderedDitheringFollowsTheRuleAtEveryWidth) {
                 const int shown = bits == 8 ? row[x] : (x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 15);
                 ASSERT_EQ(shown, bits == 8 ? level * 17 : level) << "pixel " << x << ", " << y;
               }
-            if (bits == 4 && width % 2 != 0)
+            if (bits == 4 && width % 2 != 0) {
               for (int y = 0; y < d.height; ++y) ASSERT_EQ(got[static_cast<size_t>(y) * stride + width / 2] & 15, 0);
+            }
           }
+}
+
+TEST(GreyLevels, ErrorDiffusionInPartsIsTheDiffusionOfTheWholePage) {
+  // Lines of grey "text" (noise) with white rows between them, and a
+  // picture without a white row; diffused in the parts that DiffusionParts
+  // finds, as the render threads make them, against one call.
+  const int width = 77, height = 200;
+  for (bool lines : {true, false}) {
+    SCOPED_TRACE(lines ? "lines" : "picture");
+    std::vector<uint8_t> grey(static_cast<size_t>(width) * height, 255);
+    uint32_t seed = 99;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        if (!lines || (y % 23) < 15) grey[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(seed >> 24);
+      }
+    int starts[9];
+    const int parts = tov::page::DiffusionParts(grey.data(), width, width, height, 8, starts);
+    ASSERT_GE(parts, 1);
+    ASSERT_LE(parts, 8);
+    EXPECT_EQ(starts[0], 0);
+    EXPECT_EQ(starts[parts], height);
+    if (lines) {
+      EXPECT_GT(parts, 4);
+    } else {
+      EXPECT_EQ(parts, 1);
+    }
+    for (int i = 1; i < parts; ++i) {
+      ASSERT_GT(starts[i], starts[i - 1]);
+      // Each part starts on the last of three white rows.
+      for (int y = starts[i] - 2; y <= starts[i]; ++y)
+        for (int x = 0; x < width; ++x) ASSERT_EQ(grey[static_cast<size_t>(y) * width + x], 255) << "row " << y;
+    }
+    for (int bits : {4, 8}) {
+      tov::page::GreyLook look;
+      look.bitsPerPixel = bits;
+      look.dither = tov::page::GreyDither::kDiffusion;
+      const int stride = tov::page::GreyStride(width, bits);
+      std::vector<uint8_t> whole(static_cast<size_t>(stride) * height), inParts(whole.size(), 0xAA);
+      tov::page::MakeGreyRows(grey.data(), width, width, height, look, whole.data(), stride, 0, height);
+      for (int i = parts - 1; i >= 0; --i)  // any order
+        tov::page::MakeGreyRows(grey.data(), width, width, height, look, inParts.data(), stride, starts[i],
+                                starts[i + 1]);
+      EXPECT_EQ(inParts, whole) << bits << " bits";
+    }
+  }
 }
 
 }  // namespace
