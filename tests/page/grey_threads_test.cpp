@@ -14,6 +14,8 @@
 #include "module/tovpdf_module.h"
 #include "page/cpdf_page.h"
 #include "page/grey_drawing.h"
+#include "page/grey_levels.h"
+#include "page/grey_page.h"
 #include "tests/support/drawing_pages.h"
 #include "tests/support/files.h"
 #include "tests/support/open_pdf.h"
@@ -69,6 +71,42 @@ TEST(GreyThreads, DrawingsAtOnceEqualDrawingsAlone) {
     workers[i].page->Release();
     workers[i].doc->Release();
   }
+}
+
+TEST(GreyThreads, DitheredRowsMadeInPartsEqualOnePassDownThePage) {
+  // A text page at zoom 1 (some 470,000 pixels): its 4-bit rows are made in
+  // parts on the render threads, error diffusion's in the parts that start
+  // below white rows; the same bytes as one pass on this thread.
+  tovtest::TempDir dir;
+  ITovDocument* doc =
+      tovtest::OpenPdfBytes(CTovpdfModule::Instance(), dir, "text.pdf", tovtest::DrawingPages().front().pdf);
+  ASSERT_NE(doc, nullptr);
+  auto* page = static_cast<CpdfPage*>(doc->LoadPage(0));
+  ASSERT_NE(page, nullptr);
+  fz_context* ctx = CTovpdfModule::Instance()->Context();
+  const fz_matrix ctm = fz_scale(1, 1);
+  fz_pixmap* grey = tov::page::DrawGreyContents(ctx, page->ContentsList(), ctm,
+                                                fz_round_rect(fz_transform_rect(page->Bounds(), ctm)), nullptr, nullptr);
+  ASSERT_NE(grey, nullptr);
+  for (tov::page::GreyDither dither : {tov::page::GreyDither::kOrdered, tov::page::GreyDither::kDiffusion}) {
+    tov::page::GreyRequest request;
+    request.look.bitsPerPixel = 4;
+    request.look.dither = dither;
+    ITovGreyBitmap* bitmap = nullptr;
+    ASSERT_EQ(tov::page::RenderPageGrey(*page, request, &bitmap), TOV_OK);
+    const int stride = tov::page::GreyStride(grey->w, 4);
+    std::vector<uint8_t> onePass(static_cast<size_t>(stride) * grey->h);
+    tov::page::MakeGreyRows(grey->samples, static_cast<int>(grey->stride), grey->w, grey->h, request.look,
+                            onePass.data(), stride, 0, grey->h);
+    ASSERT_EQ(bitmap->GetStride(), stride);
+    ASSERT_EQ(bitmap->GetHeight(), grey->h);
+    EXPECT_TRUE(std::memcmp(bitmap->GetPixels(), onePass.data(), onePass.size()) == 0)
+        << "dither " << static_cast<int>(dither);
+    bitmap->Release();
+  }
+  fz_drop_pixmap(ctx, grey);
+  page->Release();
+  doc->Release();
 }
 
 }  // namespace
