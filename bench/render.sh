@@ -10,7 +10,9 @@
 #   bench/render.sh [FILE.pdf[:PAGE] ...]
 #
 # Environment: REPS (repetitions, default 5; the table uses the medians),
-# MIN_TIME (seconds per repetition, default 0.3), JOBS (build jobs, default 8).
+# MIN_TIME (seconds per repetition, default 0.3), JOBS (build jobs, default 8),
+# BENCH_THREADED=1 (an idle thread in the process, as in a host application:
+# the locks take their atomic paths).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

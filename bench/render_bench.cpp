@@ -17,7 +17,11 @@
 //   proc_tovpdf, proc_mutool, proc_pdftoppm
 //                  `tovpdf render`, `mutool draw` and `pdftoppm -png` as whole
 //                  processes at the same resolution, writing a PNG
-// and at the end a table of ratios (with BENCH_RESULTS=FILE, also appended
+// With BENCH_THREADED=1 an idle thread is started first: the process then
+// has more than one thread, as a host application has, and the C library's
+// locks (those of the locked reference among them) and the module's take
+// their atomic paths rather than the shortcuts of a one-thread process.
+// And at the end a table of ratios (with BENCH_RESULTS=FILE, also appended
 // to FILE as RESULT lines for bench/report.sh). In-process figures are the thread's CPU
 // time; process figures are the children's CPU time (user + system), which
 // the other work on a shared machine disturbs least; wall times are printed
@@ -31,12 +35,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/benchmark_runs.h"
@@ -347,8 +353,34 @@ std::string Basename(const std::string& path) {
 
 }  // namespace
 
+// A thread that only waits until the benchmark ends (BENCH_THREADED).
+class IdleThread {
+ public:
+  IdleThread() : thread_([this] {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ended_.wait(lock, [this] { return end_; });
+  }) {}
+  ~IdleThread() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      end_ = true;
+    }
+    ended_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool end_ = false;
+  std::thread thread_;
+};
+
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  const char* threaded = std::getenv("BENCH_THREADED");
+  std::unique_ptr<IdleThread> idle;
+  if (threaded != nullptr && std::atoi(threaded) != 0) idle = std::make_unique<IdleThread>();
   tovtest::TempDir dir;
   std::vector<std::unique_ptr<Doc>> docs;
   AddFixtures(dir, &docs);

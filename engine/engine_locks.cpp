@@ -118,18 +118,26 @@ void EngineLocks::NoteReleased(int lock) noexcept {
   if (self.giveWay != nullptr) --self.depth;
 }
 
+// While the process has one thread, that thread is not one of the module's
+// own workers, the only ones that give way: it has nobody to give way to.
 void EngineLocks::Lock(void* user, int lock) noexcept {
-  ThreadLocks& self = gThread;
-  if (TOV_UNLIKELY(self.giveWay != nullptr)) GiveWayBeforeLock(self);
   CheckTaken(lock);
-  static_cast<EngineLocks*>(user)->locks_[lock].lock.Lock();
+  tov::platform::ShortLock& taken = static_cast<EngineLocks*>(user)->locks_[lock].lock;
+  if (!tov::platform::ShortLock::ProcessHasOneThread()) {
+    ThreadLocks& self = gThread;
+    if (TOV_UNLIKELY(self.giveWay != nullptr)) GiveWayBeforeLock(self);
+  }
+  taken.Lock();
 }
 
 void EngineLocks::Unlock(void* user, int lock) noexcept {
   CheckReleased(lock);
-  ThreadLocks& self = gThread;
-  if (TOV_UNLIKELY(self.giveWay != nullptr)) --self.depth;
-  static_cast<EngineLocks*>(user)->locks_[lock].lock.Unlock();
+  tov::platform::ShortLock& taken = static_cast<EngineLocks*>(user)->locks_[lock].lock;
+  if (!tov::platform::ShortLock::ProcessHasOneThread()) {
+    ThreadLocks& self = gThread;
+    if (TOV_UNLIKELY(self.giveWay != nullptr)) --self.depth;
+  }
+  taken.Unlock();
 }
 
 }  // namespace tov::engine

@@ -61,6 +61,10 @@ class ShortLock {
   ShortLock(const ShortLock&) = delete;
   ShortLock& operator=(const ShortLock&) = delete;
 
+  // Whether the process has one thread only (as far as the C library
+  // tells; false where it does not): no other thread can take a lock then.
+  static bool ProcessHasOneThread() noexcept { return TOV_SINGLE_THREADED(); }
+
   void Lock() noexcept {
     if (TOV_SINGLE_THREADED() && word_.load(std::memory_order_relaxed) == kFree) {
       word_.store(kHeld, std::memory_order_relaxed);
