@@ -190,6 +190,10 @@ Chord ChordOf(fz_point f, fz_point l) noexcept {
 
 #if defined(__GNUC__)
 constexpr int kLanes = 4;
+// Ranges of fewer points are measured one point at a time: for them the
+// lanes' set-up and join cost more than the lanes save (measured on pen
+// strokes that do not repeat, so that no branch predictor learns them).
+constexpr int kVectorFrom = 32;
 typedef float Floats4 __attribute__((vector_size(16)));
 typedef int32_t Ints4 __attribute__((vector_size(16)));
 #endif
@@ -208,7 +212,7 @@ int32_t FarthestFromChord(const fz_point* p, int32_t first, int32_t last, const 
   int32_t c = -1;
   int32_t i = first + 1;
 #if defined(__GNUC__)
-  if (last - i >= 2 * kLanes) {
+  if (last - i >= kVectorFrom) {
     const Floats4 a = {chord.a, chord.a, chord.a, chord.a};
     const Floats4 b = {chord.b, chord.b, chord.b, chord.b};
     const Floats4 k = {chord.k, chord.k, chord.k, chord.k};
