@@ -8,7 +8,10 @@
 #   bench/grey.sh [FILE.pdf[:PAGE] ...]
 #
 # Environment: ROUNDS (default 40), CPUS (default 0-3), JOBS (build jobs,
-# default 8).
+# default 8), RUNS (default 1). With BEFORE=OTHER_BUILD_DIR (a build-bench of
+# an earlier tree, grey_bench built there) the earlier build's grey_bench and
+# this one take turns, RUNS times each, so that both see the same load; the
+# ratios to Render are each build's own, measured in its run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-bench
@@ -21,4 +24,11 @@ for candidate in /usr/share/doc/libtasn1-doc/libtasn1.pdf:10 \
   [ -r "${candidate%:*}" ] && docs+=("$candidate")
 done
 docs+=("$@")
-exec taskset -c "${CPUS:-0-3}" "$build/bench/grey_bench" --rounds "${ROUNDS:-40}" "${docs[@]}"
+for ((run = 1; run <= ${RUNS:-1}; ++run)); do
+  if [ -n "${BEFORE:-}" ]; then
+    echo "== before ($BEFORE), run $run"
+    taskset -c "${CPUS:-0-3}" "$BEFORE/bench/grey_bench" --rounds "${ROUNDS:-40}" "${docs[@]}"
+    echo "== this build, run $run"
+  fi
+  taskset -c "${CPUS:-0-3}" "$build/bench/grey_bench" --rounds "${ROUNDS:-40}" "${docs[@]}"
+done
