@@ -24,6 +24,16 @@ bool SwapTypedNotes(CpdfAnnotManager& manager, const std::vector<TypedNote>& out
     if (annot == nullptr) return false;
     found.push_back(annot);
   }
+  return SwapFoundTypedNotes(manager, found, out, in, written, ready);
+}
+
+bool SwapFoundTypedNotes(CpdfAnnotManager& manager, const std::vector<pdf_annot*>& found,
+                         const std::vector<TypedNote>& out, const std::vector<TypedNote>& in,
+                         std::vector<pdf_annot*>* written, const BeforeDeletingTyped& ready) {
+  if (written != nullptr) written->clear();
+  fz_context* ctx = manager.Document().Context();
+  pdf_page* page = manager.PdfPage();
+  if (ctx == nullptr || page == nullptr || found.size() != out.size()) return false;
   std::vector<pdf_annot*> made;
   made.reserve(in.size());  // before anything changes: it may throw
   const auto takeOffMade = [&] {

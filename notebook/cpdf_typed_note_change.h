@@ -53,6 +53,12 @@ using BeforeDeletingTyped = std::function<bool(const std::vector<pdf_annot*>& wr
 // and the deleting.
 bool SwapTypedNotes(CpdfAnnotManager& manager, const std::vector<TypedNote>& out, const std::vector<TypedNote>& in,
                     std::vector<pdf_annot*>* written, const BeforeDeletingTyped& ready = nullptr);
+// SwapTypedNotes for `out` already found: found are the engine annotations
+// of out on the page, in its order (borrowed), so that a note without a
+// name (another program's) is replaced without one being written into it.
+bool SwapFoundTypedNotes(CpdfAnnotManager& manager, const std::vector<pdf_annot*>& found,
+                         const std::vector<TypedNote>& out, const std::vector<TypedNote>& in,
+                         std::vector<pdf_annot*>* written, const BeforeDeletingTyped& ready);
 
 }  // namespace tov::notebook
 

@@ -47,11 +47,13 @@ void Give(ITovNoteChange* change, ITovNoteChange** out) {
 }
 
 // Writes `in` in place of `before` (none for a new note; `in` may be empty
-// for a removal), reads back what was written and hands out the change.
+// for a removal), whose engine annotations are `found`, reads back what was
+// written and hands out the change.
 // What was written is read back and the change made before `before` goes:
 // a failure up to there deletes only what was written (the page as it
 // was). The caller holds the document lock.
-int32_t Commit(CpdfPage& page, std::vector<TypedNote> before, std::vector<TypedNote> in, ITovNoteChange** out) {
+int32_t Commit(CpdfPage& page, std::vector<pdf_annot*> found, std::vector<TypedNote> before, std::vector<TypedNote> in,
+               ITovNoteChange** out) {
   CpdfAnnotManager& manager = page.AnnotManager();
   fz_context* ctx = manager.Document().Context();
   ITovNoteChange* change = nullptr;
@@ -69,7 +71,7 @@ int32_t Commit(CpdfPage& page, std::vector<TypedNote> before, std::vector<TypedN
   };
   bool done = false;
   try {
-    done = tov::notebook::SwapTypedNotes(manager, before, in, nullptr, ready);
+    done = tov::notebook::SwapFoundTypedNotes(manager, found, before, in, nullptr, ready);
   } catch (const std::bad_alloc&) {
     done = false;
   }
@@ -90,7 +92,7 @@ int32_t AddNew(CpdfPage& page, TypedNote note, ITovNoteChange** out) {
   StampNew(ctx, &note);
   std::vector<TypedNote> in;
   in.push_back(std::move(note));
-  return Commit(page, {}, std::move(in), out);
+  return Commit(page, {}, {}, std::move(in), out);
 }
 
 // What an edit makes of a note.
@@ -114,16 +116,12 @@ int32_t EditNote(ITovPage* page, int32_t index, ITovNoteChange** out, const std:
   if (!tov::notebook::IsTypedNote(ctx, annot)) return TOV_E_INVALIDARG;
   TypedNote old;
   if (!tov::notebook::ReadTypedNote(ctx, annot, &old)) return TOV_FAILED;
-  // Found again by name: one written elsewhere without a name gets one.
+  // Found again by name once undo wrote it back: one written elsewhere
+  // without a name gets one (the note itself is replaced as it is).
   if (old.props.name.empty()) {
     char name[40];
     tov::annot::NewNoteName(name);
     old.props.name = name;
-    if (EngineTry(ctx, [&] {
-          pdf_dict_puts_drop(ctx, pdf_annot_obj(ctx, annot), "NM", pdf_new_text_string(ctx, name));
-        }) != 0)
-      return TOV_FAILED;
-    manager.Document().MarkModified(manager.PageIndex());
   }
   TypedNote changed = old;
   const Edited edited = edit(changed);
@@ -135,7 +133,7 @@ int32_t EditNote(ITovPage* page, int32_t index, ITovNoteChange** out, const std:
   }
   std::vector<TypedNote> before;
   before.push_back(std::move(old));
-  return Commit(*modulePage, std::move(before), std::move(in), out);
+  return Commit(*modulePage, {annot}, std::move(before), std::move(in), out);
 }
 
 bool Finite(TovPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }

@@ -294,20 +294,6 @@ bool TransformTyped(const SelectionEdit& edit, TypedNote* note) {
   return IsNoteRect(note->rect) && (!note->hasPopup || IsNoteRect(note->popup));
 }
 
-bool EnsureTypedName(CpdfAnnotManager& manager, pdf_annot* annot, TypedNote* note) {
-  if (!note->props.name.empty()) return true;
-  char name[40];
-  tov::annot::NewNoteName(name);
-  note->props.name = name;
-  fz_context* ctx = manager.Document().Context();
-  if (EngineTry(ctx, [&] {
-        pdf_dict_puts_drop(ctx, pdf_annot_obj(ctx, annot), "NM", pdf_new_text_string(ctx, name));
-      }) != 0)
-    return false;
-  manager.Document().MarkModified(manager.PageIndex());
-  return true;
-}
-
 void RenameTyped(TypedNote* note, const std::string& now, bool copy) {
   char name[40];
   tov::annot::NewNoteName(name);
@@ -419,18 +405,21 @@ int32_t EditSelected(CpdfPage& page, std::vector<SelectedNote>* notes, StextRect
         typedWanted.push_back(std::move(after));
       }
     // Nothing is changed until every new note is known to be writable. The
-    // removed strokes are taken off by their objects; a name is what undo
-    // finds them by once it wrote them back.
+    // removed notes are taken off by their objects, so a note without a name
+    // (another program's) is left as it is until then; a name is what undo
+    // finds it by once it wrote it back.
     for (SavedInk& saved : removed)
       if (saved.props.name.empty()) {
         char name[40];
         tov::annot::NewNoteName(name);
         saved.props.name = name;
       }
-    for (size_t k = 0; k < typedAt.size(); ++k) {
-      if (!EnsureTypedName(manager, typedAnnots[k], &typedBefore[k])) return TOV_FAILED;
-      (*notes)[typedAt[k]].typedName = typedBefore[k].props.name;  // found by it from now on
-    }
+    for (TypedNote& note : typedBefore)
+      if (note.props.name.empty()) {
+        char name[40];
+        tov::annot::NewNoteName(name);
+        note.props.name = name;
+      }
 
     // Everything is written, read back and made (the change, what the
     // selection holds next) before anything selected goes: a failure up to
@@ -489,7 +478,7 @@ int32_t EditSelected(CpdfPage& page, std::vector<SelectedNote>* notes, StextRect
       // The typed notes last: nothing after them needs memory.
       std::vector<pdf_annot*> typedWritten;
       if (!typedAt.empty()) {
-        typedSwapped = SwapTypedNotes(manager, typedBefore, typedWanted, &typedWritten);
+        typedSwapped = SwapFoundTypedNotes(manager, typedAnnots, typedBefore, typedWanted, &typedWritten, nullptr);
         if (!typedSwapped) return false;
       }
       if (edit.kind != SelectionEdit::kDelete)

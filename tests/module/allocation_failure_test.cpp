@@ -1017,6 +1017,48 @@ TEST_F(AllocationFailure, ATypedNoteChangesWholeOrNotAtAll) {
            }),
   });
   made.Reset();
+
+  // Another program's note without a name: an edit that fails leaves it
+  // without one (it is replaced as it is, not named first).
+  tovtest::DocSpec spec;
+  tovtest::PageSpec page;
+  page.annots = {"<< /Type /Annot /Subtype /Text /Rect [400 100 420 120] /Contents (From elsewhere) >>"};
+  spec.pages = {page};
+  const std::string foreign = dir_.File("foreign.pdf");
+  tovtest::WriteFile(foreign, tovtest::MakePdf(spec));
+  const std::u16string wide = U16(foreign);
+  Held<ITovNoteSelection> selection;
+  const TovPoint lasso[] = {{380, 650}, {440, 650}, {440, 710}, {380, 710}};
+  // Each run opens the file again and selects the note.
+  const auto reopened = [&] {
+    selection.Reset();
+    page_.Reset();
+    doc_.Reset();
+    if (TovGetModule()->OpenDocument(wide.c_str(), &doc_.p) != TOV_OK) return;
+    page_.Reset(doc_->LoadPage(0));
+    if (page_.p == nullptr) return;
+    manager_ = page_->GetAnnotManager();
+    TovSelectNotes(page_.p, lasso, 4, &selection.p);
+  };
+  reopened();
+  ASSERT_NE(selection.p, nullptr);
+  ASSERT_EQ(selection->GetCount(), 1);
+  ASSERT_EQ(State().typed.size(), 1u);
+  ASSERT_EQ(State().typed[0].name, u"");
+  const auto foreignStep = [&](const char* name, std::function<int32_t(ITovNoteChange**)> op) {
+    return Step{name, reopened, std::move(op), nullptr, TOV_DONE};
+  };
+  std::vector<Step> steps = {
+      foreignStep("MoveNote of another program's note",
+                  [&](ITovNoteChange** c) { return typed->MoveNote(page_.p, 0, 10, 5, c); }),
+      foreignStep("SetContents of another program's note",
+                  [&](ITovNoteChange** c) { return typed->SetContents(page_.p, 0, u"Here", c); }),
+      Step{"ITovNoteSelection::Move of another program's note", reopened,
+           [&](ITovNoteChange** c) { return selection->Move(page_.p, 10, 5, c); }, nullptr, 1},
+  };
+  for (Step& step : steps) step.changed = nullptr;  // page_, as it is at each run
+  SweepSteps(steps);
+  selection.Reset();
 }
 
 // Pictures to PDF writes the whole file or none (and no temporary file stays
