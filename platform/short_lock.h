@@ -26,6 +26,9 @@ class ShortLock {
   ShortLock(const ShortLock&) = delete;
   ShortLock& operator=(const ShortLock&) = delete;
 
+  // Whether the process has one thread only: not known here, so false.
+  static bool ProcessHasOneThread() noexcept { return false; }
+
   void Lock() noexcept;
   void Unlock() noexcept;
 
