@@ -1008,6 +1008,13 @@ TEST_F(AllocationFailure, ATypedNoteChangesWholeOrNotAtAll) {
       step("SetContents", [&](ITovNoteChange** c) { return typed->SetContents(page_.p, 1, u"Bread", c); }),
       step("MoveNote", [&](ITovNoteChange** c) { return typed->MoveNote(page_.p, 0, 10, 5, c); }),
       step("ITovTypedNotes::RemoveNote", [&](ITovNoteChange** c) { return typed->RemoveNote(page_.p, 1, c); }),
+      step("ITovTypedNotes::RemoveNote of a sticky note",
+           [&](ITovNoteChange** c) { return typed->RemoveNote(page_.p, 0, c); }),
+      step("ITovNotebook::RemoveNote of a sticky note",
+           [&](ITovNoteChange** c) {
+             *c = nullptr;
+             return notebook->RemoveNote(page_.p, 0);
+           }),
       step("Undo of MoveNote", [&](ITovNoteChange** c) { return UndoOrRedo(made.p, true, c); },
            [&] { typed->MoveNote(page_.p, 0, 10, 5, &made.p); }),
       step("Redo of MoveNote", [&](ITovNoteChange** c) { return UndoOrRedo(made.p, false, c); },
