@@ -21,6 +21,7 @@ int32_t Build(const tovchar_t* const* files, int32_t count, const tovchar_t* out
   builder.SetPageAtResolution((flags & TOV_PICTURES_AT_RESOLUTION) != 0);
   const std::string output = tov::platform::Utf16ToUtf8(outputPath);
   if (output.empty()) return TOV_E_INVALIDARG;
+  builder.WriteAsItGoes(output);
 
   int32_t pages = 0;
   for (int32_t i = 0; i < count; ++i) {

@@ -37,6 +37,7 @@ ImagePdfBuilder::~ImagePdfBuilder() {
   }
   fz_drop_buffer(ctx_, reuse_);
   reuse_ = nullptr;
+  DropEarlyFile();
   fz_flush_warnings(ctx_);
   fz_drop_context(ctx_);
   ctx_ = nullptr;
@@ -162,8 +163,63 @@ bool ImagePdfBuilder::AddImagePage(const ImageEntry& entry) {
     if (firstNewObject > 0) DeleteObjectsFrom(firstNewObject);
     return false;
   }
-  if (asItIs) fromFiles_.push_back(std::move(fromFile));
+  if (asItIs) {
+    if (!earlyTarget_.empty() && !earlyFailed_) WriteEarly(&fromFile);
+    fromFiles_.push_back(std::move(fromFile));
+  }
   return true;
+}
+
+void ImagePdfBuilder::WriteEarly(StreamFromFile* fromFile) noexcept {
+  fz_context* ctx = ctx_;
+  pdf_document* doc = doc_;
+  // A write that fails here fails the save as it would have failed there.
+  const auto fail = [&](int code, int systemError) {
+    if (code == FZ_ERROR_MEMORY) ranOutOfMemory_ = true;
+    earlyFailed_ = true;
+    earlyError_ = systemError;
+    DropEarlyFile();
+  };
+  if (reuse_ == nullptr || reuse_->len != static_cast<size_t>(fromFile->facts.size)) return;  // left to the save
+  const tov::engine::ShortfallWatch memory;
+  if (earlyTemp_.empty()) {
+    int64_t size = 0;
+    std::string temp;
+    errno = 0;
+    try {
+      temp = tov::platform::CreateTempFileBeside(earlyTarget_);
+    } catch (...) {
+      return fail(FZ_ERROR_MEMORY, 0);
+    }
+    if (temp.empty()) return fail(0, errno);
+    earlyTemp_ = std::move(temp);
+    if (!tov::platform::OpenExistingForUpdate(earlyTemp_.c_str(), &earlyFile_, &size)) return fail(0, errno);
+    int writeError = 0;
+    tov::platform::FileHandle file = earlyFile_;
+    int64_t end = 0;
+    const int code = EngineTry(ctx, [&] { end = WritePdfHeader(ctx, doc, file, &writeError); });
+    if (code != 0 || memory.RanShort()) return fail(memory.RanShort() ? FZ_ERROR_MEMORY : code, writeError);
+    earlyEnd_ = end;
+  }
+  const unsigned char* bytes = reuse_->data;
+  const size_t size = reuse_->len;
+  const int num = fromFile->object;
+  const int64_t at = earlyEnd_;
+  tov::platform::FileHandle file = earlyFile_;
+  int writeError = 0;
+  int64_t end = 0;
+  const int code =
+      EngineTry(ctx, [&] { end = WriteImageObject(ctx, doc, num, bytes, size, file, at, &writeError); });
+  if (code != 0 || memory.RanShort()) return fail(memory.RanShort() ? FZ_ERROR_MEMORY : code, writeError);
+  fromFile->writtenAt = at;
+  earlyEnd_ = end;
+}
+
+void ImagePdfBuilder::DropEarlyFile() noexcept {
+  if (earlyFile_.IsOpen()) tov::platform::CloseFile(&earlyFile_);
+  if (!earlyTemp_.empty()) tov::platform::RemoveFile(earlyTemp_.c_str());
+  earlyTemp_.clear();
+  earlyEnd_ = 0;
 }
 
 void ImagePdfBuilder::DeleteObjectsFrom(int first) noexcept {
@@ -186,28 +242,46 @@ int ImagePdfBuilder::AddPages() {
 bool ImagePdfBuilder::Save(const std::string& utf8OutputPath, int* error) {
   if (error != nullptr) *error = 0;
   if (doc_ == nullptr || utf8OutputPath.empty()) return false;
-  errno = 0;
-  const std::string temp = tov::platform::CreateTempFileBeside(utf8OutputPath);
-  if (temp.empty()) {
-    if (error != nullptr) *error = errno;
+  // The file that WriteAsItGoes began, when it is for this path; else a
+  // new one, written whole.
+  if (utf8OutputPath == earlyTarget_ && earlyFailed_) {
+    if (error != nullptr) *error = earlyError_;
     return false;
+  }
+  if (!earlyTemp_.empty() && utf8OutputPath != earlyTarget_) DropEarlyFile();
+  std::string temp;
+  tov::platform::FileHandle file;
+  int64_t start = 0;
+  if (!earlyTemp_.empty()) {
+    temp = std::move(earlyTemp_);
+    file = earlyFile_;
+    start = earlyEnd_;
+    earlyTemp_.clear();
+    earlyFile_ = tov::platform::FileHandle();
+  } else {
+    errno = 0;
+    temp = tov::platform::CreateTempFileBeside(utf8OutputPath);
+    if (temp.empty()) {
+      if (error != nullptr) *error = errno;
+      return false;
+    }
+    int64_t size = 0;
+    if (!tov::platform::OpenExistingForUpdate(temp.c_str(), &file, &size)) {
+      if (error != nullptr) *error = errno;
+      tov::platform::RemoveFile(temp.c_str());
+      return false;
+    }
   }
   const char* tempPath = temp.c_str();
-  tov::platform::FileHandle file;
-  int64_t size = 0;
-  if (!tov::platform::OpenExistingForUpdate(tempPath, &file, &size)) {
-    if (error != nullptr) *error = errno;
-    tov::platform::RemoveFile(tempPath);
-    return false;
-  }
   fz_context* ctx = ctx_;
   pdf_document* doc = doc_;
   const std::vector<StreamFromFile>* fromFiles = &fromFiles_;
   fz_buffer** reuse = &reuse_;
   int writeError = 0;
+  int64_t end = 0;
   const tov::engine::ShortfallWatch memory;
-  const int code =
-      EngineTry(ctx, [&] { WritePicturePdf(ctx, doc, *fromFiles, file, reuse, &writeError); });
+  const int code = EngineTry(
+      ctx, [&] { WritePicturePdf(ctx, doc, *fromFiles, file, start, reuse, &writeError, &end); });
   if (code == FZ_ERROR_MEMORY || memory.RanShort()) ranOutOfMemory_ = true;
   errno = 0;
   const bool closed = tov::platform::CloseFile(&file);

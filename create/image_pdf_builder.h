@@ -51,6 +51,15 @@ class ImagePdfBuilder {
   // img2pdf makes them; with false (the default) one pixel is one point.
   void SetPageAtResolution(bool atResolution) { atResolution_ = atResolution; }
 
+  // Names the UTF-8 path that Save will write, before the pages are added:
+  // the image object of each JPEG that goes in as it is is then written to
+  // the temporary file beside it as soon as its page is added, while its
+  // bytes are at hand (the disk can take them while the next pictures are
+  // read, and the save reads no file again). A write that fails there
+  // fails the save to that path (out of memory: RanOutOfMemory). The
+  // temporary file goes when the builder does, unless Save put it in place.
+  void WriteAsItGoes(const std::string& utf8OutputPath) { earlyTarget_ = utf8OutputPath; }
+
   // Writes the whole document to the UTF-8 path: to a new temporary file
   // beside it, which then replaces the path. False when nothing was written
   // (the folder does not exist, the engine failed to save, ...); the path is
@@ -71,6 +80,12 @@ class ImagePdfBuilder {
  private:
   // Deletes the objects from number first on (what a failed page left).
   void DeleteObjectsFrom(int first) noexcept;
+  // Writes the image object of the JPEG just added (its bytes in reuse_)
+  // to the temporary file of WriteAsItGoes, opening that first; on failure
+  // it drops that file and notes why, for the save.
+  void WriteEarly(StreamFromFile* fromFile) noexcept;
+  // Closes and removes the temporary file of WriteAsItGoes.
+  void DropEarlyFile() noexcept;
 
   // Every block of the private context, also those the engine loses on a
   // failed save (block_ledger.h): given back after the context goes.
@@ -82,6 +97,15 @@ class ImagePdfBuilder {
   fz_buffer* reuse_ = nullptr;
   // The image objects whose streams are their files' bytes, in object order.
   std::vector<StreamFromFile> fromFiles_;
+  // WriteAsItGoes: the target, its temporary file (open while in use), the
+  // end of what is written there, and whether (and with which system
+  // error) a write there failed.
+  std::string earlyTarget_;
+  std::string earlyTemp_;
+  tov::platform::FileHandle earlyFile_;
+  int64_t earlyEnd_ = 0;
+  bool earlyFailed_ = false;
+  int earlyError_ = 0;
   bool atResolution_ = false;
   bool ranOutOfMemory_ = false;
 };

@@ -15,6 +15,8 @@ namespace {
 // The output's own buffer: small pieces (dictionaries, keywords) gather in
 // it; a stream larger than it goes to the file straight from its buffer.
 constexpr int kOutputBufferSize = 64 * 1024;
+// For one image object written on its own: its dictionary and keywords.
+constexpr int kSmallOutputBufferSize = 4 * 1024;
 
 // The generation number of object 0, the head of the list of free objects.
 constexpr int kFreeListHeadGeneration = 65535;
@@ -118,8 +120,9 @@ bool IsInUse(fz_context* ctx, pdf_document* doc, int num) {
   return entry != nullptr && (entry->type == 'n' || entry->type == 'o') && entry->obj != nullptr;
 }
 
-void WriteBody(fz_context* ctx, fz_output* out, FileOutput* state, pdf_document* doc, const std::vector<StreamFromFile>& fromFiles,
-               fz_buffer** reuse, int64_t* offsets, int count) {
+void WriteBody(fz_context* ctx, fz_output* out, FileOutput* state, pdf_document* doc,
+               const std::vector<StreamFromFile>& fromFiles, bool continuing, fz_buffer** reuse, int64_t* offsets,
+               int count) {
   size_t next = 0;  // the next of fromFiles
   for (int num = 1; num < count; ++num) {
     const StreamFromFile* fromFile = nullptr;
@@ -127,6 +130,10 @@ void WriteBody(fz_context* ctx, fz_output* out, FileOutput* state, pdf_document*
     if (next < fromFiles.size() && fromFiles[next].object == num) fromFile = &fromFiles[next];
     if (!IsInUse(ctx, doc, num)) {
       offsets[num] = -1;
+      continue;
+    }
+    if (continuing && fromFile != nullptr && fromFile->writtenAt >= 0) {
+      offsets[num] = fromFile->writtenAt;
       continue;
     }
     offsets[num] = fz_tell_output(ctx, out);
@@ -182,12 +189,62 @@ void WriteXrefAndTrailer(fz_context* ctx, fz_output* out, pdf_document* doc, con
   fz_catch(ctx) fz_rethrow(ctx);
 }
 
+void WritePdfHeaderTo(fz_context* ctx, fz_output* out, pdf_document* doc) {
+  const int version = pdf_version(ctx, doc);
+  fz_write_printf(ctx, out, "%%PDF-%d.%d\n%%\xC2\xB5\xC2\xB6\n\n", version / 10, version % 10);
+}
+
 }  // namespace
 
-void WritePicturePdf(fz_context* ctx, pdf_document* doc, const std::vector<StreamFromFile>& fromFiles,
-                     tov::platform::FileHandle file, fz_buffer** reuse, int* writeError) {
+int64_t WritePdfHeader(fz_context* ctx, pdf_document* doc, tov::platform::FileHandle file, int* writeError) {
   FileOutput state;
   state.file = file;
+  state.writeError = writeError;
+  fz_output* out = fz_new_output(ctx, kSmallOutputBufferSize, &state, WriteToFile, nullptr, nullptr);
+  fz_try(ctx) {
+    WritePdfHeaderTo(ctx, out, doc);
+    fz_close_output(ctx, out);
+  }
+  fz_always(ctx) fz_drop_output(ctx, out);
+  fz_catch(ctx) fz_rethrow(ctx);
+  return state.position;
+}
+
+int64_t WriteImageObject(fz_context* ctx, pdf_document* doc, int num, const unsigned char* bytes, size_t size,
+                         tov::platform::FileHandle file, int64_t offset, int* writeError) {
+  FileOutput state;
+  state.file = file;
+  state.position = offset;
+  state.writeError = writeError;
+  pdf_obj* obj = pdf_load_object(ctx, doc, num);
+  fz_output* out = nullptr;
+  fz_var(out);
+  fz_try(ctx) {
+    out = fz_new_output(ctx, kSmallOutputBufferSize, &state, WriteToFile, nullptr, nullptr);
+    pdf_dict_put_int(ctx, obj, PDF_NAME(Length), static_cast<int64_t>(size));
+    fz_write_printf(ctx, out, "%d %d obj\n", num, pdf_get_xref_entry(ctx, doc, num)->gen);
+    pdf_print_obj(ctx, out, obj, 1, 0);
+    fz_write_string(ctx, out, "\nstream\n");
+    fz_write_data(ctx, out, bytes, size);
+    fz_write_string(ctx, out, "\nendstream\nendobj\n\n");
+    fz_close_output(ctx, out);
+    // The disk can take the bytes while the next pictures are read.
+    tov::platform::StartWriteback(file, offset, state.position - offset);
+  }
+  fz_always(ctx) {
+    fz_drop_output(ctx, out);
+    pdf_drop_obj(ctx, obj);
+  }
+  fz_catch(ctx) fz_rethrow(ctx);
+  return state.position;
+}
+
+void WritePicturePdf(fz_context* ctx, pdf_document* doc, const std::vector<StreamFromFile>& fromFiles,
+                     tov::platform::FileHandle file, int64_t start, fz_buffer** reuse, int* writeError,
+                     int64_t* end) {
+  FileOutput state;
+  state.file = file;
+  state.position = start;
   state.writeError = writeError;
   const int count = pdf_xref_len(ctx, doc);
   int64_t* offsets = nullptr;
@@ -198,9 +255,8 @@ void WritePicturePdf(fz_context* ctx, pdf_document* doc, const std::vector<Strea
     offsets = static_cast<int64_t*>(fz_malloc(ctx, sizeof(int64_t) * static_cast<size_t>(count)));
     out = fz_new_output(ctx, kOutputBufferSize, &state, WriteToFile, nullptr, nullptr);
     out->tell = TellFile;
-    const int version = pdf_version(ctx, doc);
-    fz_write_printf(ctx, out, "%%PDF-%d.%d\n%%\xC2\xB5\xC2\xB6\n\n", version / 10, version % 10);
-    WriteBody(ctx, out, &state, doc, fromFiles, reuse, offsets, count);
+    if (start == 0) WritePdfHeaderTo(ctx, out, doc);
+    WriteBody(ctx, out, &state, doc, fromFiles, start > 0, reuse, offsets, count);
     WriteXrefAndTrailer(ctx, out, doc, offsets, count);
     fz_close_output(ctx, out);
   }
@@ -209,6 +265,7 @@ void WritePicturePdf(fz_context* ctx, pdf_document* doc, const std::vector<Strea
     fz_free(ctx, offsets);
   }
   fz_catch(ctx) fz_rethrow(ctx);
+  *end = state.position;
 }
 
 }  // namespace tov::create

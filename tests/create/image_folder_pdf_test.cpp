@@ -479,6 +479,58 @@ TEST(ImagePdfBuilder, AJpegThatChangesBeforeTheSaveFailsTheSave) {
   }
 }
 
+// Written as it goes, a JPEG's object reaches the temporary file beside the
+// target as soon as its page is added: the PDF holds the bytes that were
+// checked, whatever becomes of the file after; a builder that goes without
+// saving leaves nothing; a save to another path writes the whole PDF there
+// (reading the file again, so it must not change there).
+TEST(ImagePdfBuilder, WrittenAsItGoes) {
+  TempDir dir;
+  const std::string path = dir.File("a.jpg");
+  const std::string target = dir.File("out.pdf");
+  const std::string other = dir.File("other.pdf");
+  const auto entries = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  struct Case {
+    const char* what;
+    const std::string* saveTo;  // null: no save
+    bool changeFile;            // after its pages were added
+    std::vector<std::string> left;
+  } cases[] = {
+      {"saved to the target", &target, true, {"a.jpg", "out.pdf"}},
+      {"not saved", nullptr, true, {"a.jpg"}},
+      {"saved elsewhere", &other, false, {"a.jpg", "other.pdf"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(target);
+    fs::remove(other);
+    tovtest::WriteJpeg(path, 8, 6, 0xFF0000);
+    const std::string bytes = tovtest::ReadFile(path);
+    {
+      ImagePdfBuilder builder;
+      ASSERT_TRUE(builder.Start());
+      builder.WriteAsItGoes(target);
+      ASSERT_TRUE(builder.AddImagePage(ImageEntry{"a.jpg", path, 0, false, {}}));
+      ASSERT_TRUE(builder.AddImagePage(ImageEntry{"a.jpg", path, 0, false, {}}));
+      if (c.changeFile) tovtest::WriteJpeg(path, 9, 9, 0x00FF00);
+      if (c.saveTo != nullptr) {
+        ASSERT_TRUE(builder.Save(*c.saveTo));
+      }
+    }
+    EXPECT_EQ(entries(), c.left) << "a temporary file stayed, or the PDF is missing";
+    if (c.saveTo != nullptr) {
+      const PdfRead read = ReadPdf(*c.saveTo);
+      ASSERT_EQ(read.pages.size(), 2u);
+      for (const PageRead& page : read.pages) EXPECT_EQ(page.imageRaw, bytes);
+    }
+  }
+}
+
 TEST_F(ImageFolderPdf, NullArgumentsDoNothing) {
   tovtest::WritePng(Pic("a.png"), 3, 4, 0);
   const auto a = CreatePdfFromImageFolder(nullptr, U16(out_).c_str());
