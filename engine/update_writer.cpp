@@ -39,14 +39,71 @@ bool IsJpx(fz_context* ctx, pdf_obj* dict) {
   return false;
 }
 
-// A stream object: its raw data (deflated when asked and it has no filter)
-// after a copy of its dictionary with the data's /Length.
+// Takes a leading ASCIIHexDecode off dict's filters (and its parameters),
+// as the engine's writer does before it deflates; true when there was one.
+// Like the engine's, it works on the filter arrays that the shallow copy
+// shares with the object.
+bool StripHexFilter(fz_context* ctx, pdf_obj* dict) {
+  pdf_obj* filter = pdf_dict_get(ctx, dict, PDF_NAME(Filter));
+  pdf_obj* parms = pdf_dict_get(ctx, dict, PDF_NAME(DecodeParms));
+  bool hex = false;
+  if (pdf_is_array(ctx, filter)) {
+    if (pdf_array_get(ctx, filter, 0) == PDF_NAME(ASCIIHexDecode)) {
+      hex = true;
+      pdf_array_delete(ctx, filter, 0);
+      if (pdf_is_array(ctx, parms)) pdf_array_delete(ctx, parms, 0);
+    }
+    if (pdf_array_len(ctx, filter) == 1) {
+      filter = pdf_array_get(ctx, filter, 0);
+      pdf_dict_put(ctx, dict, PDF_NAME(Filter), filter);
+      if (parms != nullptr) {
+        parms = pdf_array_get(ctx, parms, 0);
+        pdf_dict_put(ctx, dict, PDF_NAME(DecodeParms), parms);
+      }
+    } else if (pdf_array_len(ctx, filter) == 0) {
+      pdf_dict_del(ctx, dict, PDF_NAME(Filter));
+      pdf_dict_del(ctx, dict, PDF_NAME(DecodeParms));
+    }
+  } else if (filter == PDF_NAME(ASCIIHexDecode)) {
+    hex = true;
+    pdf_dict_del(ctx, dict, PDF_NAME(Filter));
+    pdf_dict_del(ctx, dict, PDF_NAME(DecodeParms));
+  }
+  return hex;
+}
+
+// The bytes that hex data stand for.
+fz_buffer* Unhex(fz_context* ctx, const unsigned char* data, size_t length) {
+  fz_stream* memory = nullptr;
+  fz_stream* hex = nullptr;
+  fz_buffer* out = nullptr;
+  fz_var(memory);
+  fz_var(hex);
+  fz_var(out);
+  fz_try(ctx) {
+    memory = fz_open_memory(ctx, data, length);
+    hex = fz_open_ahxd(ctx, memory);
+    out = fz_read_all(ctx, hex, length / 2);
+  }
+  fz_always(ctx) {
+    fz_drop_stream(ctx, hex);
+    fz_drop_stream(ctx, memory);
+  }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+  return out;
+}
+
+// A stream object: its raw data (hex decoded and deflated when asked and it
+// has no other filter) after a copy of its dictionary with the data's
+// /Length.
 void WriteStreamObject(fz_context* ctx, pdf_document* pdf, fz_output* out, pdf_obj* dict, int num, int gen,
                        bool deflate) {
   fz_buffer* raw = nullptr;
+  fz_buffer* unhexed = nullptr;
   pdf_obj* copy = nullptr;
   unsigned char* packed = nullptr;
   fz_var(raw);
+  fz_var(unhexed);
   fz_var(copy);
   fz_var(packed);
   fz_try(ctx) {
@@ -54,6 +111,10 @@ void WriteStreamObject(fz_context* ctx, pdf_document* pdf, fz_output* out, pdf_o
     copy = pdf_copy_dict(ctx, dict);
     unsigned char* data = nullptr;
     size_t length = fz_buffer_storage(ctx, raw, &data);
+    if (deflate && StripHexFilter(ctx, copy)) {
+      unhexed = Unhex(ctx, data, length);
+      length = fz_buffer_storage(ctx, unhexed, &data);
+    }
     if (deflate && pdf_dict_get(ctx, copy, PDF_NAME(Filter)) == nullptr) {
       size_t packedLength = 0;
       packed = fz_new_deflated_data(ctx, &packedLength, data, length, FZ_DEFLATE_DEFAULT);
@@ -71,6 +132,7 @@ void WriteStreamObject(fz_context* ctx, pdf_document* pdf, fz_output* out, pdf_o
   fz_always(ctx) {
     fz_free(ctx, packed);
     pdf_drop_obj(ctx, copy);
+    fz_drop_buffer(ctx, unhexed);
     fz_drop_buffer(ctx, raw);
   }
   fz_catch(ctx) { fz_rethrow(ctx); }

@@ -8,8 +8,9 @@
 // do_incremental, do_compress; MuPDF 1.21 pdf-write.c) writes for such a
 // document, byte for byte but for the new second half of /ID, which both
 // draw at random: each changed object in ascending number as "N G obj",
-// tight syntax, a stream's raw data deflated when it has no filter yet (XML
-// metadata and JPX pictures stay as they are), an object removed or unwritable (an object stream, a
+// tight syntax, a stream's raw data deflated when it has no filter yet (or
+// only a leading hex filter, which is decoded first; XML metadata and JPX
+// pictures stay as they are), an object removed or unwritable (an object stream, a
 // cross-reference stream) as a free entry of generation 65535, and the
 // engine's fields that its writer sets (startxref, the section's end, the
 // cross-reference kind). What it leaves out is what makes the engine's

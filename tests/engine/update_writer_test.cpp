@@ -7,8 +7,9 @@
 // cross-reference table and on one whose objects sit in object streams
 // behind a cross-reference stream. The changes cover what the writer treats
 // apart: new objects, an old object changed (one from an object stream
-// too), a stream without a filter (deflated), XML metadata (not deflated),
-// an object changed again, and a removed object (a free entry).
+// too), streams without a filter (deflated: content, picture, font
+// program), XML metadata (not deflated), hex data (decoded first), an
+// object changed again, and a removed object (a free entry).
 #include "engine/update_writer.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,41 @@ void Change(fz_context* ctx, pdf_document* doc, int round) {
     pdf_dict_put(ctx, meta, PDF_NAME(Subtype), PDF_NAME(XML));
     pdf_obj* metadata = pdf_add_stream(ctx, doc, xml, meta, 0);
     pdf_dict_put(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root)), PDF_NAME(Metadata), metadata);
+
+    // A picture and a font program without filters, and data whose first
+    // filter is hex (alone, and before another): each as the engine's
+    // writer takes it.
+    struct Raw {
+      const char* data;
+      const char* kind;
+    };
+    const Raw raws[] = {{"\x10\x80\xff\x00", "image"}, {"%!PS-AdobeFont-1.0 fake", "font"}, {"48656c6c6f>", "hex"}, {"027f41>", "hexfilters"}};
+    for (const Raw& raw : raws) {
+      fz_buffer* bytes = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(raw.data),
+                                                        std::strlen(raw.data) + (raw.data[0] == '\x10' ? 1 : 0));
+      pdf_obj* d = pdf_new_dict(ctx, doc, 4);
+      if (std::strcmp(raw.kind, "image") == 0) {
+        pdf_dict_put(ctx, d, PDF_NAME(Type), PDF_NAME(XObject));
+        pdf_dict_put(ctx, d, PDF_NAME(Subtype), PDF_NAME(Image));
+        pdf_dict_put_int(ctx, d, PDF_NAME(Width), 2);
+        pdf_dict_put_int(ctx, d, PDF_NAME(Height), 2);
+        pdf_dict_put_int(ctx, d, PDF_NAME(BitsPerComponent), 8);
+        pdf_dict_put(ctx, d, PDF_NAME(ColorSpace), PDF_NAME(DeviceGray));
+      } else if (std::strcmp(raw.kind, "font") == 0) {
+        pdf_dict_put_int(ctx, d, PDF_NAME(Length1), 23);
+      }
+      pdf_obj* added = pdf_add_stream(ctx, doc, bytes, d, 1);
+      if (std::strcmp(raw.kind, "hex") == 0) pdf_dict_put(ctx, added, PDF_NAME(Filter), PDF_NAME(ASCIIHexDecode));
+      if (std::strcmp(raw.kind, "hexfilters") == 0) {
+        pdf_obj* filters = pdf_dict_put_array(ctx, added, PDF_NAME(Filter), 2);
+        pdf_array_push(ctx, filters, PDF_NAME(ASCIIHexDecode));
+        pdf_array_push(ctx, filters, PDF_NAME(RunLengthDecode));
+      }
+      pdf_dict_puts(ctx, note, raw.kind, added);
+      pdf_drop_obj(ctx, added);
+      pdf_drop_obj(ctx, d);
+      fz_drop_buffer(ctx, bytes);
+    }
 
     pdf_drop_obj(ctx, metadata);
     pdf_drop_obj(ctx, meta);
