@@ -19,28 +19,33 @@ inline uint8_t Luma(uint32_t b, uint32_t g, uint32_t r) noexcept {
   return static_cast<uint8_t>((kBlue * b + kGreen * g + kRed * r + 16384u) >> 15);
 }
 
+#if defined(__SSE2__)
+// The lumas of four pixels of four bytes each (blue, green, red and a
+// fourth weighed 0), one in each 32-bit lane: each pixel's samples widened
+// to 16 bits, blue and green, red and the fourth multiplied and added in
+// pairs, the pairs of a pixel added and rounded.
+inline __m128i LumaOfFour(__m128i pixels) noexcept {
+  const __m128i weights = _mm_setr_epi16(kBlue, kGreen, kRed, 0, kBlue, kGreen, kRed, 0);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i half = _mm_set1_epi32(16384);
+  const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi8(pixels, zero), weights);
+  const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi8(pixels, zero), weights);
+  const __m128 l = _mm_castsi128_ps(lo), h = _mm_castsi128_ps(hi);
+  const __m128i even = _mm_castps_si128(_mm_shuffle_ps(l, h, _MM_SHUFFLE(2, 0, 2, 0)));
+  const __m128i odd = _mm_castps_si128(_mm_shuffle_ps(l, h, _MM_SHUFFLE(3, 1, 3, 1)));
+  return _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(even, odd), half), 15);
+}
+#endif
+
 }  // namespace
 
 void LumaOfBgra(const uint8_t* bgra, uint8_t* grey, size_t count) noexcept {
   size_t i = 0;
 #if defined(__SSE2__)
-  // Eight pixels a step: each pixel's samples widened to 16 bits, blue and
-  // green, red and alpha multiplied and added in pairs (alpha by 0), the
-  // pairs of a pixel added, rounded and packed back to bytes.
-  const __m128i weights = _mm_setr_epi16(kBlue, kGreen, kRed, 0, kBlue, kGreen, kRed, 0);
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i half = _mm_set1_epi32(16384);
-  auto four = [&](__m128i pixels) {
-    const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi8(pixels, zero), weights);
-    const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi8(pixels, zero), weights);
-    const __m128 l = _mm_castsi128_ps(lo), h = _mm_castsi128_ps(hi);
-    const __m128i even = _mm_castps_si128(_mm_shuffle_ps(l, h, _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m128i odd = _mm_castps_si128(_mm_shuffle_ps(l, h, _MM_SHUFFLE(3, 1, 3, 1)));
-    return _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(even, odd), half), 15);
-  };
+  // Eight pixels a step, four to a vector.
   for (; i + 8 <= count; i += 8) {
-    const __m128i a = four(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bgra + 4 * i)));
-    const __m128i b = four(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bgra + 4 * i + 16)));
+    const __m128i a = LumaOfFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bgra + 4 * i)));
+    const __m128i b = LumaOfFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bgra + 4 * i + 16)));
     const __m128i words = _mm_packs_epi32(a, b);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(grey + i), _mm_packus_epi16(words, words));
   }
@@ -57,22 +62,13 @@ void LumaOfBgr(const uint8_t* bgr, uint8_t* grey, size_t count) noexcept {
   // As LumaOfBgra, each pixel read as the four bytes from its start (its
   // three and the next pixel's first, weighed 0): eight pixels a step while
   // a ninth follows them, so that no read passes the last pixel.
-  const __m128i weights = _mm_setr_epi16(kBlue, kGreen, kRed, 0, kBlue, kGreen, kRed, 0);
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i half = _mm_set1_epi32(16384);
   auto word = [](const uint8_t* p) {
     int32_t v;
     std::memcpy(&v, p, sizeof v);
     return v;
   };
   auto four = [&](const uint8_t* p) {
-    const __m128i pixels = _mm_setr_epi32(word(p), word(p + 3), word(p + 6), word(p + 9));
-    const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi8(pixels, zero), weights);
-    const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi8(pixels, zero), weights);
-    const __m128 l = _mm_castsi128_ps(lo), h = _mm_castsi128_ps(hi);
-    const __m128i even = _mm_castps_si128(_mm_shuffle_ps(l, h, _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m128i odd = _mm_castps_si128(_mm_shuffle_ps(l, h, _MM_SHUFFLE(3, 1, 3, 1)));
-    return _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(even, odd), half), 15);
+    return LumaOfFour(_mm_setr_epi32(word(p), word(p + 3), word(p + 6), word(p + 9)));
   };
   for (; i + 8 < count; i += 8) {
     const __m128i words = _mm_packs_epi32(four(bgr + 3 * i), four(bgr + 3 * i + 12));
