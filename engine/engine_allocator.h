@@ -13,6 +13,8 @@
 
 #include <mupdf/fitz.h>
 
+#include "engine/engine_messages.h"
+
 namespace tov::engine {
 
 // Purpose: the allocator to give fz_new_context.
@@ -42,16 +44,26 @@ bool MakingEngineContext() noexcept;
 //          that the engine's retry makes good at the same moment.
 unsigned long EngineAllocationShortfalls() noexcept;
 
-// Whether the engine ran short of memory (see EngineAllocationShortfalls)
-// while the object lived: the result of the work it watched may be missing
-// parts the engine left out.
+// Whether the engine ran short of memory while the object lived, on any
+// thread: an allocation failed for good (EngineAllocationShortfalls) or the
+// engine said that memory ran out (EngineOutOfMemoryMessages). The result of
+// the work it watched may then be missing parts the engine left out. Both
+// are watched: the count of allocations takes an allocation of the same
+// size right after a failure for the engine's retry, so that it misses a
+// failure the engine raised, caught and went on from with such an
+// allocation; the engine's message of that error is counted. Allocations
+// the engine makes without raising an error when they fail (its caches,
+// libjpeg's) give no message; the allocations' count sees those.
 class ShortfallWatch {
  public:
-  ShortfallWatch() noexcept : start_(EngineAllocationShortfalls()) {}
-  bool RanShort() const noexcept { return EngineAllocationShortfalls() > start_; }
+  ShortfallWatch() noexcept : allocations_(EngineAllocationShortfalls()), messages_(EngineOutOfMemoryMessages()) {}
+  bool RanShort() const noexcept {
+    return EngineAllocationShortfalls() > allocations_ || EngineOutOfMemoryMessages() > messages_;
+  }
 
  private:
-  unsigned long start_;
+  unsigned long allocations_;
+  unsigned long messages_;
 };
 
 // Purpose: routes every later engine allocation through `routed` (a test

@@ -53,8 +53,7 @@ bool PrivateDocument::Open(tov::platform::FileHandle file, int32_t pageCount, Th
   EngineTry(
       ctx,
       [&] {
-        fz_set_warning_callback(ctx, [](void*, const char*) {}, nullptr);
-        fz_set_error_callback(ctx, [](void*, const char*) {}, nullptr);
+        SilenceEngineMessages(ctx);
         stream = NewFileStreamOver(ctx, file);
         pdf_document* pdf = pdf_open_document_with_stream(ctx, stream);
         doc = &pdf->super;

@@ -6,13 +6,13 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "engine/block_ledger.h"
 #include "engine/engine_allocator.h"
 #include "engine/engine_call.h"
+#include "engine/engine_messages.h"
 #include "engine/xref_mend.h"
 #include "platform/temp_file.h"
 #include "tovpdf/tovpdf.h"
@@ -26,32 +26,6 @@ bool SameFile(const char* a, const char* b) {
   if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
-
-// The engine's messages of its out-of-memory errors (this version's
-// "malloc of N bytes failed", "calloc (...) failed", "realloc (...) failed",
-// "... out of memory"), counted through the context's error callback, which
-// the engine calls for every error it raises: also for those it catches and
-// goes on without.
-void CountOutOfMemory(void* user, const char* message) {
-  if ((std::strstr(message, "alloc") != nullptr && std::strstr(message, "failed") != nullptr) ||
-      std::strstr(message, "out of memory") != nullptr)
-    ++*static_cast<int*>(user);
-}
-
-// Whether the engine ran short of memory since the watch began: an
-// allocation it gave up on (ShortfallWatch) or an out-of-memory error it
-// raised. The work it watched may then be missing what the engine left out
-// without an error reaching the caller.
-class MemoryWatch {
- public:
-  explicit MemoryWatch(const int* outOfMemory) noexcept : outOfMemory_(outOfMemory), start_(*outOfMemory) {}
-  bool RanShort() const noexcept { return shortfall_.RanShort() || *outOfMemory_ > start_; }
-
- private:
-  const tov::engine::ShortfallWatch shortfall_;
-  const int* outOfMemory_;
-  int start_;
-};
 
 // Whether the annotation dictionary is one FlattenPage draws into its page:
 // it is listed among the page's annotations (not a form field or a link),
@@ -107,7 +81,7 @@ void GiveEmptyAppearances(fz_context* ctx, pdf_document* doc, pdf_obj* pageobj, 
 }
 
 // Flattens one page; returns the annotations it flattened. Engine work.
-int FlattenPage(fz_context* ctx, pdf_document* doc, int index, const int* outOfMemory) {
+int FlattenPage(fz_context* ctx, pdf_document* doc, int index) {
   int flattened = 0;
   pdf_page* page = nullptr;
   fz_buffer* drawing = nullptr;
@@ -125,7 +99,7 @@ int FlattenPage(fz_context* ctx, pdf_document* doc, int index, const int* outOfM
   // The engine goes on without what it could not get memory for (an
   // annotation it could not load, an appearance it could not make): the
   // copy fails then, before more is built on it.
-  const MemoryWatch memory(outOfMemory);
+  const tov::engine::ShortfallWatch memory;
   fz_try(ctx) {
     given = pdf_new_array(ctx, doc, 4);
     GiveEmptyAppearances(ctx, doc, pdf_lookup_page_obj(ctx, doc, index), given);
@@ -245,9 +219,7 @@ int32_t WriteFlattenedCopy(const char* source, const char* output) {
     tov::platform::RemoveFile(tempPath);
     return TOV_FAILED;
   }
-  fz_set_warning_callback(ctx, [](void*, const char*) {}, nullptr);
-  int outOfMemory = 0;
-  fz_set_error_callback(ctx, CountOutOfMemory, &outOfMemory);
+  tov::engine::SilenceEngineMessages(ctx);
   pdf_document* doc = nullptr;
   int total = 0;
   bool opened = false;
@@ -256,7 +228,7 @@ int32_t WriteFlattenedCopy(const char* source, const char* output) {
   // The engine leaves out what it could not get memory for (an annotation
   // it could not load, an appearance it could not make) without an error:
   // a copy made while memory ran short is not trusted.
-  const MemoryWatch memory(&outOfMemory);
+  const tov::engine::ShortfallWatch memory;
   const int code = EngineTry(
       ctx,
       [&] {
@@ -267,7 +239,7 @@ int32_t WriteFlattenedCopy(const char* source, const char* output) {
           EngineFail(ctx, "needs a password");
         }
         const int pages = pdf_count_pages(ctx, doc);
-        for (int i = 0; i < pages; ++i) total += FlattenPage(ctx, doc, i, &outOfMemory);
+        for (int i = 0; i < pages; ++i) total += FlattenPage(ctx, doc, i);
         pdf_write_options options = pdf_default_write_options;
         options.do_garbage = 1;
         options.do_compress = 1;
