@@ -235,12 +235,14 @@ ITovInkAnnot* CpdfAnnotManager::AddInk(const TovPoint* points, int32_t count, co
   cmmReleasePtr<CpdfInkAnnot> ink(NewObject<CpdfInkAnnot>());
 
   // One stroke of the pen samples, prepared: duplicates out, thinned,
-  // a dot as a dash, otherwise smoothed.
+  // a dot as a dash, otherwise smoothed. A stroke left unthinned or
+  // unsmoothed for want of memory would be another stroke (another shape,
+  // another record): none is made then.
   InkStrokeList strokes;
   InkStroke* stroke = strokes.AppendNew();
   if (stroke == nullptr || !stroke->Reserve(count)) return nullptr;
   for (int32_t i = 0; i < count; ++i) stroke->Append(fz_make_point(points[i].x, points[i].y));
-  PrepareStroke(stroke, CpdfInkAnnot::kPenTolerance, width);
+  if (!PrepareStroke(stroke, CpdfInkAnnot::kPenTolerance, width)) return nullptr;
   if (stroke->Count() == 0) return nullptr;
 
   // R, G, B of 0..255, or black; always three components.

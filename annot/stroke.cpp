@@ -265,9 +265,10 @@ struct Range {
 };
 
 // ThinStrokeRange without giving back room: the stroke keeps its buffer.
-void ThinKeepingRoom(InkStroke* stroke, int32_t first, int32_t last, float tolerance) noexcept {
+// False when there was no memory to thin with (the stroke stays as it was).
+bool ThinKeepingRoom(InkStroke* stroke, int32_t first, int32_t last, float tolerance) noexcept {
   const int32_t n = stroke->Count();
-  if (first < 0 || last >= n || first + 1 >= last) return;
+  if (first < 0 || last >= n || first + 1 >= last) return true;
 
   // The points stay where they are while the ranges are thinned: a removed
   // point is marked in `removed` (and its x made NaN) and the stroke is
@@ -282,7 +283,7 @@ void ThinKeepingRoom(InkStroke* stroke, int32_t first, int32_t last, float toler
   if (removed == nullptr || pending == nullptr) {
     delete[] removed;
     delete[] pending;
-    return;
+    return false;
   }
   std::memset(removed, 0, static_cast<size_t>(n));
   fz_point* p = stroke->Points();
@@ -346,6 +347,7 @@ void ThinKeepingRoom(InkStroke* stroke, int32_t first, int32_t last, float toler
   }
   delete[] removed;
   delete[] pending;
+  return true;
 }
 
 }  // namespace
@@ -420,13 +422,13 @@ bool Smooth(InkStroke* stroke) noexcept {
 
 }  // namespace
 
-void PrepareStroke(InkStroke* stroke, float tolerance, float dotSize) noexcept {
-  if (stroke == nullptr || stroke->Count() == 0) return;
+bool PrepareStroke(InkStroke* stroke, float tolerance, float dotSize) noexcept {
+  if (stroke == nullptr || stroke->Count() == 0) return true;
   RemoveDuplicates(stroke);
   // The thinned range runs from the second point to the last but one: its
   // chord ends are those two points, and the stroke's own end points are
   // never looked at, let alone removed.
-  ThinKeepingRoom(stroke, 1, stroke->Count() - 2, tolerance);
+  const bool thinned = ThinKeepingRoom(stroke, 1, stroke->Count() - 2, tolerance);
 
   const fz_point first = stroke->At(0);
   const fz_point last = stroke->At(stroke->Count() - 1);
@@ -437,14 +439,18 @@ void PrepareStroke(InkStroke* stroke, float tolerance, float dotSize) noexcept {
     InkStroke dash;
     if (!dash.Reserve(2)) {
       stroke->Truncate(stroke->Count());
-      return;
+      return false;
     }
     dash.Append(fz_make_point(a + dotSize, first.y));
     dash.Append(fz_make_point(a, first.y));
     stroke->TakeFrom(&dash);
-    return;
+    return thinned;
   }
-  if (!Smooth(stroke)) stroke->Truncate(stroke->Count());  // unsmoothed: the room given back
+  if (!Smooth(stroke)) {
+    stroke->Truncate(stroke->Count());  // unsmoothed: the room given back
+    return false;
+  }
+  return thinned;
 }
 
 bool SegmentsMeet(fz_point a, fz_point b, fz_point e, fz_point g) noexcept {

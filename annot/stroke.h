@@ -132,7 +132,9 @@ void ThinStrokeRange(InkStroke* stroke, int32_t first, int32_t last, float toler
 //     (xLast, yLast + 1).
 // Nothing happens to a stroke without points. Lack of memory leaves points
 // unremoved (thinning) or the stroke unsmoothed.
-void PrepareStroke(InkStroke* stroke, float tolerance, float dotSize) noexcept;
+// Returns: true when every step had the memory it needed (always for a
+// stroke without points); false when lack of memory left a step undone.
+bool PrepareStroke(InkStroke* stroke, float tolerance, float dotSize) noexcept;
 
 // True when segments a-b and e-g meet (touching included).
 bool SegmentsMeet(fz_point a, fz_point b, fz_point e, fz_point g) noexcept;

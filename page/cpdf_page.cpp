@@ -236,6 +236,9 @@ ITovBitmap* CpdfPage::Render(float zoom, int32_t whiteBackground) try {
   fz_pixmap* prepared =
       TakePreparedDrawing(white ? tov::page::PreparedFormat::kBgraWhite : tov::page::PreparedFormat::kBgraTransparent,
                           zoom);
+  // The engine draws on without a glyph, a picture or an annotation it ran
+  // out of memory for: a bitmap drawn so is not given out.
+  const tov::engine::ShortfallWatch memory;
   fz_pixmap* pix = prepared;
   if (pix == nullptr) EngineTry(ctx, [&] { pix = fz_new_pixmap_with_bbox(ctx, bgr, area, nullptr, 1); });
   // No pixmap: the engine refused its size (or ran out of memory).
@@ -260,6 +263,10 @@ ITovBitmap* CpdfPage::Render(float zoom, int32_t whiteBackground) try {
   if (annots.list != nullptr) {
     tov::page::DrawOverlay(ctx, pix, annots.list, ctm, white);
     fz_drop_display_list(ctx, annots.list);
+  }
+  if (memory.RanShort()) {
+    fz_drop_pixmap(ctx, pix);
+    return nullptr;
   }
   bitmap->TakePixmap(ctx, pix);
   return bitmap.Detach();

@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/engine_allocator.h"
 #include "engine/engine_call.h"
 #include "engine/host_calls.h"
 #include "object/holders.h"
@@ -132,7 +133,10 @@ fz_irect PixelArea(const fz_rect& bounds, float zoom) {
 
 }  // namespace
 
-int32_t RenderPageGrey(CpdfPage& page, const GreyRequest& request, ITovGreyBitmap** out) noexcept {
+namespace {
+
+// RenderPageGrey without the watch of memory.
+int32_t DrawPageGrey(CpdfPage& page, const GreyRequest& request, ITovGreyBitmap** out) noexcept {
   const tov::engine::HostCallScope hostCall;
   *out = nullptr;
   fz_context* ctx = page.Context();
@@ -227,6 +231,19 @@ int32_t RenderPageGrey(CpdfPage& page, const GreyRequest& request, ITovGreyBitma
   }
 }
 
+}  // namespace
+
+int32_t RenderPageGrey(CpdfPage& page, const GreyRequest& request, ITovGreyBitmap** out) noexcept {
+  // The engine draws on without a glyph, a picture or an annotation it ran
+  // out of memory for: a bitmap drawn so is not given out.
+  const tov::engine::ShortfallWatch memory;
+  const int32_t code = DrawPageGrey(page, request, out);
+  if (code != TOV_OK || !memory.RanShort()) return code;
+  (*out)->Release();
+  *out = nullptr;
+  return TOV_FAILED;
+}
+
 float ContentBoxZoom(float width, float height) noexcept {
   const double area = static_cast<double>(width) * static_cast<double>(height);
   if (!(area > 0)) return 4.0f;
@@ -245,8 +262,14 @@ int32_t FindContentBox(CpdfPage& page, StextRect* out) noexcept {
   // paints colour): the engine keeps a Type3 glyph that paints its own
   // colours in its glyph cache as the first drawing made it, so a page of
   // colour drawn straight into grey here would give Render grey glyphs.
+  // A drawing that lost parts for want of memory gives no box.
+  const tov::engine::ShortfallWatch memory;
   fz_pixmap* pix = FinishGrey(ctx, DrawContentsForGrey(ctx, contents, fz_scale(zoom, zoom), PixelArea(bounds, zoom),
                                                        page.GreyContentsWay(), false, nullptr, nullptr));
+  if (pix != nullptr && memory.RanShort()) {
+    fz_drop_pixmap(ctx, pix);
+    pix = nullptr;
+  }
   if (pix == nullptr) return TOV_FAILED;
   int left = pix->w, right = -1, top = -1, bottom = -1;
   for (int y = 0; y < pix->h; ++y) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/boundary.h"
+#include "engine/engine_allocator.h"
 #include "engine/engine_handle.h"
 #include "engine/host_calls.h"
 #include "object/base_object.h"
@@ -93,10 +94,17 @@ ITovBitmap* CpdfPageReader::RenderAll(float zoom, int32_t whiteBackground, uint3
   if (ctx == nullptr || bgr == nullptr) return nullptr;
   cmmReleasePtr<CpdfBitmap> bitmap(NewObject<CpdfBitmap>());
   fz_pixmap* pix = nullptr;
+  // The engine draws on without a glyph, a picture or an annotation it ran
+  // out of memory for: a bitmap drawn so is not given out.
+  const tov::engine::ShortfallWatch memory;
   // The annotations are objects of the engine document: only their
   // recording takes its lock.
   pix = tov::reader::DrawWithAnnotations(ctx, bgr, page_->EnginePage(), page_->ContentsList(), page_->Bounds(), zoom,
                                          whiteBackground != 0, (flags & TOV_RENDER_WIDGETS) != 0, engine.Lock());
+  if (pix != nullptr && memory.RanShort()) {
+    fz_drop_pixmap(ctx, pix);
+    pix = nullptr;
+  }
   if (pix == nullptr) return nullptr;
   bitmap->TakePixmap(ctx, pix);
   return bitmap.Detach();

@@ -5,7 +5,11 @@
 // failure. Every run must give the operation's result or its documented
 // failure value, the module must work afterwards, and a run that failed
 // must give back every C++ block it took (counted here; AddressSanitizer and
-// LeakSanitizer watch the engine's).
+// LeakSanitizer watch the engine's). A result is the one a run without
+// failure gives: the same pixels, the same text and places, the same
+// annotation records, the same bytes written, where the engine would
+// otherwise go on without a font, a glyph or an object it ran out of memory
+// for and the module hand out what is left.
 //
 // The counting allocator replaces operator new (the module's C++) and is
 // routed into every engine context the module makes (engine_allocator.h),
@@ -293,6 +297,37 @@ std::string TextPdf() {
 const TovPoint kStroke[] = {{100, 300}, {150, 320}, {200, 300}, {250, 330}};
 const StextRect kWholePage{0, 612, 0, 792};
 
+// What a run gave, against what a run without failure gave: compared
+// without allocating (the comparisons run while a failure is armed).
+bool SameBytes(const uint8_t* bytes, size_t size, const std::vector<uint8_t>& wanted) {
+  return bytes != nullptr && size == wanted.size() && std::memcmp(bytes, wanted.data(), size) == 0;
+}
+bool SameText(const tovchar_t* text, const std::u16string& wanted) {
+  return text != nullptr && std::char_traits<char16_t>::length(text) == wanted.size() &&
+         std::char_traits<char16_t>::compare(text, wanted.data(), wanted.size()) == 0;
+}
+// A bitmap's pixels (BGRA rows without gaps), or a grey one's rows.
+std::vector<uint8_t> PixelsOf(ITovBitmap* bitmap) {
+  const uint8_t* p = bitmap->GetPixels();
+  return std::vector<uint8_t>(p, p + size_t(bitmap->GetWidth()) * size_t(bitmap->GetHeight()) * 4);
+}
+bool SamePixels(ITovBitmap* bitmap, const std::vector<uint8_t>& wanted) {
+  return SameBytes(bitmap->GetPixels(), size_t(bitmap->GetWidth()) * size_t(bitmap->GetHeight()) * 4, wanted);
+}
+std::vector<uint8_t> PixelsOf(ITovGreyBitmap* grey) {
+  const uint8_t* p = grey->GetPixels();
+  return std::vector<uint8_t>(p, p + size_t(grey->GetStride()) * size_t(grey->GetHeight()));
+}
+bool SamePixels(ITovGreyBitmap* grey, const std::vector<uint8_t>& wanted) {
+  return SameBytes(grey->GetPixels(), size_t(grey->GetStride()) * size_t(grey->GetHeight()), wanted);
+}
+// The text a page gives for the whole page, "" when it gives none.
+std::u16string PageText(ITovPage* page) {
+  std::vector<tovchar_t> text(4096);
+  if (page->CopySelectionText(&kWholePage, text.data(), static_cast<int32_t>(text.size())) != 1) return u"";
+  return std::u16string(text.data());
+}
+
 class AllocationFailure : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { tov::engine::RouteEngineAllocations(&kCountingEngineAllocator); }
@@ -443,117 +478,198 @@ class AllocationFailure : public ::testing::Test {
 };
 
 TEST_F(AllocationFailure, OpeningAndLoadingGiveTheirFailureValues) {
+  // A document opened is the whole one: its pages read as they do in a
+  // document opened with memory enough (read with memory enough).
+  const std::u16string second = Unarmed([&] {
+    Held<ITovPage> page(doc_->LoadPage(1));
+    return PageText(page.p);
+  });
+  ASSERT_FALSE(second.empty());
+  const auto whole = [&](ITovDocument* doc) {
+    return Unarmed([&] {
+      if (doc->GetPageCount() != 2) return false;
+      Held<ITovPage> page(doc->LoadPage(1));
+      return page.p != nullptr && PageText(page.p) == second;
+    });
+  };
   Sweep("OpenDocument", [&](bool failing) -> Outcome {
     ITovDocument* doc = nullptr;
     const int32_t code = TovGetModule()->OpenDocument(wide_.c_str(), &doc);
     if (code != TOV_OK) return Failed(failing, code == TOV_FAILED && doc == nullptr);
-    const bool whole = doc->GetPageCount() == 2;
+    const bool right = whole(doc);
     doc->Release();
-    return Done(whole);
+    return Done(right);
   });
   Sweep("TovOpenDocumentWithReason", [&](bool failing) -> Outcome {
     ITovDocument* doc = nullptr;
     const int32_t code = TovOpenDocumentWithReason(wide_.c_str(), &doc);
     if (code != TOV_OK) return Failed(failing, code == TOV_E_OPEN_FAILED && doc == nullptr);
+    const bool right = whole(doc);
     doc->Release();
-    return Outcome::kDone;
+    return Done(right);
   });
   Sweep("ITovReader::OpenDocument", [&](bool failing) -> Outcome {
     ITovDocument* doc = nullptr;
     const int32_t code = TovGetReader()->OpenDocument(wide_.c_str(), u"", &doc);
     if (code != TOV_OK) return Failed(failing, code == TOV_E_OPEN_FAILED && doc == nullptr);
+    const bool right = whole(doc);
     doc->Release();
-    return Outcome::kDone;
+    return Done(right);
   });
   Sweep("LoadPage", [&](bool failing) -> Outcome {
     ITovPage* page = doc_->LoadPage(1);
     if (page == nullptr) return Failed(failing, true);
-    const bool second = page->GetPageIndex() == 1;
+    const bool right = page->GetPageIndex() == 1 && Unarmed([&] { return PageText(page) == second; });
     page->Release();
-    return Done(second);
+    return Done(right);
   });
 }
 
+// A bitmap drawn is the one drawn with memory enough, pixel for pixel (the
+// engine goes on without a font or a glyph it could not load).
 TEST_F(AllocationFailure, DrawingGivesABitmapOrNone) {
+  std::vector<uint8_t> wanted;
+  {
+    Held<ITovBitmap> bitmap(page_->Render(1.0f, 1));
+    ASSERT_NE(bitmap.p, nullptr);
+    ASSERT_EQ(bitmap->GetWidth(), 612);
+    ASSERT_EQ(bitmap->GetHeight(), 792);
+    wanted = PixelsOf(bitmap.p);
+  }
   Sweep("Render", [&](bool failing) -> Outcome {
     ITovBitmap* bitmap = page_->Render(1.0f, 1);
     if (bitmap == nullptr) return Failed(failing, true);
-    const bool sized = bitmap->GetWidth() == 612 && bitmap->GetHeight() == 792 && bitmap->GetPixels() != nullptr;
+    const bool same = SamePixels(bitmap, wanted);
     bitmap->Release();
-    return Done(sized);
+    return Done(same);
   });
   Held<ITovPageReader> reader(TovGetReader()->GetPageReader(page_.p));
   ASSERT_NE(reader.p, nullptr);
+  {
+    Held<ITovBitmap> bitmap(reader->RenderAll(0.5f, 1, 0));
+    ASSERT_NE(bitmap.p, nullptr);
+    wanted = PixelsOf(bitmap.p);
+  }
   Sweep("RenderAll", [&](bool failing) -> Outcome {
     ITovBitmap* bitmap = reader->RenderAll(0.5f, 1, 0);
     if (bitmap == nullptr) return Failed(failing, true);
+    const bool same = SamePixels(bitmap, wanted);
     bitmap->Release();
-    return Outcome::kDone;
+    return Done(same);
   });
   ITovEpaper* epaper = TovGetEpaper();
   ASSERT_NE(epaper, nullptr);
+  {
+    Held<ITovGreyBitmap> grey;
+    ASSERT_EQ(epaper->RenderGrey(page_.p, 0.5f, nullptr, &grey.p), TOV_OK);
+    ASSERT_EQ(grey->GetWidth(), 306);
+    wanted = PixelsOf(grey.p);
+  }
   Sweep("RenderGrey", [&](bool failing) -> Outcome {
     ITovGreyBitmap* grey = reinterpret_cast<ITovGreyBitmap*>(1);
     const int32_t code = epaper->RenderGrey(page_.p, 0.5f, nullptr, &grey);
     if (code != TOV_OK) return Failed(failing, code == TOV_FAILED && grey == nullptr);
-    const bool sized = grey->GetWidth() == 306;
+    const bool same = SamePixels(grey, wanted);
     grey->Release();
-    return Done(sized);
+    return Done(same);
   });
+  StextRect content{};
+  ASSERT_EQ(epaper->GetContentBox(page_.p, &content), TOV_DONE);
+  ASSERT_TRUE(content.left > 60 && content.left < 80);
   Sweep("GetContentBox", [&](bool failing) -> Outcome {
     StextRect box{1, 1, 1, 1};
     const int32_t code = epaper->GetContentBox(page_.p, &box);
     if (code != TOV_DONE)
       return Failed(failing, code == TOV_FAILED && box.left == 0 && box.right == 0 && box.top == 0 && box.bottom == 0);
-    return Done(box.left > 60 && box.left < 80);
+    return Done(std::memcmp(&box, &content, sizeof box) == 0);
   });
 }
 
+// Text read is the text read with memory enough, character for character,
+// and a selection or a hit lies where it lies then.
 TEST_F(AllocationFailure, TextGivesItsCharactersOrNothing) {
+  const std::u16string wanted = PageText(page_.p);
+  ASSERT_EQ(wanted.substr(0, 3), u"The");
   Sweep("CopySelectionText", [&](bool failing) -> Outcome {
-    tovchar_t text[64] = {u'x', 0};
-    if (page_->CopySelectionText(&kWholePage, text, 64) == 1) return Done(text[0] == u'T');
+    tovchar_t text[256] = {u'x', 0};
+    if (page_->CopySelectionText(&kWholePage, text, 256) == 1) return Done(SameText(text, wanted));
     return Failed(failing, text[0] == u'x');
   });
-  Sweep("CreateStructuredTextPage", [&](bool failing) -> Outcome {
-    ITovStructuredTextPage* text = page_->CreateStructuredTextPage();
-    if (text == nullptr) return Failed(failing, true);
-    text->Release();
-    return Outcome::kDone;
-  });
+  // What a structured text page reads of the whole page.
+  const auto copied = [&](ITovStructuredTextPage* text) {
+    std::vector<tovchar_t> out(256);
+    const int32_t n = text->CopyText(&kWholePage, out.data(), static_cast<int32_t>(out.size()));
+    return n > 0 ? std::u16string(out.data()) : std::u16string();
+  };
   Held<ITovStructuredTextPage> text(page_->CreateStructuredTextPage());
   ASSERT_NE(text.p, nullptr);
+  const std::u16string structured = copied(text.p);
+  ASSERT_EQ(structured.substr(0, 3), u"The");
+  Sweep("CreateStructuredTextPage", [&](bool failing) -> Outcome {
+    ITovStructuredTextPage* made = page_->CreateStructuredTextPage();
+    if (made == nullptr) return Failed(failing, true);
+    const bool same = Unarmed([&] { return copied(made) == structured; });
+    made->Release();
+    return Done(same);
+  });
+  const TovPoint a{72, 95}, b{200, 95};
+  std::vector<StextRect> selected;
+  {
+    Held<ITovStextQuadList> quads;
+    ASSERT_EQ(text->SelectText(&a, &b, &quads.p, nullptr, 0), 1);
+    for (int32_t i = 0; i < quads->GetCount(); ++i) selected.push_back(*quads->GetRectPtr(i));
+    ASSERT_FALSE(selected.empty());
+  }
   Sweep("SelectText", [&](bool failing) -> Outcome {
-    const TovPoint a{72, 95}, b{200, 95};
     ITovStextQuadList* quads = nullptr;
     ITovAnnotList* annots = nullptr;
     if (text->SelectText(&a, &b, &quads, &annots, 0) == 0) return Failed(failing, quads == nullptr);
-    const bool some = quads->GetCount() > 0;
+    bool same = quads->GetCount() == static_cast<int32_t>(selected.size());
+    for (int32_t i = 0; same && i < quads->GetCount(); ++i)
+      same = std::memcmp(quads->GetRectPtr(i), &selected[size_t(i)], sizeof(StextRect)) == 0;
     quads->Release();
     if (annots != nullptr) annots->Release();
-    return Done(some);
+    return Done(same);
   });
   Sweep("CopyText", [&](bool failing) -> Outcome {
-    tovchar_t out[64] = {};
-    const int32_t n = text->CopyText(&kWholePage, out, 64);
-    if (n > 0) return Done(out[0] == u'T');
+    tovchar_t out[256] = {};
+    const int32_t n = text->CopyText(&kWholePage, out, 256);
+    if (n > 0) return Done(SameText(out, structured));
     return Failed(failing, true);
   });
   Held<ITovPageReader> reader(TovGetReader()->GetPageReader(page_.p));
   ASSERT_NE(reader.p, nullptr);
+  std::u16string loaded;
+  {
+    Held<ITovText> chars(reader->LoadText());
+    ASSERT_NE(chars.p, nullptr);
+    loaded = chars->GetChars();
+    ASSERT_GT(loaded.size(), 10u);
+    ASSERT_EQ(loaded[0], u'T');
+  }
   Sweep("LoadText", [&](bool failing) -> Outcome {
     ITovText* chars = reader->LoadText();
     if (chars == nullptr) return Failed(failing, true);
-    const bool read = chars->GetLength() > 10 && chars->GetChars()[0] == u'T';
+    const bool same = SameText(chars->GetChars(), loaded);
     chars->Release();
-    return Done(read);
+    return Done(same);
   });
+  TovQuad hit{};
+  {
+    Held<ITovSearchHits> hits(reader->Search(u"lazy"));
+    ASSERT_NE(hits.p, nullptr);
+    ASSERT_EQ(hits->GetHitCount(), 1);
+    ASSERT_EQ(hits->GetQuadCount(0), 1);
+    ASSERT_EQ(hits->GetQuad(0, 0, &hit), 1);
+  }
   Sweep("Search", [&](bool failing) -> Outcome {
     ITovSearchHits* hits = reader->Search(u"lazy");
     if (hits == nullptr) return Failed(failing, true);
-    const bool one = hits->GetHitCount() == 1;
+    TovQuad got{};
+    const bool same = hits->GetHitCount() == 1 && hits->GetQuadCount(0) == 1 && hits->GetQuad(0, 0, &got) == 1 &&
+                      std::memcmp(&got, &hit, sizeof got) == 0;
     hits->Release();
-    return Done(one);
+    return Done(same);
   });
 }
 
@@ -564,12 +680,13 @@ TEST_F(AllocationFailure, ASaveLeavesTheOldFileOrWritesTheNewOne) {
     manager_->AddInk(kStroke, 4, nullptr, 1.0f);
     before = tovtest::ReadFile(path_);
   };
-  // How many annotations the first page of the file has now.
+  // Whether the first page of the file, opened again, holds what the page
+  // holds: every annotation's id and record, in order.
   const auto saved = [&] {
     Held<ITovDocument> doc;
-    if (TovGetModule()->OpenDocument(wide_.c_str(), &doc.p) != TOV_OK) return -1;
+    if (TovGetModule()->OpenDocument(wide_.c_str(), &doc.p) != TOV_OK) return false;
     Held<ITovPage> page(doc->LoadPage(0));
-    return page.p != nullptr ? page->GetAnnotManager()->GetAll(nullptr, 0) : -1;
+    return page.p != nullptr && State(page.p) == State();
   };
   Sweep(
       "Save",
@@ -580,23 +697,33 @@ TEST_F(AllocationFailure, ASaveLeavesTheOldFileOrWritesTheNewOne) {
           if (code != TOV_DONE) return Failed(failing, code == 0 && after == before);
           // The old file with the new strokes appended: the file has what
           // the page has.
-          return Done(after.size() > before.size() && after.compare(0, before.size(), before) == 0 &&
-                      saved() == Count());
+          return Done(after.size() > before.size() && after.compare(0, before.size(), before) == 0 && saved());
         });
       },
       stroke);
 }
 
 TEST_F(AllocationFailure, AnAnnotationIsMadeWholeOrNotAtAll) {
-  // Each run starts from a page without annotations.
+  // Each run starts from a page without annotations, and one made is the
+  // one made with memory enough: its id and its record (what it was made
+  // with, its place) are the same.
   const auto bare = [&] { KeepOnly(0); };
+  const auto made = [&](const std::function<void()>& make) {
+    bare();
+    make();
+    const PageState state = State();
+    bare();
+    return state;
+  };
+  const PageState inked = made([&] { manager_->AddInk(kStroke, 4, nullptr, 2.0f); });
+  ASSERT_EQ(inked.notes.size(), 1u);
   Sweep(
       "AddInk",
       [&](bool failing) -> Outcome {
         ITovInkAnnot* ink = manager_->AddInk(kStroke, 4, nullptr, 2.0f);
         const int32_t after = Count();
         if (ink == nullptr) return Failed(failing, after == 0);
-        return Done(after == 1);
+        return Done(after == 1 && Unarmed([&] { return State() == inked; }));
       },
       bare);
   // The first change of a document just opened moves the page's objects
@@ -611,6 +738,11 @@ TEST_F(AllocationFailure, AnAnnotationIsMadeWholeOrNotAtAll) {
       fresh.Reset();
       if (TovGetModule()->OpenDocument(wide_.c_str(), &fresh.p) == TOV_OK) first.Reset(fresh->LoadPage(0));
     };
+    reopen();
+    ASSERT_NE(first.p, nullptr);
+    first->GetAnnotManager()->AddInk(kStroke, 4, nullptr, 2.0f);
+    const PageState inkedFresh = State(first.p);
+    ASSERT_EQ(inkedFresh.notes.size(), 1u);
     Sweep(
         "AddInk on a document just opened",
         [&](bool failing) -> Outcome {
@@ -618,6 +750,7 @@ TEST_F(AllocationFailure, AnAnnotationIsMadeWholeOrNotAtAll) {
           ITovAnnotManager* annots = first->GetAnnotManager();
           ITovInkAnnot* ink = annots->AddInk(kStroke, 4, nullptr, 2.0f);
           const int32_t after = annots->GetAll(nullptr, 0);
+          const bool same = ink != nullptr && Unarmed([&] { return State(first.p) == inkedFresh; });
           // (Closed here, so that what it kept is not counted as what the
           // stroke kept.)
           const auto close = [&] {
@@ -629,7 +762,7 @@ TEST_F(AllocationFailure, AnAnnotationIsMadeWholeOrNotAtAll) {
             return Failed(failing, after == 0);
           }
           Unarmed(close);
-          return Done(after == 1);
+          return Done(after == 1 && same);
         },
         // Each run opens the document again, slow under the sanitizers;
         // there the first 32 N, where the move lies (about N = 15 to 22).
@@ -648,13 +781,15 @@ TEST_F(AllocationFailure, AnAnnotationIsMadeWholeOrNotAtAll) {
                {"AddUnderline", &ITovAnnotManager::AddUnderline},
                {"AddStrikeOut", &ITovAnnotManager::AddStrikeOut}};
   for (const auto& m : marks) {
+    const PageState marked = made([&] { (manager_->*m.mark)(quads.p, nullptr, 0); });
+    ASSERT_EQ(marked.notes.size(), 1u) << m.name;
     Sweep(
         m.name,
         [&](bool failing) -> Outcome {
-          ITovStextAnnot* made = (manager_->*m.mark)(quads.p, nullptr, 0);
+          ITovStextAnnot* mark = (manager_->*m.mark)(quads.p, nullptr, 0);
           const int32_t after = Count();
-          if (made == nullptr) return Failed(failing, after == 0);
-          return Done(after == 1 && made->GetQuadList() != nullptr);
+          if (mark == nullptr) return Failed(failing, after == 0);
+          return Done(after == 1 && mark->GetQuadList() != nullptr && Unarmed([&] { return State() == marked; }));
         },
         bare);
   }
@@ -679,17 +814,22 @@ TEST_F(AllocationFailure, AnAnnotationIsMadeWholeOrNotAtAll) {
   Sweep("Serialize", [&](bool failing) -> Outcome {
     uint32_t buffer[256];
     const int32_t size = first->Serialize(buffer, sizeof buffer);
-    return size > 0 ? Outcome::kDone : Failed(failing, true);
+    if (size <= 0) return Failed(failing, true);
+    return Done(size_t(size) == records[0].size() * 4 && std::memcmp(buffer, records[0].data(), size_t(size)) == 0);
   });
   first.Reset();
   for (const std::vector<uint32_t>& record : records) {
+    const PageState remade =
+        made([&] { manager_->CreateFromRecord(record.data(), static_cast<int32_t>(record.size() * 4)); });
+    ASSERT_EQ(remade.notes.size(), 1u);
+    EXPECT_EQ(remade.notes[0].second, record);
     Sweep(
         "CreateFromRecord",
         [&](bool failing) -> Outcome {
-          ITovAnnot* made = manager_->CreateFromRecord(record.data(), static_cast<int32_t>(record.size() * 4));
+          ITovAnnot* annot = manager_->CreateFromRecord(record.data(), static_cast<int32_t>(record.size() * 4));
           const int32_t after = Count();
-          if (made == nullptr) return Failed(failing, after == 0);
-          return Done(after == 1);
+          if (annot == nullptr) return Failed(failing, after == 0);
+          return Done(after == 1 && Unarmed([&] { return State() == remade; }));
         },
         bare);
   }
@@ -1097,6 +1237,11 @@ TEST_F(AllocationFailure, PicturesToPdfWritesTheWholeFileOrNone) {
     return doc->GetPageCount();
   };
   const std::u16string wideFolder = U16(pictures);
+  // The file a run without failure writes (the writer writes the same bytes
+  // each time).
+  TovCreatePdf(wideFolder.c_str(), wideOutput.c_str());
+  ASSERT_EQ(written(), 2);
+  const std::string whole = tovtest::ReadFile(output);
   Sweep(
       "TovCreatePdf",
       [&](bool failing) -> Outcome {
@@ -1106,7 +1251,7 @@ TEST_F(AllocationFailure, PicturesToPdfWritesTheWholeFileOrNone) {
         const bool allBack = gEngineBlocks.load() == engineBlocks;
         const int32_t pages = Unarmed(written);
         if (pages == 0) return Failed(failing, allBack);
-        return Done(pages == 2 && allBack);
+        return Done(pages == 2 && allBack && Unarmed([&] { return tovtest::ReadFile(output) == whole; }));
       },
       clear, Ways::kBoth, kEveryNPlain);
 }
