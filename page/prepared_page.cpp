@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "page/prepared_page.h"
 
+#include "engine/engine_allocator.h"
 #include "engine/engine_call.h"
 #include "engine/engine_page_load.h"
 #include "page/alpha_probe.h"
@@ -69,6 +70,10 @@ fz_irect PreparedArea(const fz_rect& bounds, float zoom) noexcept {
 bool InterpretForPreparation(fz_context* ctx, fz_document* doc, int32_t index, fz_cookie* cookie,
                              PreparedPage* out) noexcept {
   *out = PreparedPage();
+  // The engine reads an object it ran out of memory for as missing and
+  // records without a font it could not load: a page prepared so is not
+  // kept (the host's load reads it again).
+  const tov::engine::ShortfallWatch memory;
   fz_page* page = nullptr;
   if (EngineTry(ctx, [&] {
         page = tov::engine::LoadEnginePage(ctx, doc, index);
@@ -82,7 +87,7 @@ bool InterpretForPreparation(fz_context* ctx, fz_document* doc, int32_t index, f
   // what was recorded). Stopped work is not the page's contents.
   RecordContents(ctx, page, cookie, &recorded);
   const bool stopped = cookie != nullptr && cookie->abort;
-  if (stopped || recorded.list == nullptr) {
+  if (stopped || recorded.list == nullptr || memory.RanShort()) {
     fz_drop_display_list(ctx, recorded.list);
     fz_drop_page(ctx, page);
     return false;
@@ -106,6 +111,8 @@ bool DrawForPreparation(fz_context* ctx, fz_colorspace* bgr, PreparedPage* page,
   // host's grey drawing draws it (page/grey_drawing.h).
   if (grey && page->paintsColour < 0) page->paintsColour = PaintsColour(ctx, page->contents) ? 1 : 0;
   const bool greyPixels = grey && page->paintsColour == 0;
+  // A drawing that lost glyphs or pictures for want of memory is not kept.
+  const tov::engine::ShortfallWatch memory;
   fz_pixmap* pix = nullptr;
   EngineTry(ctx, [&] {
     pix = fz_new_pixmap_with_bbox(ctx, greyPixels ? fz_device_gray(ctx) : bgr, area, nullptr, greyPixels ? 0 : 1);
@@ -117,7 +124,7 @@ bool DrawForPreparation(fz_context* ctx, fz_colorspace* bgr, PreparedPage* page,
     page->canLowerAlpha = CanLowerAlpha(ctx, page->contents) ? 1 : 0;
   DrawContentsStoppable(ctx, pix, page->contents, fz_scale(zoom, zoom), white,
                         !greyPixels && page->canLowerAlpha != 0, cookie);
-  if (cookie != nullptr && cookie->abort) {
+  if ((cookie != nullptr && cookie->abort) || memory.RanShort()) {
     fz_drop_pixmap(ctx, pix);
     return false;
   }
