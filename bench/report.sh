@@ -207,6 +207,10 @@ total=$(($(date +%s) - total_start))
       row("bytes one Save appends after one highlight, " pages(what), ours, peer, unit, "-", ""); next }
     kind == "stroke_prepare" {
       row("PrepareStroke, " what " samples, vs MuPDF writing them raw", ours, peer, unit, "us per 1k samples", ""); next }
+    kind == "stroke_growth" {
+      split(what, g, ":")
+      row("PrepareStroke time, " g[2] " samples / " g[3] " (" (g[1] == "varied" ? "a different stroke every time" : "one stroke repeated") "; peer: MuPDF writing them raw)",
+          ours, peer, unit, "ours <= 100 (64 times the samples)", "ours_le 100"); next }
     kind == "stroke_addink" {
       row("AddInk end to end, " what " samples, vs MuPDF writing them raw", ours, peer, unit, "us per 1k samples", ""); next }
     { row(name, ours, peer, unit, "-", "") }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # Stroke benchmark: the module's stroke preparation (PrepareStroke: repeated
-# samples out, thinning, smoothing) and AddInk end to end at 1k, 4k, 16k and
-# 64k samples of a realistic pen stroke, beside plain MuPDF writing the same
-# raw samples as an ink annotation in the same process (bench/stroke_bench).
+# samples out, thinning, smoothing; on one stroke repeated, and on a
+# different stroke every time) and AddInk end to end at 1k, 4k, 16k and 64k
+# samples of a realistic pen stroke, beside plain MuPDF writing the same raw
+# samples as an ink annotation in the same process (bench/stroke_bench).
 # Prints microseconds per 1,000 samples and the ratios to MuPDF.
 #
 #   bench/stroke.sh
@@ -31,6 +32,14 @@ if [ -n "${BENCH_RESULTS:-}" ]; then
         s = n[i]
         printf "RESULT stroke_prepare/%d %s %s us/1k\n", s, v["prepare/" s], v["mupdf/" s]
         printf "RESULT stroke_addink/%d %s %s us/1k\n", s, v["addink/" s], v["mupdf/" s]
+      }
+      # How the whole cost grows from the smallest stroke to the largest.
+      a = n[1]; b = n[count]
+      if (v["prepare/" a] > 0 && v["mupdf/" a] > 0 && v["varied/" a] > 0) {
+        printf "RESULT stroke_growth/prepare:%d:%d %.3f %.3f x\n", b, a, b / a * v["prepare/" b] / v["prepare/" a],
+          b / a * v["mupdf/" b] / v["mupdf/" a]
+        printf "RESULT stroke_growth/varied:%d:%d %.3f %.3f x\n", b, a, b / a * v["varied/" b] / v["varied/" a],
+          b / a * v["mupdf/" b] / v["mupdf/" a]
       }
     }' >>"$BENCH_RESULTS"
 fi

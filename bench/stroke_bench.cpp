@@ -5,6 +5,8 @@
 //
 //   prepare/N  PrepareStroke alone (duplicates out, thinning, smoothing) on a
 //              stroke filled with the N samples (the filling is not timed)
+//   varied/N   the same on N samples from a moving offset into a longer
+//              stroke, a different stroke every iteration
 //   addink/N   AddInk end to end through the page's annotation manager:
 //              preparation, the engine annotation with its appearance stream,
 //              the points read back, the annotation object
@@ -70,6 +72,31 @@ void Prepare(benchmark::State& state) {
   }
   gKept[n] = kept;
   state.counters["kept"] = kept;
+}
+
+// The same preparation on a different stroke every iteration: the N
+// samples from a moving offset into one long stroke, so that no branch
+// predictor learns the stroke (a pen never draws the same one twice; the
+// repeated stroke of Prepare lets it learn a short stroke's branches).
+void PrepareVaried(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int windows = 64;
+  const std::vector<tovbench::PenPoint> samples = tovbench::MakePenStroke(n + windows * 997);
+  int window = 0;
+  for (auto _ : state) {
+    InkStroke stroke;
+    if (!stroke.Reserve(n)) {
+      state.SkipWithError("out of memory");
+      break;
+    }
+    const size_t from = static_cast<size_t>(window) * 997;
+    for (int i = 0; i < n; ++i) stroke.Append(fz_make_point(samples[from + i].x, samples[from + i].y));
+    window = (window + 1) % windows;
+    const Clock::time_point start = Clock::now();
+    PrepareStroke(&stroke, CpdfInkAnnot::kPenTolerance, kWidth);
+    state.SetIterationTime(Seconds(start, Clock::now()));
+    benchmark::DoNotOptimize(stroke.Points());
+  }
 }
 
 ITovPage* gPage = nullptr;
@@ -152,20 +179,24 @@ class Collector : public benchmark::ConsoleReporter {
 };
 
 void PrintSummary(const Collector& c) {
-  std::printf("\nMicroseconds per 1,000 samples (median wall time); kept: points after preparation\n");
-  std::printf("%8s %8s %12s %12s %12s %10s %10s\n", "samples", "kept", "prepare", "AddInk", "MuPDF raw",
-              "AddInk/", "prepare/");
-  std::printf("%8s %8s %12s %12s %12s %10s %10s\n", "", "", "", "", "", "MuPDF", "MuPDF");
+  std::printf("\nMicroseconds per 1,000 samples (median wall time); kept: points after preparation;\n"
+              "varied: the preparation on a different stroke every time\n");
+  std::printf("%8s %8s %12s %12s %12s %12s %10s %10s\n", "samples", "kept", "prepare", "varied", "AddInk",
+              "MuPDF raw", "AddInk/", "prepare/");
+  std::printf("%8s %8s %12s %12s %12s %12s %10s %10s\n", "", "", "", "", "", "", "MuPDF", "MuPDF");
   for (int n : kSizes) {
     const double k = n / 1000.0;
-    const double prep = c.Us("prepare", n) / k, add = c.Us("addink", n) / k, peer = c.Us("mupdf", n) / k;
-    std::printf("%8d %8d %12.1f %12.1f %12.1f %10.2f %10.2f\n", n, gKept[n], prep, add, peer,
+    const double prep = c.Us("prepare", n) / k, varied = c.Us("varied", n) / k, add = c.Us("addink", n) / k,
+                 peer = c.Us("mupdf", n) / k;
+    std::printf("%8d %8d %12.1f %12.1f %12.1f %12.1f %10.2f %10.2f\n", n, gKept[n], prep, varied, add, peer,
                 peer > 0 ? add / peer : 0, peer > 0 ? prep / peer : 0);
   }
   for (int n : kSizes) {
     const double k = n / 1000.0;
-    std::printf("stroke prepare %d %.3f\nstroke addink %d %.3f\nstroke mupdf %d %.3f\nstroke kept %d %d\n", n,
-                c.Us("prepare", n) / k, n, c.Us("addink", n) / k, n, c.Us("mupdf", n) / k, n, gKept[n]);
+    std::printf("stroke prepare %d %.3f\nstroke varied %d %.3f\nstroke addink %d %.3f\nstroke mupdf %d %.3f\n"
+                "stroke kept %d %d\n",
+                n, c.Us("prepare", n) / k, n, c.Us("varied", n) / k, n, c.Us("addink", n) / k, n,
+                c.Us("mupdf", n) / k, n, gKept[n]);
   }
 }
 
@@ -197,6 +228,7 @@ int main(int argc, char** argv) {
 
   for (int n : kSizes) {
     benchmark::RegisterBenchmark("prepare", Prepare)->Arg(n)->UseManualTime()->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("varied", PrepareVaried)->Arg(n)->UseManualTime()->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("addink", AddInk)->Arg(n)->UseManualTime()->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("mupdf", MupdfInk)->Arg(n)->UseManualTime()->Unit(benchmark::kMicrosecond);
   }
