@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "notebook/cpdf_note_change.h"
 
-#include <new>
 #include <string>
 #include <unordered_map>
 
 #include "annot/cpdf_ink_annot.h"
 #include "engine/engine_call.h"
+#include "notebook/written_first_swap.h"
 
 namespace tov::notebook {
 
@@ -53,45 +53,19 @@ bool SwapListedInk(CpdfAnnotManager& manager, const std::vector<ITovAnnot*>& out
                    std::vector<ITovAnnot*>* written, const BeforeTakingOff& ready) {
   if (written != nullptr) written->clear();
   std::vector<ITovAnnot*> made;
-  made.reserve(in.size());  // before anything changes: it may throw
-  // Takes off what was written (a removal of what was written since the
-  // last save needs little of the engine's memory).
-  const auto takeOffMade = [&] {
-    for (ITovAnnot* annot : made) manager.Remove(annot);
-  };
-  bool complete = true;
-  try {
-    for (const SavedInk& saved : in) {
-      ITovAnnot* annot = WriteSavedInk(manager, saved);
-      if (annot == nullptr) {
-        complete = false;
-        break;
-      }
-      made.push_back(annot);  // room was made
-    }
-    if (complete && ready) complete = ready(made);
-  } catch (const std::bad_alloc&) {
-    complete = false;
-  }
-  if (!complete) {
-    takeOffMade();
-    return false;
-  }
-  // Remove reports nothing: the list says whether each went. One that
-  // stays stops the swap: what was written goes, what went before it comes
-  // again.
-  for (size_t i = 0; i < outObjects.size(); ++i) {
-    const size_t listed = manager.Annotations().size();
-    manager.Remove(outObjects[i]);
-    if (manager.Annotations().size() == listed) {
-      takeOffMade();
-      try {
-        for (size_t k = 0; k < i; ++k) WriteSavedInk(manager, out[k]);
-      } catch (const std::bad_alloc&) {
-      }
-      return false;
-    }
-  }
+  // Remove reports nothing: the list says whether each went. A removal of
+  // what was written since the last save needs little of the engine's
+  // memory.
+  const SwapOutcome outcome = SwapWrittenFirst(
+      in, outObjects.size(), [&](const SavedInk& saved) { return WriteSavedInk(manager, saved); },
+      [&](ITovAnnot* annot) { manager.Remove(annot); },
+      [&](size_t i) {
+        const size_t listed = manager.Annotations().size();
+        manager.Remove(outObjects[i]);
+        return manager.Annotations().size() != listed;
+      },
+      [&](size_t i) { WriteSavedInk(manager, out[i]); }, ready, &made);
+  if (!outcome.swapped) return false;
   if (written != nullptr) *written = std::move(made);
   return true;
 }

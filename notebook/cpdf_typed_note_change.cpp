@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "notebook/cpdf_typed_note_change.h"
 
-#include <new>
-
 #include "annot/cpdf_annot_manager.h"
 #include "notebook/typed_note_engine.h"
+#include "notebook/written_first_swap.h"
 
 namespace tov::notebook {
 
@@ -35,41 +34,13 @@ bool SwapFoundTypedNotes(CpdfAnnotManager& manager, const std::vector<pdf_annot*
   pdf_page* page = manager.PdfPage();
   if (ctx == nullptr || page == nullptr || found.size() != out.size()) return false;
   std::vector<pdf_annot*> made;
-  made.reserve(in.size());  // before anything changes: it may throw
-  const auto takeOffMade = [&] {
-    for (pdf_annot* annot : made) DeleteTypedNote(ctx, page, annot);
-  };
-  // Written first, taken off after: a write that fails leaves only what
-  // was written to delete again, which needs no more than the engine has
-  // left.
-  bool complete = true;
-  try {
-    for (const TypedNote& note : in) {
-      pdf_annot* annot = WriteTypedNote(ctx, page, note);
-      if (annot == nullptr) {
-        complete = false;
-        break;
-      }
-      made.push_back(annot);  // room was made
-    }
-    if (complete && ready) complete = ready(made);
-  } catch (const std::bad_alloc&) {
-    complete = false;
-  }
-  if (!complete) {
-    takeOffMade();
-    return false;
-  }
-  size_t removed = 0;
-  while (removed < found.size() && DeleteTypedNote(ctx, page, found[removed])) ++removed;
-  if (removed < found.size()) {
-    // Taken back: what was written goes, what was removed comes again.
-    takeOffMade();
-    try {
-      for (size_t i = 0; i < removed; ++i) WriteTypedNote(ctx, page, out[i]);
-    } catch (const std::bad_alloc&) {
-    }
-    if (removed > 0) manager.Document().MarkModified(manager.PageIndex());
+  const SwapOutcome outcome = SwapWrittenFirst(
+      in, found.size(), [&](const TypedNote& note) { return WriteTypedNote(ctx, page, note); },
+      [&](pdf_annot* annot) { DeleteTypedNote(ctx, page, annot); },
+      [&](size_t i) { return DeleteTypedNote(ctx, page, found[i]); },
+      [&](size_t i) { WriteTypedNote(ctx, page, out[i]); }, ready, &made);
+  if (!outcome.swapped) {
+    if (outcome.removed > 0) manager.Document().MarkModified(manager.PageIndex());
     return false;
   }
   if (!in.empty() || !found.empty()) manager.Document().MarkModified(manager.PageIndex());
