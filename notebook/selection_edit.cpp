@@ -128,6 +128,24 @@ bool Save(CpdfAnnotManager& manager, ModuleAnnotation* annot, SavedInk* out) {
   return SaveMark(manager, *annot, out);
 }
 
+// What a swap just wrote (made) read back, in made's order: each note's
+// saved form appended to saved, and its listed object to written (when not
+// null). False when one is not listed or cannot be read. Throws
+// std::bad_alloc.
+bool ReadBackWritten(CpdfAnnotManager& manager, const std::vector<ITovAnnot*>& made, std::vector<SavedInk>* saved,
+                     std::vector<ModuleAnnotation*>* written) {
+  const auto listed = ListedByInterface(manager);
+  saved->reserve(saved->size() + made.size());
+  for (ITovAnnot* itf : made) {
+    const auto it = listed.find(itf);
+    SavedInk one;
+    if (it == listed.end() || !Save(manager, it->second, &one)) return false;
+    saved->push_back(std::move(one));
+    if (written != nullptr) written->push_back(it->second);
+  }
+  return true;
+}
+
 // v as a float when it is one (finite, within the float range).
 bool ToFloat(double v, float* out) {
   if (!(std::fabs(v) <= FLT_MAX)) return false;
@@ -431,16 +449,8 @@ int32_t EditSelected(CpdfPage& page, std::vector<SelectedNote>* notes, StextRect
     StextRect nextBounds = *bounds;
     bool typedSwapped = false;
     const auto ready = [&](const std::vector<ITovAnnot*>& made) {
-      const auto listed = ListedByInterface(manager);
       std::vector<ModuleAnnotation*> written;
-      added.reserve(made.size());
-      for (ITovAnnot* itf : made) {
-        const auto it = listed.find(itf);
-        SavedInk saved;
-        if (it == listed.end() || !Save(manager, it->second, &saved)) return false;
-        added.push_back(std::move(saved));
-        written.push_back(it->second);
-      }
+      if (!ReadBackWritten(manager, made, &added, &written)) return false;
       if (out != nullptr) {
         if (typedAt.empty()) {
           change = NewObject<CpdfNoteChange>(page.PageIndex(), removed, added);
@@ -545,14 +555,7 @@ int32_t CopySelected(CpdfPage& page, const std::vector<SelectedNote>& notes, Cpd
     std::vector<SavedInk> added;
     ITovNoteChange* change = nullptr;
     const auto ready = [&](const std::vector<ITovAnnot*>& made) {
-      const auto listed = ListedByInterface(manager);
-      added.reserve(made.size());
-      for (ITovAnnot* itf : made) {
-        const auto it = listed.find(itf);
-        SavedInk saved;
-        if (it == listed.end() || !Save(manager, it->second, &saved)) return false;
-        added.push_back(std::move(saved));
-      }
+      if (!ReadBackWritten(manager, made, &added, nullptr)) return false;
       if (out != nullptr) {
         if (typedCopies.empty()) {
           change = NewObject<CpdfNoteChange>(target.PageIndex(), std::vector<SavedInk>(), added);
