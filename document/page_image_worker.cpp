@@ -14,6 +14,7 @@
 #include "document/page_image_png.h"
 #include "document/page_image_whole.h"
 #include "document/thumbnail_raster.h"
+#include "engine/engine_allocator.h"
 #include "engine/engine_call.h"
 #include "engine/engine_page_load.h"
 #include "page/render_threads.h"
@@ -281,6 +282,9 @@ void PageImageWorker::InterpretShared(int32_t index, fz_cookie* cookie, Thumbnai
 
 void PageImageWorker::Interpret(fz_context* ctx, fz_document* engineDoc, int32_t index, fz_cookie* cookie,
                                 ThumbnailJob* job) {
+  // The engine records without a font or an object it ran out of memory
+  // for: a page recorded so gets no image (a later run draws it again).
+  const tov::engine::ShortfallWatch memory;
   fz_page* page = nullptr;
   fz_device* dev = nullptr;
   fz_display_list* list = nullptr;
@@ -340,7 +344,7 @@ void PageImageWorker::Interpret(fz_context* ctx, fz_document* engineDoc, int32_t
         finishDevice);
   }
   fz_drop_page(ctx, page);
-  if (code != 0) {
+  if (code != 0 || memory.RanShort()) {
     fz_drop_display_list(ctx, list);
     fz_drop_display_list(ctx, annots);
     return;

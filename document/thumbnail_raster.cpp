@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "document/page_image_png.h"
+#include "engine/engine_allocator.h"
 #include "engine/engine_call.h"
 #include "engine/engine_locks.h"
 #include "page/alpha_probe.h"
@@ -193,6 +194,9 @@ bool ThumbnailRaster::Draw(fz_context* ctx, ThumbnailJob* job) noexcept {
   // core on opaque white (every alpha 255), in one band on this thread: the
   // export's threads draw pages side by side, and the render threads are
   // the page turns'.
+  // An image that lost glyphs or pictures for want of memory is not written
+  // (a later run draws the page again).
+  const tov::engine::ShortfallWatch memory;
   fz_pixmap* pix = nullptr;
   bool drawn = EngineTry(ctx, [&] { pix = fz_new_pixmap(ctx, fz_device_rgb(ctx), w, h, nullptr, 1); }) == 0;
   if (drawn) {
@@ -209,7 +213,7 @@ bool ThumbnailRaster::Draw(fz_context* ctx, ThumbnailJob* job) noexcept {
   fz_drop_display_list(ctx, list);
   fz_drop_display_list(ctx, annots);
   bool written = false;
-  if (drawn) written = WriteRgbaPng(job->path.c_str(), fz_pixmap_samples(ctx, pix), w, h, w * 4);
+  if (drawn && !memory.RanShort()) written = WriteRgbaPng(job->path.c_str(), fz_pixmap_samples(ctx, pix), w, h, w * 4);
   fz_drop_pixmap(ctx, pix);
   return written;
 }

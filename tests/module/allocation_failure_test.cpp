@@ -28,7 +28,9 @@
 // (each run a fraction of a millisecond, and the writer's faults lie near
 // their last N) take the plain build's bound in every build: every N; a
 // stroke on a document just opened (each run opens it again) takes 32 in the
-// sanitizer builds. What was run is printed with each sweep's name.
+// sanitizer builds; the background page images (each run a worker and its
+// helpers) every N to 48, 16 in the sanitizer builds, one way only. What was
+// run is printed with each sweep's name.
 //
 // This program is a host linked with the module's objects (the exports
 // included), the one way to reach the engine's allocator: the shared
@@ -41,6 +43,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +51,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -1384,6 +1388,72 @@ TEST_F(AllocationFailure, AFlattenedCopyIsWholeOrNone) {
         return Failed(failing, code == TOV_FAILED && now == "older" && allBack);
       },
       restore);
+}
+
+// The background page images: each image a run writes is the one a run
+// without failure writes, byte for byte, and a page the engine ran short on
+// gets none (a later run draws it). Each run starts the export on the
+// book and waits for its end; the failure may fall on the run's worker or
+// its helpers as well. (Each run a few milliseconds: every N to 48, 16
+// under the sanitizers, then steps of N/8, the one way.)
+TEST_F(AllocationFailure, PageImagesAreWholeOrNotWritten) {
+  const std::string folder = dir_.File("images");
+  std::filesystem::create_directory(folder);
+  const std::u16string prefix = U16(folder + "/p");
+  struct Ended {
+    std::atomic<bool> ended{false};
+    static void TOVPDF_CALL Callback(int32_t page, void* data) {
+      if (page < 0) static_cast<Ended*>(data)->ended.store(true);
+    }
+  };
+  // One run, waited for (without allocating: a failure may be armed): 1
+  // when it ended, 0 when it was not started, -1 when it never ended.
+  const auto run = [&]() -> int {
+    Ended ended;
+    if (doc_->StartPageImageExport(&Ended::Callback, &ended, prefix.c_str()) != 1) return 0;
+    for (int i = 0; i < 10000 && !ended.ended.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ended.ended.load() ? 1 : -1;
+  };
+  // The images in the folder, by name.
+  const auto images = [&] {
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      found.emplace_back(entry.path().filename().string(), tovtest::ReadFile(entry.path().string()));
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const auto clear = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove(entry.path());
+  };
+  // Each run starts with the document's record of images as a whole run
+  // leaves it (an entry for each page, which a run without its image gives
+  // back), and no image on the disk.
+  const auto fresh = [&] {
+    clear();
+    run();
+    clear();
+  };
+  ASSERT_EQ(run(), 1);
+  const auto whole = images();
+  ASSERT_EQ(whole.size(), 2u);
+  clear();
+  Sweep(
+      "Page images",
+      [&](bool failing) -> Outcome {
+        const int ran = run();
+        if (ran < 0) return Outcome::kWrong;
+        return Unarmed([&] {
+          if (ran == 0) return Failed(failing, images().empty());
+          const auto now = images();
+          size_t same = 0;
+          for (const auto& image : now)
+            for (const auto& wanted : whole)
+              if (image == wanted) ++same;
+          if (same != now.size()) return Outcome::kWrong;  // an image not as it should be
+          return now.size() == whole.size() ? Outcome::kDone : Failed(failing, true);
+        });
+      },
+      fresh, Ways::kOnceOnly, kSanitized ? 16 : 48);
 }
 
 // A page edit changes the page tree and the labels all together or not at
