@@ -33,13 +33,38 @@ using tovtest::ReadFile;
 using tovtest::TempDir;
 using tovtest::WriteFile;
 
-// The bytes with the second string of every /ID array blanked.
+// Where the PDF string that starts at `at` ends (one past its last byte): a
+// literal string, with its escapes and balanced parentheses, or a hex one.
+// npos when it runs off the end.
+size_t EndOfString(const std::string& bytes, size_t at) {
+  if (at >= bytes.size()) return std::string::npos;
+  if (bytes[at] == '<') {
+    const size_t end = bytes.find('>', at);
+    return end == std::string::npos ? end : end + 1;
+  }
+  int depth = 0;
+  for (size_t i = at; i < bytes.size(); ++i) {
+    if (bytes[i] == '\\') {
+      ++i;
+    } else if (bytes[i] == '(') {
+      ++depth;
+    } else if (bytes[i] == ')' && --depth == 0) {
+      return i + 1;
+    }
+  }
+  return std::string::npos;
+}
+
+// The bytes with the second string of every /ID array blanked. The first
+// one is the file's own, written either way (a literal string holds any
+// byte, '<' and '>' too).
 std::string WithoutNewIdentity(std::string bytes) {
   for (size_t at = bytes.find("/ID["); at != std::string::npos; at = bytes.find("/ID[", at + 1)) {
-    const size_t second = bytes.find('<', bytes.find('>', at));
-    const size_t end = bytes.find('>', second);
+    const size_t first = bytes.find_first_of("(<", at + 4);
+    const size_t second = bytes.find_first_of("(<", EndOfString(bytes, first));
+    const size_t end = EndOfString(bytes, second);
     if (second == std::string::npos || end == std::string::npos) break;
-    for (size_t i = second + 1; i < end; ++i) bytes[i] = '0';
+    for (size_t i = second + 1; i + 1 < end; ++i) bytes[i] = '0';
   }
   return bytes;
 }
@@ -200,9 +225,11 @@ TEST(UpdateWriter, WritesTheEnginesIncrementalUpdate) {
       const std::string expected = WithoutNewIdentity(ReadFile(theirs));
       const std::string written = WithoutNewIdentity(ReadFile(ours));
       ASSERT_EQ(written.size(), expected.size());
-      EXPECT_TRUE(written == expected) << "first difference at byte "
-                                       << std::mismatch(written.begin(), written.end(), expected.begin()).first -
-                                              written.begin();
+      const size_t differs = static_cast<size_t>(
+          std::mismatch(written.begin(), written.end(), expected.begin()).first - written.begin());
+      EXPECT_TRUE(written == expected) << "first difference at byte " << differs << ":\n"
+                                       << written.substr(differs < 60 ? 0 : differs - 60, 120) << "\nagainst\n"
+                                       << expected.substr(differs < 60 ? 0 : differs - 60, 120);
     }
     EXPECT_EQ(EngineTry(ctx, [&] {
                 pdf_drop_document(ctx, engineDoc);
