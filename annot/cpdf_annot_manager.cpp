@@ -164,7 +164,10 @@ bool CpdfAnnotManager::Load(fz_page* enginePage) {
       Adopt(loaded);
     } catch (const std::bad_alloc&) {
       // An object that cannot be completed for want of memory ends the walk
-      // like any other failed load; the page still loads.
+      // like any other failed load; noted, so that the page's load fails:
+      // a page that lists fewer annotations than it has would hide them
+      // from every later edit.
+      tov::engine::NoteModuleShortfall();
       return false;
     }
   }

@@ -48,8 +48,8 @@ class CpdfAnnotManager final : public ITovAnnotManager {
   // any engine try block and lets no engine error or exception out. True
   // after a complete walk; false when it stopped early (a page that is not a
   // PDF page, an annotation that could not be loaded, an engine error, no
-  // memory): the objects appended before stay, and the page loads either
-  // way.
+  // memory): the objects appended before stay. A walk cut short for want
+  // of memory is noted (NoteModuleShortfall): the page's load then fails.
   bool Load(fz_page* enginePage);
 
   // The page's engine page goes: every listed object forgets its engine

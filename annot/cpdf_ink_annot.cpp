@@ -10,6 +10,7 @@
 #include "annot/annotation_writing.h"
 #include "annot/trunc_int.h"
 #include "engine/boundary.h"
+#include "engine/engine_allocator.h"
 #include "engine/engine_call.h"
 
 bool StrokeIsFinite(const InkStroke& stroke) noexcept {
@@ -162,7 +163,13 @@ bool CpdfInkAnnot::Load(fz_context* ctx, pdf_annot* annot) noexcept {
       [&] {
         if (pushed) pdf_annot_pop_local_xref(ctx, annot);
       });
-  if (code != 0 || !strokes_.TakeAllFrom(&loaded)) return false;
+  if (code != 0) return false;
+  if (!strokes_.TakeAllFrom(&loaded)) {
+    // No room for the strokes: noted, so that the page's load fails
+    // (engine_allocator.h) rather than list the page without this stroke.
+    tov::engine::NoteModuleShortfall();
+    return false;
+  }
   std::memcpy(colour_, colour, sizeof colour_);
   colourCount_ = colourCount;
   width_ = width;

@@ -11,6 +11,7 @@
 #include "annot/annot_types.h"
 #include "annot/annotation_writing.h"
 #include "engine/boundary.h"
+#include "engine/engine_allocator.h"
 #include "engine/engine_call.h"
 
 namespace {
@@ -135,8 +136,14 @@ bool CpdfStextAnnot::Load(fz_context* ctx, pdf_annot* annot) noexcept {
   type_ = type;
   engineAnnot_ = annot;
 
+  // A mark loaded without its list or without a rectangle for want of
+  // memory is another mark: the shortage is noted, so that the page's load
+  // fails (engine_allocator.h).
   CpdfStextQuadsList* list = CpdfStextQuadsList::TryCreate();
-  if (list == nullptr) return false;
+  if (list == nullptr) {
+    tov::engine::NoteModuleShortfall();
+    return false;
+  }
   float colour[4];
   std::memcpy(colour, colour_, sizeof colour);
   int colourCount = colourCount_;
@@ -149,7 +156,7 @@ bool CpdfStextAnnot::Load(fz_context* ctx, pdf_annot* annot) noexcept {
       // Corners in the order stored (by convention upper-left, upper-right,
       // lower-left, lower-right): left and top from corner 0, right and
       // bottom from corner 3. A rectangle the list has no room for is left out.
-      list->Append(StextRect{quad.ul.x, quad.lr.x, quad.ul.y, quad.lr.y});
+      if (list->Append(StextRect{quad.ul.x, quad.lr.x, quad.ul.y, quad.lr.y}) < 0) tov::engine::NoteModuleShortfall();
     }
     pdf_annot_color(ctx, annot, &colourCount, colour);
     width = pdf_annot_border(ctx, annot);

@@ -107,6 +107,14 @@ void Free(void*, void* block) {
 unsigned long EngineAllocationShortfalls() noexcept { return gShortfalls.load(std::memory_order_relaxed); }
 
 namespace {
+std::atomic<unsigned long> gModuleShortfalls{0};
+}  // namespace
+
+void NoteModuleShortfall() noexcept { gModuleShortfalls.fetch_add(1, std::memory_order_relaxed); }
+
+unsigned long ModuleShortfalls() noexcept { return gModuleShortfalls.load(std::memory_order_relaxed); }
+
+namespace {
 
 const fz_alloc_context kEngineAllocator = {nullptr, Allocate, Reallocate, Free};
 

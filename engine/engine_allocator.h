@@ -44,6 +44,15 @@ bool MakingEngineContext() noexcept;
 //          that the engine's retry makes good at the same moment.
 unsigned long EngineAllocationShortfalls() noexcept;
 
+// Purpose: counts a shortage of memory that the module itself met and went
+//          on from (a std::bad_alloc it caught where the work goes on
+//          without a part, as a page's walk of its annotations), so that a
+//          ShortfallWatch around the work sees it too. Thread-safe.
+void NoteModuleShortfall() noexcept;
+
+// Purpose: how many NoteModuleShortfall calls there were, on every thread.
+unsigned long ModuleShortfalls() noexcept;
+
 // Whether the engine ran short of memory while the object lived, on any
 // thread: an allocation failed for good (EngineAllocationShortfalls) or the
 // engine said that memory ran out (EngineOutOfMemoryMessages). The result of
@@ -53,17 +62,22 @@ unsigned long EngineAllocationShortfalls() noexcept;
 // failure the engine raised, caught and went on from with such an
 // allocation; the engine's message of that error is counted. Allocations
 // the engine makes without raising an error when they fail (its caches,
-// libjpeg's) give no message; the allocations' count sees those.
+// libjpeg's) give no message; the allocations' count sees those. The
+// module's own shortages that it went on from (NoteModuleShortfall) count
+// as well.
 class ShortfallWatch {
  public:
-  ShortfallWatch() noexcept : allocations_(EngineAllocationShortfalls()), messages_(EngineOutOfMemoryMessages()) {}
+  ShortfallWatch() noexcept
+      : allocations_(EngineAllocationShortfalls()), messages_(EngineOutOfMemoryMessages()), module_(ModuleShortfalls()) {}
   bool RanShort() const noexcept {
-    return EngineAllocationShortfalls() > allocations_ || EngineOutOfMemoryMessages() > messages_;
+    return EngineAllocationShortfalls() > allocations_ || EngineOutOfMemoryMessages() > messages_ ||
+           ModuleShortfalls() > module_;
   }
 
  private:
   unsigned long allocations_;
   unsigned long messages_;
+  unsigned long module_;
 };
 
 // Purpose: routes every later engine allocation through `routed` (a test

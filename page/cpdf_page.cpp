@@ -86,10 +86,11 @@ int32_t CpdfPage::Load() {
   if (code != 0) return TOV_E_PAGE_LOAD;
 
   // The annotation objects. The manager contains the engine's errors itself
-  // and runs outside any engine try block (it makes C++ objects). Its result
-  // does not matter here: a page whose annotations could not all be read
-  // still loads and shows those that were.
+  // and runs outside any engine try block (it makes C++ objects). A page
+  // whose annotations could not all be read still loads and shows those
+  // that were; one whose walk ran out of memory does not load.
   annotations_.Load(page);
+  if (memory.RanShort()) return TOV_E_PAGE_LOAD;
 
   // The page rectangle and the page's own contents, recorded once into a
   // display list that every Render replays, with whether drawing them can
@@ -135,7 +136,9 @@ int32_t CpdfPage::LoadPrepared(tov::page::PreparedPage* prepared) {
   preparedZoom_ = prepared->zoom;
   *prepared = tov::page::PreparedPage();
   // As in Load: the annotation objects of the engine page as it is now.
+  const tov::engine::ShortfallWatch memory;
   annotations_.Load(enginePage_);
+  if (memory.RanShort()) return TOV_E_PAGE_LOAD;
   return 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include "document/cpdf_document.h"
 #include "engine/boundary.h"
+#include "engine/engine_allocator.h"
 #include "platform/file_system.h"
 #include "platform/utf.h"
 #include "summary/summary_format.h"
@@ -66,8 +67,12 @@ int32_t LoadNoteSummary(CpdfDocument* document, const TovSummaryOptions* options
     }
   }
   SummaryData data;
+  // The engine goes on without an object, a font or a glyph it ran out of
+  // memory for: a summary read so (a note's text cut short) is not given.
+  const tov::engine::ShortfallWatch memory;
   const int32_t result = ReadSummary(*document, crops, &data);
   if (result != TOV_DONE) return result;
+  if (memory.RanShort()) return TOV_FAILED;
   *out = NewObject<CpdfNoteSummary>(std::move(data), crops.folder);
   return TOV_DONE;
 }

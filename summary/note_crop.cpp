@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "document/page_image_png.h"
+#include "engine/engine_allocator.h"
 #include "engine/engine_call.h"
 #include "page/band_drawing.h"
 #include "platform/temp_file.h"
@@ -36,13 +37,16 @@ bool WriteCrop(fz_context* ctx, fz_display_list* contents, bool contentsCanLower
   const fz_matrix ctm = fz_scale(scale, scale);
   const fz_irect box = fz_round_rect(fz_transform_rect(area, ctm));
   if (box.x1 <= box.x0 || box.y1 <= box.y0) return false;
+  // A picture drawn without the glyphs the engine ran out of memory for is
+  // not written.
+  const tov::engine::ShortfallWatch memory;
   fz_pixmap* pixmap = nullptr;
   if (EngineTry(ctx, [&] { pixmap = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, nullptr, 1); }) != 0)
     return false;
   bool drawn = tov::page::DrawContents(ctx, pixmap, contents, ctm, true, contentsCanLowerAlpha, nullptr, nullptr);
   if (drawn && annots != nullptr) drawn = tov::page::DrawOverlay(ctx, pixmap, annots, ctm, true);
   bool written = false;
-  if (drawn) {
+  if (drawn && !memory.RanShort()) {
     const std::string temp = tov::platform::CreateTempFileBeside(path);
     if (!temp.empty()) {
       written = tov::document::WriteRgbaPng(temp.c_str(), fz_pixmap_samples(ctx, pixmap), fz_pixmap_width(ctx, pixmap),

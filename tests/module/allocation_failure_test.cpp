@@ -70,6 +70,7 @@
 #include "tovpdf/tovpdf_notes.h"
 #include "tovpdf/tovpdf_pages.h"
 #include "tovpdf/tovpdf_reader.h"
+#include "tovpdf/tovpdf_summary.h"
 
 namespace {
 
@@ -1454,6 +1455,66 @@ TEST_F(AllocationFailure, PageImagesAreWholeOrNotWritten) {
         });
       },
       fresh, Ways::kOnceOnly, kSanitized ? 16 : 48);
+}
+
+// The notes' summary is the one read with memory enough (its JSON byte for
+// byte: texts under the marks, boxes, names) or TOV_FAILED, and each picture
+// of a note written is the one a run without failure writes.
+TEST_F(AllocationFailure, ASummaryIsWholeOrFails) {
+  manager_->AddInk(kStroke, 4, nullptr, 2.0f);
+  {
+    Held<ITovStructuredTextPage> text(page_->CreateStructuredTextPage());
+    ASSERT_NE(text.p, nullptr);
+    const TovPoint a{72, 95}, b{200, 95};
+    Held<ITovStextQuadList> quads;
+    ASSERT_EQ(text->SelectText(&a, &b, &quads.p, nullptr, 0), 1);
+    ASSERT_NE(manager_->AddHighlight(quads.p, nullptr, 0), nullptr);
+  }
+  const std::string folder = dir_.File("crops");
+  std::filesystem::create_directory(folder);
+  const std::u16string wideFolder = U16(folder);
+  const TovSummaryOptions options = {sizeof options, 0, wideFolder.c_str(), 1.0f};
+  const auto pictures = [&] {
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      found.emplace_back(entry.path().filename().string(), tovtest::ReadFile(entry.path().string()));
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const auto clear = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove(entry.path());
+  };
+  const auto json = [](ITovNoteSummary* summary) {
+    std::string out(static_cast<size_t>(std::max(0, summary->Write(TOV_SUMMARY_JSON, nullptr, 0))), '\0');
+    if (summary->Write(TOV_SUMMARY_JSON, out.data(), static_cast<int32_t>(out.size())) < 0) out.clear();
+    return out;
+  };
+  std::string wanted;
+  {
+    Held<ITovNoteSummary> summary;
+    ASSERT_EQ(TovLoadNoteSummary(doc_.p, &options, &summary.p), TOV_DONE);
+    wanted = json(summary.p);
+    ASSERT_NE(wanted.find("quick"), std::string::npos);
+  }
+  const auto whole = pictures();
+  ASSERT_EQ(whole.size(), 1u);  // the stroke's
+  clear();
+  Sweep(
+      "TovLoadNoteSummary",
+      [&](bool failing) -> Outcome {
+        ITovNoteSummary* summary = reinterpret_cast<ITovNoteSummary*>(1);
+        const int32_t code = TovLoadNoteSummary(doc_.p, &options, &summary);
+        return Unarmed([&] {
+          const auto now = pictures();
+          for (const auto& picture : now)
+            if (std::find(whole.begin(), whole.end(), picture) == whole.end()) return Outcome::kWrong;
+          if (code != TOV_DONE) return Failed(failing, code == TOV_FAILED && summary == nullptr);
+          const bool same = json(summary) == wanted && now == whole;
+          summary->Release();
+          return Done(same);
+        });
+      },
+      clear);
 }
 
 // A page edit changes the page tree and the labels all together or not at
