@@ -327,6 +327,20 @@ bool SamePixels(ITovGreyBitmap* grey, const std::vector<uint8_t>& wanted) {
   return SameBytes(grey->GetPixels(), size_t(grey->GetStride()) * size_t(grey->GetHeight()), wanted);
 }
 // The text a page gives for the whole page, "" when it gives none.
+// The files of folder, by name: each one's name and bytes.
+std::vector<std::pair<std::string, std::string>> FolderFiles(const std::string& folder) {
+  std::vector<std::pair<std::string, std::string>> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    found.emplace_back(entry.path().filename().string(), tovtest::ReadFile(entry.path().string()));
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// Removes every file of folder.
+void EmptyFolder(const std::string& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove(entry.path());
+}
+
 std::u16string PageText(ITovPage* page) {
   std::vector<tovchar_t> text(4096);
   if (page->CopySelectionText(&kWholePage, text.data(), static_cast<int32_t>(text.size())) != 1) return u"";
@@ -1416,16 +1430,8 @@ TEST_F(AllocationFailure, PageImagesAreWholeOrNotWritten) {
     return ended.ended.load() ? 1 : -1;
   };
   // The images in the folder, by name.
-  const auto images = [&] {
-    std::vector<std::pair<std::string, std::string>> found;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-      found.emplace_back(entry.path().filename().string(), tovtest::ReadFile(entry.path().string()));
-    std::sort(found.begin(), found.end());
-    return found;
-  };
-  const auto clear = [&] {
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove(entry.path());
-  };
+  const auto images = [&] { return FolderFiles(folder); };
+  const auto clear = [&] { EmptyFolder(folder); };
   // Each run starts with the document's record of images as a whole run
   // leaves it (an entry for each page, which a run without its image gives
   // back), and no image on the disk.
@@ -1474,16 +1480,8 @@ TEST_F(AllocationFailure, ASummaryIsWholeOrFails) {
   std::filesystem::create_directory(folder);
   const std::u16string wideFolder = U16(folder);
   const TovSummaryOptions options = {sizeof options, 0, wideFolder.c_str(), 1.0f};
-  const auto pictures = [&] {
-    std::vector<std::pair<std::string, std::string>> found;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-      found.emplace_back(entry.path().filename().string(), tovtest::ReadFile(entry.path().string()));
-    std::sort(found.begin(), found.end());
-    return found;
-  };
-  const auto clear = [&] {
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove(entry.path());
-  };
+  const auto pictures = [&] { return FolderFiles(folder); };
+  const auto clear = [&] { EmptyFolder(folder); };
   const auto json = [](ITovNoteSummary* summary) {
     std::string out(static_cast<size_t>(std::max(0, summary->Write(TOV_SUMMARY_JSON, nullptr, 0))), '\0');
     if (summary->Write(TOV_SUMMARY_JSON, out.data(), static_cast<int32_t>(out.size())) < 0) out.clear();
