@@ -4,6 +4,7 @@
 #include "engine/annotation_removal.h"
 #include "engine/engine_call.h"
 #include "engine/engine_version.h"
+#include "engine/page_first_change.h"
 
 namespace tov::engine {
 
@@ -96,6 +97,10 @@ pdf_annot* CreateEngineAnnotation(fz_context* ctx, pdf_page* page, enum pdf_anno
   // pdf_create_annot's steps, with the clean-up it lacks: when a step fails
   // (memory running out), it drops a pointer it never set, and what it made
   // stays on the page.
+  // The page's first change since the last save without copying its whole
+  // /Annots; when that fails, the engine's own move below makes it.
+  fz_try(ctx) { MovePageForChange(ctx, page); }
+  fz_catch(ctx) {}
   pdf_annot* annot = nullptr;
   fz_var(annot);
   fz_try(ctx) {
