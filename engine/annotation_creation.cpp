@@ -94,13 +94,12 @@ pdf_annot* CreateEngineAnnotation(fz_context* ctx, pdf_page* page, enum pdf_anno
     return pdf_create_annot(ctx, page, type);
   const bool hadArray = annots != nullptr;
   const int kept = pdf_array_len(ctx, annots);
+  // The page's first change since the last save, without copying its
+  // whole /Annots.
+  PreparePageForChange(ctx, page);
   // pdf_create_annot's steps, with the clean-up it lacks: when a step fails
   // (memory running out), it drops a pointer it never set, and what it made
   // stays on the page.
-  // The page's first change since the last save without copying its whole
-  // /Annots; when that fails, the engine's own move below makes it.
-  fz_try(ctx) { MovePageForChange(ctx, page); }
-  fz_catch(ctx) {}
   pdf_annot* annot = nullptr;
   fz_var(annot);
   fz_try(ctx) {

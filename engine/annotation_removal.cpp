@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/engine_version.h"
+#include "engine/page_first_change.h"
 
 namespace tov::engine {
 
@@ -141,6 +142,9 @@ __attribute__((noinline)) void DeleteAndFree(fz_context* ctx, pdf_page* page, pd
   pdf_obj* popup = pdf_dict_get(ctx, obj, PDF_NAME(Popup));
   if (popup != nullptr && !pdf_name_eq(ctx, pdf_dict_get(ctx, popup, PDF_NAME(Subtype)), PDF_NAME(Popup)))
     pdf_dict_del(ctx, obj, PDF_NAME(Popup));
+  // The page's first change since the last save, without copying its
+  // whole /Annots.
+  PreparePageForChange(ctx, page);
   pdf_delete_annot(ctx, page, annot);
   for (int i = 0; i < list->count; ++i) FreeUnsaved(ctx, doc, list->numbers[i]);
   if (list->count > 0) TrimFreedTail(doc, firstUnsaved);

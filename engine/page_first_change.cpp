@@ -96,4 +96,9 @@ void MovePageForChange(fz_context* ctx, pdf_page* page) {
   entry->stm_buf = nullptr;
 }
 
+void PreparePageForChange(fz_context* ctx, pdf_page* page) noexcept {
+  fz_try(ctx) { MovePageForChange(ctx, page); }
+  fz_catch(ctx) {}
+}
+
 }  // namespace tov::engine

@@ -14,7 +14,8 @@
 // MovePageForChange makes that move itself, the same way, but the older
 // entry's copy shares the page's direct /Annots array with the moved object
 // instead of copying it (every other entry is deep-copied as the engine
-// does). Nothing the module does reads an older section's objects (those
+// does); the module's creation and deletion of annotations call it first.
+// Nothing the module does reads an older section's objects (those
 // are only read when looking at an earlier revision: signature checks and
 // version browsing, which the module does not use), and the shared array
 // stays a valid object there, owned by references as any other; the next
@@ -35,6 +36,11 @@ namespace tov::engine {
 // Throws:  engine errors (inside an engine try; memory running out) with
 //          the page object where it was and the older entry untouched.
 void MovePageForChange(fz_context* ctx, pdf_page* page);
+
+// Purpose: MovePageForChange for the steps that change a page's /Annots:
+//          raises nothing; when the move fails (memory short), the page
+//          stays where it was and the engine's own move follows as before.
+void PreparePageForChange(fz_context* ctx, pdf_page* page) noexcept;
 
 }  // namespace tov::engine
 
