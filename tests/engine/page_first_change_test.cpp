@@ -33,6 +33,22 @@ struct Case {
   bool moved;          // moved here rather than left to the engine
 };
 
+// doc written whole into memory with the engine's default options and
+// opened again from there. Engine work.
+pdf_document* WrittenAndReopened(fz_context* ctx, pdf_document* doc) {
+  fz_buffer* buf = fz_new_buffer(ctx, 1024);
+  fz_output* out = fz_new_output_with_buffer(ctx, buf);
+  pdf_write_options opts = pdf_default_write_options;
+  pdf_write_document(ctx, doc, out, &opts);
+  fz_close_output(ctx, out);
+  fz_drop_output(ctx, out);
+  fz_stream* stm = fz_open_buffer(ctx, buf);
+  fz_drop_buffer(ctx, buf);
+  pdf_document* back = pdf_open_document_with_stream(ctx, stm);
+  fz_drop_stream(ctx, stm);
+  return back;
+}
+
 // A one-page file written whole and opened again, so that its objects are
 // in a section read from the file; the page holds three notes.
 pdf_document* Reopened(fz_context* ctx, const Case& c) {
@@ -56,17 +72,8 @@ pdf_document* Reopened(fz_context* ctx, const Case& c) {
   }
   pdf_drop_obj(ctx, page);
   pdf_drop_obj(ctx, resources);
-  fz_buffer* buf = fz_new_buffer(ctx, 1024);
-  fz_output* out = fz_new_output_with_buffer(ctx, buf);
-  pdf_write_options opts = pdf_default_write_options;
-  pdf_write_document(ctx, made, out, &opts);
-  fz_close_output(ctx, out);
-  fz_drop_output(ctx, out);
+  pdf_document* doc = WrittenAndReopened(ctx, made);
   pdf_drop_document(ctx, made);
-  fz_stream* stm = fz_open_buffer(ctx, buf);
-  fz_drop_buffer(ctx, buf);
-  pdf_document* doc = pdf_open_document_with_stream(ctx, stm);
-  fz_drop_stream(ctx, stm);
   return doc;
 }
 
@@ -116,21 +123,12 @@ TEST(PageFirstChange, MovesThePageAsTheEngineDoesSharingOnlyItsAnnots) {
     ASSERT_EQ(EngineTry(ctx, [&] {
                 pdf_annot* added = pdf_create_annot(ctx, page, PDF_ANNOT_TEXT);
                 pdf_drop_annot(ctx, added);
-                fz_buffer* buf = fz_new_buffer(ctx, 1024);
-                fz_output* out = fz_new_output_with_buffer(ctx, buf);
-                pdf_write_options opts = pdf_default_write_options;
-                pdf_write_document(ctx, doc, out, &opts);
-                fz_close_output(ctx, out);
-                fz_drop_output(ctx, out);
-                fz_stream* stm = fz_open_buffer(ctx, buf);
-                pdf_document* back = pdf_open_document_with_stream(ctx, stm);
-                fz_drop_stream(ctx, stm);
+                pdf_document* back = WrittenAndReopened(ctx, doc);
                 pdf_page* again = pdf_load_page(ctx, back, 0);
                 count = 0;
                 for (pdf_annot* a = pdf_first_annot(ctx, again); a != nullptr; a = pdf_next_annot(ctx, a)) ++count;
                 fz_drop_page(ctx, &again->super);
                 pdf_drop_document(ctx, back);
-                fz_drop_buffer(ctx, buf);
               }),
               0);
     EXPECT_EQ(count, c.notes ? 4 : 1);
