@@ -219,7 +219,13 @@ TEST(UpdateWriter, WritesTheEnginesIncrementalUpdate) {
                   Change(ctx, moduleDoc, round);
                 }),
                 0);
+      // Both writers draw the new half of /ID from the context's random
+      // numbers: the same ones for both, so that each prints the same string
+      // (a literal or a hex one, by its bytes) and later offsets agree.
+      uint16_t seed[sizeof ctx->seed48 / sizeof ctx->seed48[0]];
+      std::memcpy(seed, ctx->seed48, sizeof seed);
       SaveOnce(ctx, engineDoc, theirs, true);
+      std::memcpy(ctx->seed48, seed, sizeof seed);
       SaveOnce(ctx, moduleDoc, ours, false);
       EXPECT_EQ(moduleDoc->startxref, engineDoc->startxref);
       const std::string expected = WithoutNewIdentity(ReadFile(theirs));
