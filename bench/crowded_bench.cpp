@@ -46,6 +46,9 @@ ITovPage* Load(ITovDocument* doc) {
 }
 
 // A 50-sample stroke, moved across the page by i so that the strokes differ.
+// The timed strokes take the same places on every page (i counted from the
+// first timed one): their coordinates, and so the digits of their
+// appearance, are the same however many strokes the page holds.
 void Stroke(ITovPage* page, int i) {
   std::vector<TovPoint> points;
   const float dx = static_cast<float>(i % 40) * 12.0f, dy = static_cast<float>(i / 40 % 50) * 12.0f;
@@ -91,7 +94,7 @@ int main(int argc, char** argv) {
     std::vector<double> add, save;
     for (int r = 0; r < reps; ++r) {
       auto start = std::chrono::steady_clock::now();
-      Stroke(page, count + r);
+      Stroke(page, r);
       add.push_back(Ms(start));
       start = std::chrono::steady_clock::now();
       if (doc->Save(nullptr) != 1) Fail("Save failed");
@@ -100,7 +103,7 @@ int main(int argc, char** argv) {
     std::vector<double> unsaved;
     for (int r = 0; r < reps; ++r) {
       const auto start = std::chrono::steady_clock::now();
-      Stroke(page, count + reps + r);
+      Stroke(page, reps + r);
       unsaved.push_back(Ms(start));
     }
     page->Release();
