@@ -3,10 +3,13 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <string_view>
 
 namespace {
 
@@ -20,10 +23,17 @@ std::atomic<unsigned long> gOutOfMemory{0};
 // engine makes without raising an error). An allocation refused because its
 // size does not fit in size_t ("... failed (size_t overflow)") is the
 // file's doing, not a shortage: a run with memory enough meets it too.
+// Whether text holds lower (lower-case ASCII) in any case. (strcasestr is
+// GNU's, not the Windows C library's.)
+bool HoldsAnyCase(std::string_view text, std::string_view lower) {
+  return std::search(text.begin(), text.end(), lower.begin(), lower.end(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == b;
+         }) != text.end();
+}
+
 bool SaysOutOfMemory(const char* message) {
   if (message == nullptr) return false;
-  if (strcasestr(message, "out of memory") != nullptr || strcasestr(message, "insufficient memory") != nullptr)
-    return true;
+  if (HoldsAnyCase(message, "out of memory") || HoldsAnyCase(message, "insufficient memory")) return true;
   return strstr(message, "alloc") != nullptr && strstr(message, " failed") != nullptr &&
          strstr(message, "overflow") == nullptr;
 }
