@@ -9,7 +9,6 @@
 #include "engine/engine_locks.h"
 #include "engine/host_calls.h"
 #include "page/colour_probe.h"
-#include "page/list_bytes.h"
 #include "platform/thread_priority.h"
 
 namespace tov::document {
@@ -87,33 +86,11 @@ void PagePreparation::Evict(std::vector<tov::page::PreparedPage>* out) {
     if (page.drawing != nullptr && !fits) DropDrawing(&page, out);
     ++i;
   }
+  // A drawing larger than the budget's bytes goes; the pages stay.
   if (maxBytes_ <= 0) return;
-  // Within the bytes of the budget: the next page's contents first, then
-  // its drawing, then the previous page's contents. A page that does not
-  // fit is not prepared again for this view.
-  int64_t used = 0;
-  for (int pass = 0; pass < 2; ++pass) {
-    for (size_t i = 0; i < entries_.size();) {
-      tov::page::PreparedPage& page = entries_[i].page;
-      if ((page.index == next) != (pass == 0)) {
-        ++i;
-        continue;
-      }
-      if (used + static_cast<int64_t>(page.contentsBytes) > maxBytes_) {
-        NoteFailed(page.index);
-        out->push_back(std::move(page));
-        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
-        continue;
-      }
-      used += static_cast<int64_t>(page.contentsBytes);
-      if (page.drawing != nullptr) {
-        if (used + static_cast<int64_t>(page.DrawingBytes()) > maxBytes_)
-          DropDrawing(&page, out);
-        else
-          used += static_cast<int64_t>(page.DrawingBytes());
-      }
-      ++i;
-    }
+  for (Entry& entry : entries_) {
+    tov::page::PreparedPage& page = entry.page;
+    if (page.drawing != nullptr && static_cast<int64_t>(page.DrawingBytes()) > maxBytes_) DropDrawing(&page, out);
   }
 }
 
@@ -142,7 +119,7 @@ int32_t PagePreparation::NextIndex() const noexcept {
 
 bool PagePreparation::DrawingFits(const PageView& view, int64_t maxBytes,
                                   const tov::page::PreparedPage& page) noexcept {
-  return maxBytes <= 0 || static_cast<int64_t>(page.contentsBytes) + DrawingBytesFor(view, page) <= maxBytes;
+  return maxBytes <= 0 || DrawingBytesFor(view, page) <= maxBytes;
 }
 
 bool PagePreparation::NextTask(Task* task) {
@@ -223,9 +200,6 @@ void PagePreparation::RunTask(Task* task) noexcept {
       task->failed = cookie_.abort == 0;
       return;
     }
-    // What the recorded contents hold, for the budget: found without the
-    // document lock (the list is the preparation's own).
-    task->page.contentsBytes = tov::page::ListBytes(ctx_, task->page.contents);
   }
   if (!task->draw || cookie_.abort) return;
   const float zoom = FitZoom(task->view, task->page.bounds);
@@ -345,13 +319,13 @@ bool PagePreparation::SetView(const tov::engine::EngineHandle& engine, int32_t p
   return true;
 }
 
-void PagePreparation::SetBudget(int32_t pages, int64_t bytes) noexcept {
+void PagePreparation::SetBudget(int32_t pages, int64_t drawingBytes) noexcept {
   std::vector<tov::page::PreparedPage> drops;
   fz_context* ctx = nullptr;
   try {
     std::lock_guard<std::mutex> guard(mutex_);
     maxPages_ = std::clamp(pages, 0, kMaxPages);
-    maxBytes_ = bytes > 0 ? bytes : 0;
+    maxBytes_ = drawingBytes > 0 ? drawingBytes : 0;
     // Pages that did not fit the old budget may fit this one.
     failed_.clear();
     ctx = engine_.Context();
@@ -408,14 +382,6 @@ bool PagePreparation::Take(int32_t index, tov::page::PreparedPage* out) noexcept
     return true;
   }
   return false;
-}
-
-int64_t PagePreparation::HeldBytes() noexcept {
-  std::lock_guard<std::mutex> guard(mutex_);
-  int64_t held = 0;
-  for (const Entry& entry : entries_)
-    held += static_cast<int64_t>(entry.page.contentsBytes + entry.page.DrawingBytes());
-  return held;
 }
 
 uint32_t PagePreparation::StateOf(int32_t index) noexcept {

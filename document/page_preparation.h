@@ -20,7 +20,7 @@
 //
 // Memory: at most two prepared pages (the neighbours) with their display
 // lists and the one drawing of the next page; SetBudget lowers the pages
-// and bounds the bytes of the lists and the drawing together.
+// and bounds the bytes of the drawing, as it is held.
 //
 // Teardown: Stop, from the document's teardown before the engine document
 // goes, stops the thread and waits for it; the thread calls nothing of the
@@ -83,15 +83,12 @@ class PagePreparation {
   bool SetView(const tov::engine::EngineHandle& engine, int32_t pageCount, const PageView& view);
 
   // Purpose: the budget: pages prepared at most (0 .. kMaxPages; 0 prepares
-  //          nothing, 1 the next page only) and the bytes that what is
-  //          prepared may hold: the recorded contents of the pages kept
-  //          (page/list_bytes.h) and the drawing, as they are held (a grey
-  //          drawing of a page that paints colour is BGRA, four bytes a
-  //          pixel). 0: no limit beyond the pages and the one drawing of the
-  //          next page. The next page's contents come first, then its
-  //          drawing, then the previous page; what no longer fits is dropped
-  //          and not prepared again for the view.
-  void SetBudget(int32_t pages, int64_t bytes) noexcept;
+  //          nothing, 1 the next page only) and the bytes the drawing of the
+  //          next page may take, as it is held (a grey drawing of a page
+  //          that paints colour is BGRA, four bytes a pixel). 0: no limit
+  //          beyond the one drawing. What no longer fits is dropped; a
+  //          drawing that does not fit is not made.
+  void SetBudget(int32_t pages, int64_t drawingBytes) noexcept;
 
   // Purpose: stops all work and drops everything prepared; nothing more is
   //          prepared until the next SetView. Not with the document lock held.
@@ -104,8 +101,6 @@ class PagePreparation {
 
   // kInterpreted and kDrawn for page index as it stands now.
   uint32_t StateOf(int32_t index) noexcept;
-  // The bytes that what is prepared holds now, as the budget counts them.
-  int64_t HeldBytes() noexcept;
 
   // Waits at most ms milliseconds for the thread to have nothing left to
   // do for the view; true when it has not.

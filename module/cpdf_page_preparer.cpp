@@ -71,11 +71,11 @@ int32_t CpdfPagePreparer::SetView(ITovDocument* document, const TovPageView* vie
   return tov::engine::AtBoundary(__func__, TOV_FAILED);
 }
 
-int32_t CpdfPagePreparer::SetBudget(ITovDocument* document, int32_t pages, int64_t bytes) try {
+int32_t CpdfPagePreparer::SetBudget(ITovDocument* document, int32_t pages, int64_t drawingBytes) try {
   CpdfDocument* own = ModuleDocument(document);
-  if (own == nullptr || pages < 0 || pages > tov::document::PagePreparation::kMaxPages || bytes < 0)
+  if (own == nullptr || pages < 0 || pages > tov::document::PagePreparation::kMaxPages || drawingBytes < 0)
     return TOV_E_INVALIDARG;
-  own->Preparation().SetBudget(pages, bytes);
+  own->Preparation().SetBudget(pages, drawingBytes);
   return TOV_DONE;
 } catch (...) {
   return tov::engine::AtBoundary(__func__, TOV_FAILED);

@@ -23,7 +23,7 @@ class CpdfPagePreparer : public cmmBaseObject<CpdfPagePreparer, ITovPagePreparer
 
   int32_t GetVersion() override;
   int32_t SetView(ITovDocument* document, const TovPageView* view) override;
-  int32_t SetBudget(ITovDocument* document, int32_t pages, int64_t bytes) override;
+  int32_t SetBudget(ITovDocument* document, int32_t pages, int64_t drawingBytes) override;
   int32_t StopPreparing(ITovDocument* document) override;
   int32_t GetPreparedState(ITovDocument* document, int32_t pageIndex, int32_t waitMs, uint32_t* state) override;
 

@@ -40,7 +40,6 @@ struct PreparedPage {
   fz_display_list* contents = nullptr;  // owned
   int8_t canLowerAlpha = -1;            // page/alpha_probe.h; -1 not known
   int8_t paintsColour = -1;             // page/colour_probe.h; -1 not known
-  size_t contentsBytes = 0;             // what contents holds (page/list_bytes.h)
   // The contents drawn (no annotations), at zoom in format; null when none.
   fz_pixmap* drawing = nullptr;
   PreparedFormat format = PreparedFormat::kNone;

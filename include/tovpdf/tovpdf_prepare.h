@@ -99,15 +99,13 @@ struct ITovPagePreparer : IBaseObject {
   virtual int32_t SetView(ITovDocument* document, const TovPageView* view) = 0;
   // 6: the budget of document's preparation: pages prepared at most (0
   // prepares nothing, 1 the next page only, 2 also the previous one, the
-  // default) and the bytes that what is prepared may hold: the recorded
-  // contents of the pages kept and the drawing of the next page, as they
-  // are held (a drawing takes four bytes a pixel, a grey one of a page that
-  // paints no colour one). 0: no limit beyond the pages and the one
-  // drawing. The next page's contents come first, then its drawing, then
-  // the previous page; what would take more is not kept. What no longer
-  // fits goes at once. TOV_DONE; TOV_E_INVALIDARG for a document as in
-  // slot 5, pages outside 0 .. 2 or negative bytes.
-  virtual int32_t SetBudget(ITovDocument* document, int32_t pages, int64_t bytes) = 0;
+  // default) and the bytes that the prepared drawing may take, as it is
+  // held (four bytes a pixel; a grey drawing of a page that paints no
+  // colour one) (0: no limit beyond the one drawing; a drawing that would
+  // take more is not made). What no longer fits goes at once. TOV_DONE;
+  // TOV_E_INVALIDARG for a document as in slot 5, pages outside 0 .. 2 or
+  // negative bytes.
+  virtual int32_t SetBudget(ITovDocument* document, int32_t pages, int64_t drawingBytes) = 0;
   // 7: stops the work and drops everything prepared for document: nothing
   // is prepared until the next SetView. TOV_DONE; TOV_E_INVALIDARG as in
   // slot 5.

@@ -326,13 +326,9 @@ TEST_F(PagePreparation, NeighboursFollowTheViewAndAJumpDropsTheRest) {
   ASSERT_EQ(prep_->StopPreparing(doc), TOV_DONE);
 }
 
-// Room in a budget for the recorded contents of these small pages.
-constexpr int64_t kContentsRoom = 64 << 10;
-
-// The budget: one page prepares the next only, a drawing that does not fit
-// the bytes allowed beside the recorded contents is not made, a budget too
-// small for the contents prepares nothing, none prepares nothing; what no
-// longer fits goes at once.
+// The budget: one page prepares the next only, a drawing larger than the
+// bytes allowed is not made, none prepares nothing; what no longer fits
+// goes at once.
 TEST_F(PagePreparation, BudgetIsRespected) {
   ITovDocument* doc = Open(Write("book.pdf", TextBook(10)));
   ASSERT_NE(doc, nullptr);
@@ -348,9 +344,7 @@ TEST_F(PagePreparation, BudgetIsRespected) {
   const Case cases[] = {
       {1, 0, TOV_PREPARED_INTERPRETED | TOV_PREPARED_DRAWN, 0},
       {2, letterAtTwo - 1, TOV_PREPARED_INTERPRETED, TOV_PREPARED_INTERPRETED},
-      {2, letterAtTwo, TOV_PREPARED_INTERPRETED, TOV_PREPARED_INTERPRETED},
-      {2, letterAtTwo + kContentsRoom, TOV_PREPARED_INTERPRETED | TOV_PREPARED_DRAWN, TOV_PREPARED_INTERPRETED},
-      {2, 1, 0, 0},
+      {2, letterAtTwo, TOV_PREPARED_INTERPRETED | TOV_PREPARED_DRAWN, TOV_PREPARED_INTERPRETED},
       {0, 0, 0, 0},
       {2, 0, TOV_PREPARED_INTERPRETED | TOV_PREPARED_DRAWN, TOV_PREPARED_INTERPRETED},
   };
@@ -381,15 +375,15 @@ TEST_F(PagePreparation, BudgetCountsTheDrawingAsItIsHeld) {
     uint32_t next;
   };
   const Case cases[] = {
-      {"colour page, grey 8, a byte a pixel", colourBook, TOV_VIEW_GREY8, pixels + kContentsRoom,
+      {"colour page, grey 8, a byte a pixel", colourBook, TOV_VIEW_GREY8, pixels,
        TOV_PREPARED_INTERPRETED},
-      {"colour page, grey 4, a byte a pixel", colourBook, TOV_VIEW_GREY4, pixels + kContentsRoom,
+      {"colour page, grey 4, a byte a pixel", colourBook, TOV_VIEW_GREY4, pixels,
        TOV_PREPARED_INTERPRETED},
-      {"colour page, grey 8, four bytes a pixel", colourBook, TOV_VIEW_GREY8, 4 * pixels + kContentsRoom, drawn},
-      {"grey page, grey 8, a byte a pixel", greyBook, TOV_VIEW_GREY8, pixels + kContentsRoom, drawn},
+      {"colour page, grey 8, four bytes a pixel", colourBook, TOV_VIEW_GREY8, 4 * pixels, drawn},
+      {"grey page, grey 8, a byte a pixel", greyBook, TOV_VIEW_GREY8, pixels, drawn},
       {"grey page, grey 8, short of a byte a pixel", greyBook, TOV_VIEW_GREY8, pixels - 1,
        TOV_PREPARED_INTERPRETED},
-      {"grey page, BGRA, a byte a pixel", greyBook, TOV_VIEW_BGRA, pixels + kContentsRoom,
+      {"grey page, BGRA, a byte a pixel", greyBook, TOV_VIEW_BGRA, pixels,
        TOV_PREPARED_INTERPRETED},
   };
   for (const Case& c : cases) {
